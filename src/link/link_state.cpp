@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/forms/form.h"
 #include "platform/forms/shape.h"
 
 namespace lnk {
@@ -41,6 +42,8 @@ void ResetLinkState() {
 void PaintActiveAttach(int paletteIndex) {
     QWidget* form = gLink.ActiveDeviceForm.data();
     if (!form) return;
+    // An unloaded window keeps its object; its shape is no longer the active one.
+    if (auto* f = qobject_cast<forms::Form*>(form); f && !f->IsLoaded()) return;
     if (auto* shape = form->findChild<forms::Shape*>("ShpAttach")) shape->setFillColorIndex(paletteIndex);
 }
 

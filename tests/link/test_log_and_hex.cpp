@@ -121,3 +121,57 @@ TEST(HexKeyFilter, PassesHexDigitsAndUpperCases) {
 }
 
 }  // namespace
+
+#include "link/messages.h"
+#include "platform/forms/dialogs.h"
+
+namespace {
+
+class InputNumberTest : public ::testing::Test {
+protected:
+    void SetUp() override { forms::SetDialogs(&dialogs); }
+    void TearDown() override { forms::SetDialogs(nullptr); }
+    forms::ScriptedDialogs dialogs;
+};
+
+TEST_F(InputNumberTest, ReadsHexAndDecimalAnswersAsSixteenBits) {
+    struct Case {
+        const char* answer;
+        bool hex;
+        int16_t want;
+    } cases[] = {{"FFFF", true, -1}, {"7f", true, 127}, {"&H10", true, 16}, {"12", false, 12},
+                 {"2.5", false, 2},  {"70000", false, 4464}, {"&HFFFF", false, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        dialogs.clear();
+        dialogs.answerInput(QString(c.answer));
+        int16_t r = 0;
+        EXPECT_TRUE(lnk::InputNumber("Value?", "Title", r, c.hex, "bad", "0"));
+        EXPECT_EQ(r, c.want);
+        EXPECT_TRUE(dialogs.prompts() == std::vector<QString>{"Value?"});
+    }
+}
+
+TEST_F(InputNumberTest, InvalidAnswerOffersRetryAndCancel) {
+    dialogs.answerInput(QString("ZZ"));
+    dialogs.answerMsgBox(forms::vbRetry);
+    dialogs.answerInput(QString("1A"));
+    int16_t r = 0;
+    EXPECT_TRUE(lnk::InputNumber("Value?", "Title", r, true, "Enter hex", "0"));
+    EXPECT_EQ(r, 26);
+    ASSERT_EQ(dialogs.asked().size(), 3u);
+    EXPECT_EQ(dialogs.asked()[1].prompt, "Enter hex");
+    EXPECT_EQ(dialogs.asked()[1].title, "Invalid Value");
+    EXPECT_EQ(dialogs.asked()[1].buttons, 53);
+
+    dialogs.clear();
+    dialogs.answerInput(QString("ZZ"));
+    dialogs.answerMsgBox(forms::vbCancel);
+    EXPECT_FALSE(lnk::InputNumber("Value?", "Title", r, true, "Enter hex", "0"));
+    dialogs.clear();
+    dialogs.answerInput(std::nullopt);
+    EXPECT_FALSE(lnk::InputNumber("Value?", "Title", r, true, "Enter hex", "0"));
+    EXPECT_EQ(r, 26);
+}
+
+}  // namespace
