@@ -36,7 +36,10 @@ public:
     explicit FakeClock(uint64_t startUs = 0) : us_(startUs) {}
     uint32_t nowMs() override { return static_cast<uint32_t>(us_ / 1000); }
     uint64_t nowUs() override { return us_; }
-    void sleepMs(uint32_t n) override { us_ = (us_ / 1000 + n) * 1000; ++sleeps_; }
+    void sleepMs(uint32_t n) override {
+        ++sleeps_;
+        if (n > 0) us_ = (us_ / 1000 + n) * 1000;
+    }
     void sleepUs(uint64_t us) override { us_ += us; }
     void advanceMs(uint32_t ms) { us_ += uint64_t(ms) * 1000; }
     void advanceUs(uint64_t us) { us_ += us; }
