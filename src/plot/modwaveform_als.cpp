@@ -1,0 +1,280 @@
+#include "plot/modwaveform_als.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/forms/picturebox.h"
+#include "plot/image_access.h"
+
+namespace plot {
+
+namespace {
+
+WaveformState gState;
+
+constexpr int kLastColumn = kNewestColumn - 1;  // 402: the column that shows the newest sample
+
+// Four lanes at a time; plain GCC/Clang vectors, so this compiles to SIMD on any target.
+using V4 = uint32_t __attribute__((vector_size(16)));
+using V4s = int32_t __attribute__((vector_size(16)));
+
+inline V4s Splat(int v) {
+    return V4s{v, v, v, v};
+}
+inline V4s Min(V4s a, V4s b) {
+    return a < b ? a : b;
+}
+inline V4s Max(V4s a, V4s b) {
+    return a > b ? a : b;
+}
+template <class T>
+inline T Load(const void* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class T>
+inline void Store(void* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Working memory of ScrollTrace, kept between calls so a scroll allocates nothing. Per column
+// x: the rows [tLo, tHi] that end in the trace colour and [rLo, rHi] that get the background
+// back (the trace wins where both hold); a run is empty when lo > hi.
+struct ScrollScratch {
+    static constexpr int kColumns = kNewestColumn + 5;  // room for a whole group of four at the end
+    alignas(16) int32_t old[kTraceLength + 5];          // the trace as it stood before the scroll
+    alignas(16) int32_t tLo[kColumns], tHi[kColumns], rLo[kColumns], rHi[kColumns];
+
+    // What the last scroll left in its picture: the rows of each column that hold the trace
+    // colour. Valid only while the image is exactly as that scroll left it (the same cache key,
+    // which Qt changes whenever anyone writes to the image) and the colour is the same; a
+    // collection's next scroll then skips rewriting what already shows the trace.
+    int32_t dLo[kColumns], dHi[kColumns];
+    qint64 drawnKey = 0;
+    QRgb drawnColor = 0;
+    bool drawnValid = false;
+
+    void ForgetDrawn() {
+        std::fill(std::begin(dLo), std::end(dLo), 1);
+        std::fill(std::begin(dHi), std::end(dHi), 0);
+        drawnValid = false;
+    }
+};
+
+ScrollScratch& Scratch() {
+    static ScrollScratch s;
+    static const bool ready = (s.ForgetDrawn(), true);
+    (void)ready;
+    return s;
+}
+
+// Writes the columns first..last: in each, the repaired rows outside the trace get the
+// background and the trace rows not known to show the trace already get the colour. Pixels are
+// 4 bytes apart along a row but a whole row apart down a column, so where four neighbouring
+// columns share trace rows (long joins over a picture drawn by someone else), those rows are
+// written four pixels at a time.
+void WriteColumns(QImage& img, const ScrollScratch& s, const PlotBackgroundStore& bg, int first, int last,
+                  QRgb color, bool reuse) {
+    uchar* bits = img.bits();
+    const qsizetype stride = img.bytesPerLine() / qsizetype(sizeof(QRgb));
+    QRgb* base = reinterpret_cast<QRgb*>(bits);
+    const V4 color4 = {color, color, color, color};
+    auto fill = [&](int x, int lo, int hi) {
+        QRgb* p = base + lo * stride + x;
+        for (int y = lo; y <= hi; ++y, p += stride) *p = color;
+    };
+    auto repair = [&](int x, int lo, int hi) {
+        QRgb* p = base + lo * stride + x;
+        const QRgb* b = bg.Column(x) + lo;
+        for (int y = lo; y <= hi; ++y, p += stride) *p = *b++;
+    };
+    // One column; rows knownLo..knownHi already show the trace.
+    auto column = [&](int x, int knownLo, int knownHi) {
+        const int tLo = s.tLo[x], tHi = s.tHi[x], rLo = s.rLo[x], rHi = s.rHi[x];
+        if (rLo <= rHi) {
+            if (tLo > tHi) {
+                repair(x, rLo, rHi);
+            } else {
+                if (rLo < tLo) repair(x, rLo, std::min(rHi, tLo - 1));
+                if (rHi > tHi) repair(x, std::max(rLo, tHi + 1), rHi);
+            }
+        }
+        if (tLo > tHi) return;
+        if (knownLo > knownHi) {
+            fill(x, tLo, tHi);
+        } else {
+            if (tLo < knownLo) fill(x, tLo, std::min(tHi, knownLo - 1));
+            if (tHi > knownHi) fill(x, std::max(tLo, knownHi + 1), tHi);
+        }
+    };
+    int x = first;
+    if (reuse) {
+        for (; x <= last; ++x) column(x, s.dLo[x], s.dHi[x]);
+        return;
+    }
+    for (; x + 3 <= last; x += 4) {
+        const int lo = std::max({s.tLo[x], s.tLo[x + 1], s.tLo[x + 2], s.tLo[x + 3]});
+        const int hi = std::min({s.tHi[x], s.tHi[x + 1], s.tHi[x + 2], s.tHi[x + 3]});
+        if (hi - lo < 3) {
+            for (int k = 0; k < 4; ++k) column(x + k, 1, 0);
+            continue;
+        }
+        QRgb* p = base + lo * stride + x;
+        for (int y = lo; y <= hi; ++y, p += stride) Store(p, color4);
+        for (int k = 0; k < 4; ++k) column(x + k, lo, hi);
+    }
+    for (; x <= last; ++x) column(x, 1, 0);
+}
+
+}  // namespace
+
+WaveformState& Waveform() {
+    return gState;
+}
+
+void ResetWaveform() {
+    // Field by field: the state is large and must not pass through a temporary on the stack.
+    gState.PlotTrace.fill(0);
+    gState.PlotBackground.Clear();
+    gState.ScaleMax = 0;
+    gState.ScaleMin = 0;
+    gState.ScaleSpan = 0;
+    gState.TraceStartCol = 0;
+    gState.TraceColor = Rgb{};
+}
+
+void SavePlotBackground(forms::PictureBox& pic) {
+    QImage& img = pic.Image();
+    if (!detail::Prepare32(img)) return;
+    PlotBackgroundStore& bg = gState.PlotBackground;
+    constexpr int kSize = PlotBackgroundStore::kSize;
+    const int w = std::min(pic.ScaleWidth(), kSize);
+    const int h = pic.ScaleHeight();
+    // Rows 0..h: the last one lies below the picture and reads as invalid.
+    for (int y = 0; y <= h && y < kSize; ++y) {
+        const QRgb* src = y < h ? reinterpret_cast<const QRgb*>(img.constScanLine(y)) : nullptr;
+        for (int x = 0; x < w; ++x) bg.Set(x, y, src ? src[x] : kInvalidColor);
+        bg.SetRowHoldsInvalid(y, src == nullptr);
+    }
+}
+
+void RestorePlotBackground(forms::PictureBox& pic) {
+    QImage& img = pic.Image();
+    if (detail::Prepare32(img)) {
+        const PlotBackgroundStore& bg = gState.PlotBackground;
+        constexpr int kSize = PlotBackgroundStore::kSize;
+        const int w = std::min({pic.ScaleWidth(), kSize, img.width()});
+        const int h = std::min({pic.ScaleHeight(), kSize - 1, img.height() - 1});
+        uchar* bits = img.bits();
+        const qsizetype bpl = img.bytesPerLine();
+        for (int y = 0; y <= h; ++y) {
+            QRgb* dst = reinterpret_cast<QRgb*>(bits + y * bpl);
+            const QRgb* src = bg.Row(y);
+            if (!bg.RowHoldsInvalid(y)) {
+                std::memcpy(dst, src, static_cast<size_t>(w) * sizeof(QRgb));
+            } else {
+                for (int x = 0; x < w; ++x)
+                    if (src[x] != kInvalidColor) dst[x] = src[x];
+            }
+        }
+    }
+    pic.Refresh();
+}
+
+void ScrollTrace(forms::PictureBox& pic, int32_t startCol) {
+    if (startCol > kNewestColumn) {
+        pic.Refresh();
+        return;
+    }
+    auto& trace = gState.PlotTrace;
+    // A start below 1 would reach before column 0; the chart starts there.
+    const int first = startCol < 1 ? 0 : startCol - 1;
+
+    QImage& img = pic.Image();
+    const bool drawable = detail::Prepare32(img);
+    const int height = drawable ? img.height() : 0;
+    const int lastDrawn = drawable ? std::min(kLastColumn, img.width() - 1) : -1;
+    const int repairRows = std::min(height, PlotBackgroundStore::kSize);
+    const Rgb& tc = gState.TraceColor;
+    const QRgb color = qRgb(tc.Red, tc.Green, tc.Blue);
+
+    ScrollScratch& s = Scratch();
+    const bool reuse = drawable && s.drawnValid && s.drawnKey == img.cacheKey() && s.drawnColor == color;
+    if (!reuse) s.ForgetDrawn();
+
+    // Each column is drawn from the trace as it stood before this scroll: column i changes
+    // only element i, after reading i, i+1 and i+2.
+    std::copy(trace.begin(), trace.end(), s.old);
+    std::fill(std::end(s.old) - 5, std::end(s.old), 1);
+    for (int x = first; x <= kLastColumn; ++x) trace[x] = s.old[x + 1] == 0 ? 1 : s.old[x + 1];
+
+    // What each column ends up as, four columns at a time. A row far outside the picture acts
+    // like one just outside it; that keeps the sums small.
+    const V4s zero = Splat(0), one = Splat(1);
+    const V4s nearLo = Splat(-4), nearHi = Splat(height + 4);
+    const V4s traceMax = Splat(height - 1), repairMax = Splat(repairRows - 1);
+    const V4s lastDrawnV = Splat(lastDrawn), lastColumnV = Splat(kLastColumn);
+    V4s toWriteV = zero;
+    for (int x = first; x <= lastDrawn; x += 4) {
+        const V4s xs = Splat(x) + V4s{0, 1, 2, 3};
+        const V4s rawA = Load<V4s>(s.old + x), rawB = Load<V4s>(s.old + x + 1);
+        const V4s a = Min(Max(rawA, nearLo), nearHi), b = Min(Max(rawB, nearLo), nearHi);
+        const V4s y = b == zero ? one : b;
+        // The three-pixel point and the join from b to the next column's value form one run of
+        // rows: the join starts at b, which the point covers (or touches, for b = 0). Column 402
+        // has no join; c = b there leaves just the point.
+        const V4s c = xs < lastColumnV ? Min(Max(Load<V4s>(s.old + x + 2), nearLo), nearHi) : b;
+        const V4s active = xs <= lastDrawnV;
+        const V4s tLo = active ? Max(Min(Min(y - one, b), c), zero) : one;
+        const V4s tHi = active ? Min(Max(Max(y + one, b), c), traceMax) : zero;
+        // The old point and old join of this column ran from a to b; both ends of the repair are
+        // raised to row 0, so rows above the picture still repair row 0.
+        const V4s repairs = active & (rawA != rawB);
+        const V4s rLo = repairs ? Max(Min(a, b) - one, zero) : one;
+        const V4s rHi = repairs ? Min(Max(Max(a, b) + one, zero), repairMax) : zero;
+        Store(s.tLo + x, tLo);
+        Store(s.tHi + x, tHi);
+        Store(s.rLo + x, rLo);
+        Store(s.rHi + x, rHi);
+        // Pixels the column itself writes: its trace rows not showing the trace yet, and its
+        // repaired rows outside the trace.
+        auto length = [&](V4s lo, V4s hi) { return Max(hi - lo + one, zero); };
+        const V4s dLo = Load<V4s>(s.dLo + x), dHi = Load<V4s>(s.dHi + x);
+        toWriteV += length(tLo, tHi) - length(Max(tLo, dLo), Min(tHi, dHi)) + length(rLo, rHi) -
+                    length(Max(rLo, tLo), Min(rHi, tHi));
+    }
+    const int toWrite = toWriteV[0] + toWriteV[1] + toWriteV[2] + toWriteV[3];
+
+    if (toWrite > 0) WriteColumns(img, s, gState.PlotBackground, first, lastDrawn, color, reuse);
+    if (drawable) {
+        if (lastDrawn >= first) {
+            std::copy(s.tLo + first, s.tLo + lastDrawn + 1, s.dLo + first);
+            std::copy(s.tHi + first, s.tHi + lastDrawn + 1, s.dHi + first);
+        }
+        s.drawnValid = true;
+        s.drawnKey = img.cacheKey();
+        s.drawnColor = color;
+    }
+    pic.Refresh();
+}
+
+void DrawStoredTrace(forms::PictureBox& pic, std::span<const int32_t> values) {
+    QImage& img = pic.Image();
+    const bool drawable = detail::Prepare32(img);
+    const QRgb red = qRgb(255, 0, 0);
+    const int x0 = pic.ScaleWidth() - 1;
+    for (int x = x0; x >= 0; --x) {
+        if (drawable && static_cast<size_t>(x) < values.size() && x < img.width()) {
+            const int64_t y = values[x];
+            for (int64_t r = y - 1; r <= y + 1; ++r)
+                if (r >= 0 && r < img.height())
+                    reinterpret_cast<QRgb*>(img.scanLine(static_cast<int>(r)))[x] = red;
+        }
+        // Show the progress every 25 columns.
+        if (x % 25 == 0) pic.Refresh();
+    }
+    pic.Refresh();
+}
+
+}  // namespace plot
