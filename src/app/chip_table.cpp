@@ -1,0 +1,65 @@
+#include "app/chip_table.h"
+
+#include <functional>
+
+#include "sim/board.h"
+#include "sim/registerfilechip.h"
+
+namespace app {
+
+namespace {
+
+using ModelFactory = std::function<std::shared_ptr<sim::I2cDevice>()>;
+
+struct Chip {
+    const char* entry;
+    uint8_t address7;  // where the chip answers (write address byte 0x88)
+    ModelFactory model;
+    std::function<void()> preLoad;
+    std::function<void()> open;
+};
+
+std::shared_ptr<sim::I2cDevice> registerFile() {
+    return std::make_shared<sim::RegisterFileChip>();
+}
+
+// The chip windows fill in the last two columns as they land.
+std::vector<Chip> chips() {
+    return {
+        {"TSR63101/2", 0x44, registerFile, {}, {}},
+        {"TSR63103/4", 0x44, registerFile, {}, {}},
+        {"TSR63111", 0x44, registerFile, {}, {}},
+        {"TSR63113", 0x44, registerFile, {}, {}},
+        {"TSR63115", 0x44, registerFile, {}, {}},
+        // Its window needs the proximity-offset table loaded hidden first.
+        {"TSR63118", 0x44, registerFile, {}, {}},
+        {"TSR63120", 0x44, registerFile, {}, {}},
+        {"TSR63121", 0x44, registerFile, {}, {}},
+        {"TSR63122", 0x44, registerFile, {}, {}},
+        {"TSR63123", 0x44, registerFile, {}, {}},
+    };
+}
+
+}  // namespace
+
+std::vector<win::ChipRow> ChipRows(std::shared_ptr<sim::Board> board) {
+    std::vector<win::ChipRow> rows;
+    for (const Chip& c : chips()) {
+        win::ChipRow r;
+        r.entry = QString::fromLatin1(c.entry);
+        if (board) {
+            // As an engineer puts the chip on the board before starting its window.
+            r.mount = [board, addr = c.address7, model = c.model] { board->mount(addr, model()); };
+        }
+        r.preLoad = c.preLoad;
+        r.open = c.open;
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+void InstallChipTable(std::shared_ptr<sim::Board> board) {
+    win::SetChipTable(ChipRows(std::move(board)));
+}
+
+}  // namespace app

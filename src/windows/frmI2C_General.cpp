@@ -1,0 +1,515 @@
+#include "windows/frmI2C_General.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QStyle>
+#include <algorithm>
+
+#include "link/hexutil.h"
+#include "link/link_state.h"
+#include "link/log.h"
+#include "link/pipes.h"
+#include "platform/forms/convert.h"
+#include "platform/forms/doevents.h"
+#include "plot/modwaveform_als.h"
+#include "windows/frmGPIO.h"
+
+namespace {
+
+// Positions and steps of the scrolling frame are reckoned in twips, 15 to the pixel.
+constexpr int kTw = 15;
+constexpr int kStripTw = 400;  // the status strip above the scrolling frame
+constexpr int kLightGreen = 10;
+constexpr int kBlack = 0;
+
+void place(QWidget* w, int leftTw, int topTw, int widthTw, int heightTw) {
+    w->setGeometry(leftTw / kTw, topTw / kTw, std::max(0, widthTw / kTw), std::max(0, heightTw / kTw));
+}
+
+int to16(int v) {
+    return std::clamp(v, 0, 32767);
+}
+
+QLineEdit* box(const QString& text, int width, const QString& tip = {}) {
+    auto* e = new QLineEdit(text);
+    e->setFixedWidth(width);
+    if (!tip.isEmpty()) e->setToolTip(tip);
+    return e;
+}
+
+QPushButton* button(const QString& caption, const QString& tip = {}) {
+    auto* b = new QPushButton(caption);
+    if (!tip.isEmpty()) b->setToolTip(tip);
+    return b;
+}
+
+forms::Shape* shape(const QString& name, int size = 13) {
+    auto* s = new forms::Shape(nullptr, size, size);
+    s->setObjectName(name);
+    return s;
+}
+
+}  // namespace
+
+frmI2C_General::frmI2C_General() {
+    setWindowTitle(QStringLiteral("Tessaron I2C Communications Software"));
+
+    mainLayout_ = new QVBoxLayout(this);
+    mainLayout_->setContentsMargins(0, 0, 0, 0);
+    mainLayout_->setSpacing(0);
+    client_ = new QWidget;
+    mainLayout_->addWidget(client_);
+
+    PbForm = new QWidget(client_);
+    PbForm->setObjectName(QStringLiteral("PbForm"));
+    auto* pbLayout = new QVBoxLayout(PbForm);
+    pbLayout->setContentsMargins(0, 0, 0, 0);
+    pbLayout->addWidget(buildStatusStrip());
+    pbLayout->addStretch();
+
+    pbouter = new QWidget(client_);
+    pbouter->setObjectName(QStringLiteral("pbouter"));
+    pbinner = new QWidget(pbouter);
+    pbinner->setObjectName(QStringLiteral("pbinner"));
+    SSTab1 = new QTabWidget(pbinner);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    grid->addWidget(buildRegisterFrame(0), 0, 0);
+    grid->addWidget(buildRegisterFrame(1), 0, 1);
+    grid->addWidget(buildSideColumn(), 0, 2);
+    Txtlog = new QPlainTextEdit;
+    Txtlog->setObjectName(QStringLiteral("Txtlog"));
+    Txtlog->setReadOnly(true);
+    Txtlog->setMinimumHeight(140);
+    grid->addWidget(Txtlog, 1, 0, 1, 2);
+    cmdClearLog = button(QStringLiteral("Clear Log"));
+    grid->addWidget(cmdClearLog, 1, 2, Qt::AlignTop | Qt::AlignLeft);
+    SSTab1->addTab(page, QStringLiteral("Registers"));
+    ensurePolished();  // sizes as the window will show them
+    SSTab1->adjustSize();
+    pbinner->resize(SSTab1->size());
+
+    VScroll1 = new QScrollBar(Qt::Vertical, client_);
+    HScroll1 = new QScrollBar(Qt::Horizontal, client_);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    VScroll1->resize(bar, 100);
+    HScroll1->resize(100, bar);
+    pbouter->raise();
+
+    TmrSample = new forms::Timer(this);
+
+    connect(cmdUSBConnect, &QPushButton::clicked, this, [this] { cmdUSBConnect_Click(); });
+    connect(cmdUSBDisconnect, &QPushButton::clicked, this, [this] { cmdUSBDisconnect_Click(); });
+    connect(cmdClearLog, &QPushButton::clicked, this, [this] { cmdClearLog_Click(); });
+    connect(cbReset, &QPushButton::clicked, this, [this] { cbReset_Click(); });
+    connect(cmdexit, &QPushButton::clicked, this, [this] { cmdexit_Click(); });
+    connect(ChKManUsbConn, &forms::CheckBox::Click, this, [this] { ChKManUsbConn_Click(); });
+    connect(HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
+    connect(VScroll1, &QScrollBar::valueChanged, this, [this] { VScroll1_Change(); });
+    // cbNoc, cbSend and Command1 do nothing when clicked.
+
+    // Large enough for the whole panel where the screen allows.
+    resize(std::min(1200, pbinner->width() + bar + 4),
+           std::min(820, pbinner->height() + kStripTw / kTw + bar + 4));
+    mainLayout_->activate();
+    client_->installEventFilter(this);
+    // A hidden window gets no resize event until it is shown; lay it out now.
+    Form_Resize();
+}
+
+QWidget* frmI2C_General::buildStatusStrip() {
+    auto* strip = new QWidget;
+    strip->setFixedHeight(kStripTw / kTw);
+    auto* h = new QHBoxLayout(strip);
+    h->setContentsMargins(4, 1, 4, 1);
+    auto label = [h](const QString& text) { h->addWidget(new QLabel(text)); };
+    shpUSBCon[0] = shape(QStringLiteral("shpUSBCon0"));
+    shpUSBCon[1] = shape(QStringLiteral("shpUSBCon1"));
+    h->addWidget(shpUSBCon[0]);
+    label(QStringLiteral("Connected"));
+    h->addWidget(shpUSBCon[1]);
+    label(QStringLiteral("Disconnected"));
+    h->addSpacing(12);
+    ShpHandleStatus = shape(QStringLiteral("ShpHandleStatus"));
+    h->addWidget(ShpHandleStatus);
+    label(QStringLiteral("Handle"));
+    txthDriver = box(QStringLiteral("Not Initialized"), 110);
+    txthDriver->setMaximumHeight(22);
+    h->addWidget(txthDriver);
+    h->addSpacing(12);
+    ShpAttach = shape(QStringLiteral("ShpAttach"));
+    h->addWidget(ShpAttach);
+    label(QStringLiteral("USB Attach"));
+    h->addSpacing(12);
+    shpLogStatus = shape(QStringLiteral("shpLogStatus"));
+    h->addWidget(shpLogStatus);
+    label(QStringLiteral("USB Comm Log Status"));
+    h->addSpacing(12);
+    cbNoc = button(QStringLiteral("USB Initialized"));
+    cbNoc->setMaximumHeight(22);
+    h->addWidget(cbNoc);
+    h->addStretch();
+    return strip;
+}
+
+QWidget* frmI2C_General::buildRegisterFrame(int frame) {
+    Frame1[frame] = new QGroupBox(QStringLiteral("Active Device Registers"));
+    auto* g = new QGridLayout(Frame1[frame]);
+    g->setVerticalSpacing(2);
+    g->setHorizontalSpacing(4);
+    const char* const captions[4] = {"Adr", "Description", "Write", "Read"};
+    const int columns[4] = {0, 1, 2, 4};
+    for (int c = 0; c < 4; ++c) {
+        Label2[frame * 4 + c] = new QLabel(QString::fromLatin1(captions[c]));
+        g->addWidget(Label2[frame * 4 + c], 0, columns[c]);
+    }
+    for (int r = 0; r < 16; ++r) {
+        const int i = frame * 16 + r;
+        Reg_Adr[i] = box(QString(), 30);
+        Reg_Desc[i] = box(QString(), 150);
+        txtBWrite[i] = box(QString(), 36);
+        txtRdByte[i] = box(QString(), 36);
+        shpBwrite[i] = shape(QStringLiteral("shpBwrite%1").arg(i), 11);
+        Shape1[i] = shape(QStringLiteral("Shape1_%1").arg(i), 11);
+        g->addWidget(Reg_Adr[i], r + 1, 0);
+        g->addWidget(Reg_Desc[i], r + 1, 1);
+        g->addWidget(txtBWrite[i], r + 1, 2);
+        g->addWidget(shpBwrite[i], r + 1, 3);
+        g->addWidget(txtRdByte[i], r + 1, 4);
+        g->addWidget(Shape1[i], r + 1, 5);
+    }
+    g->setRowStretch(17, 1);
+    return Frame1[frame];
+}
+
+QWidget* frmI2C_General::buildSideColumn() {
+    auto* column = new QWidget;
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+
+    // Device address and communication test.
+    auto* comm = new QFrame;
+    comm->setFrameShape(QFrame::StyledPanel);
+    auto* cg = new QGridLayout(comm);
+    Label3 = new QLabel(QStringLiteral("IC2 Addr"));
+    txtI2CAdr = box(QStringLiteral("88"), 44, QStringLiteral("Enter I2C Address"));
+    Label6[0] = new QLabel(QStringLiteral("Write Adr"));
+    Label6[1] = new QLabel(QStringLiteral("Read Adr"));
+    txtActualWrtAddress = box(QString(), 44, QStringLiteral("Actual I2C Write Address"));
+    txtActualReadAddress = box(QString(), 44, QStringLiteral("Actual I2C Read Address"));
+    cmdTestComm = button(QStringLiteral("Test"), QStringLiteral("Click to test Communications"));
+    lblCommTest = new QLabel;
+    lblCommTest->setAutoFillBackground(true);
+    lblCommTest->setMinimumWidth(44);
+    lblCommTest->setAlignment(Qt::AlignCenter);
+    Label9 = new QLabel(QStringLiteral("Transfer Count"));
+    Label10 = new QLabel(QStringLiteral("Value"));
+    txtTstReg[0] = box(QString(), 44, QStringLiteral("If good Com, will be equal to 1."));
+    txtTstReg[1] = box(QString(), 44);
+    lblReadCount = new QLabel(QStringLiteral("--"));
+    lblReadCount->setVisible(false);
+    cg->addWidget(Label3, 0, 0);
+    cg->addWidget(txtI2CAdr, 0, 1);
+    cg->addWidget(cmdTestComm, 0, 2);
+    cg->addWidget(lblCommTest, 0, 3);
+    cg->addWidget(Label6[0], 1, 0);
+    cg->addWidget(txtActualWrtAddress, 1, 1);
+    cg->addWidget(Label9, 1, 2);
+    cg->addWidget(txtTstReg[0], 1, 3);
+    cg->addWidget(Label6[1], 2, 0);
+    cg->addWidget(txtActualReadAddress, 2, 1);
+    cg->addWidget(Label10, 2, 2);
+    cg->addWidget(txtTstReg[1], 2, 3);
+    cg->addWidget(lblReadCount, 3, 0);
+    v->addWidget(comm);
+
+    // Single-byte panel.
+    FRGEN = new QGroupBox(QStringLiteral("Single Byte Transfer User Panel"));
+    auto* sg = new QGridLayout(FRGEN);
+    Label4 = new QLabel(QStringLiteral("Device Register Address"));
+    txtUserRegAdr = box(QStringLiteral("00"), 44,
+                        QStringLiteral("Sets Device Register Accessed for Writes and Reads in Single Byte "
+                                       "Transfer User Panel"));
+    sg->addWidget(Label4, 0, 0, 1, 6);
+    sg->addWidget(txtUserRegAdr, 1, 0, 1, 2);
+    const QString writeTip =
+        QStringLiteral("Writes Data entered below to  Address in Device Register Address Text Box");
+    const char* const defaults[2] = {"AA", "55"};
+    for (int k = 0; k < 2; ++k) {
+        cmdWrite1Byte[k] = button(QStringLiteral("WRITE"), writeTip);
+        txtsbwr[k] = box(QString::fromLatin1(defaults[k]), 44);
+        Shape2[k] = shape(QStringLiteral("Shape2_%1").arg(k));
+        sg->addWidget(cmdWrite1Byte[k], 2, 2 * k, 1, 2);
+        sg->addWidget(txtsbwr[k], 3, 2 * k);
+        sg->addWidget(Shape2[k], 3, 2 * k + 1);
+    }
+    cmdRead =
+        button(QStringLiteral("READ"), QStringLiteral("Reads Address in Device Register Address Text Box"));
+    txtReadByte = box(QStringLiteral("--"), 44);
+    Shape2[2] = shape(QStringLiteral("Shape2_2"));
+    sg->addWidget(cmdRead, 2, 4, 1, 2);
+    sg->addWidget(txtReadByte, 3, 4);
+    sg->addWidget(Shape2[2], 3, 5);
+    Shape3 = shape(QStringLiteral("Shape3"));
+    lblNak = new QLabel(QStringLiteral("NAK"));
+    Shape3->setVisible(false);
+    lblNak->setVisible(false);
+    sg->addWidget(Shape3, 4, 0);
+    sg->addWidget(lblNak, 4, 1);
+    v->addWidget(FRGEN);
+
+    // Row buttons.
+    cmdReadRegs = button(QStringLiteral("Read All Active   Registers"),
+                         QStringLiteral("Performs Single Byte Reads on all Registers"));
+    Command7 = button(QStringLiteral("Set Write Data = Read Data "),
+                      QStringLiteral("Moves Active Device Registers  Read Data Into Associated Write Boxes"));
+    cmdwriteAll = button(QStringLiteral("Write All Active  Registers"),
+                         QStringLiteral("Performs Single Byte Writes  on all Registers"));
+    v->addWidget(cmdReadRegs);
+    v->addWidget(Command7);
+    v->addWidget(cmdwriteAll);
+
+    // Link controls.
+    auto* link = new QFrame;
+    link->setFrameShape(QFrame::StyledPanel);
+    auto* lg = new QGridLayout(link);
+    lblUSBConnect = new QLabel(QStringLiteral("Manual User Connect"));
+    ChKManUsbConn = new forms::CheckBox(QStringLiteral("Manual USB Connect / Disconnect"));
+    ChKManUsbConn->setToolTip(QStringLiteral("Check to disable automatic open / closing of USB connection."));
+    cmdUSBConnect =
+        button(QStringLiteral("USB Connect"), QStringLiteral("Connect and leave USB connection open."));
+    cmdUSBDisconnect = button(QStringLiteral("USB Disconnect"), QStringLiteral("Close USB Connection."));
+    cbSend = button(QStringLiteral("Send All"),
+                    QStringLiteral("Updates all writable registers and samples internal registers."));
+    cbReset = button(QStringLiteral("Reset"), QStringLiteral("Reset Procedure"));
+    Command1 = button(QString());
+    Command1->setVisible(false);
+    cmdexit = button(QStringLiteral("Exit"));
+    lg->addWidget(lblUSBConnect, 0, 0, 1, 2);
+    lg->addWidget(ChKManUsbConn, 1, 0, 1, 2);
+    lg->addWidget(cmdUSBConnect, 2, 0);
+    lg->addWidget(cmdUSBDisconnect, 2, 1);
+    lg->addWidget(cbSend, 3, 0);
+    lg->addWidget(cbReset, 3, 1);
+    lg->addWidget(Command1, 4, 0);
+    lg->addWidget(cmdexit, 4, 1);
+    v->addWidget(link);
+    v->addStretch();
+    return column;
+}
+
+bool frmI2C_General::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize) Form_Resize();
+    return forms::Form::eventFilter(watched, event);
+}
+
+void frmI2C_General::Form_Load() {
+    lnk::SharedState& S = lnk::Shared();
+    lnk::Link().ActiveDeviceForm = this;
+    plot::Waveform().TraceColor = plot::Rgb{255, 0, 0};
+    S.GpioState = {0x00, 0x00, 0xFF, 0xFF};
+    S.KeepConnected = false;
+    lnk::Link().UsbOpened = false;
+
+    if (auto adr = lnk::HexToInt(txtI2CAdr->text())) {
+        S.I2cWriteAddr = static_cast<uint8_t>(*adr & 0xFF);
+        S.I2cReadAddr = static_cast<uint8_t>(S.I2cWriteAddr + 1);
+    }
+    txtActualWrtAddress->setText(lnk::HexU(S.I2cWriteAddr));
+    txtActualReadAddress->setText(lnk::HexU(S.I2cReadAddr));
+
+    // The link test.
+    lnk::Link().UsbError = false;
+    Connect_Usb();
+    forms::DoEvents();
+    Disconnect_USB();
+    forms::DoEvents();
+
+    cmdexit->setVisible(true);
+    SSTab1->setCurrentIndex(0);
+    Frame1[0]->setVisible(true);
+    Frame1[1]->setVisible(true);
+    cmdReadRegs->setVisible(true);
+    Command7->setVisible(true);
+    cmdwriteAll->setVisible(true);
+    TmrSample->setEnabled(false);
+
+    lnk::InitColors();
+    ShpAttach->setFillColorIndex(kBlack);
+
+    for (int i = 0; i < kRows; ++i) {
+        Reg_Desc[i]->clear();
+        txtBWrite[i]->clear();
+        txtRdByte[i]->clear();
+        txtBWrite[i]->setToolTip(
+            QStringLiteral("Double click, or press ENTER key to write to single register"));
+        txtRdByte[i]->setToolTip(QStringLiteral("Single click to read register"));
+        shpBwrite[i]->setFillColorIndex(kBlack);
+        Shape1[i]->setFillColorIndex(kBlack);
+        Reg_Adr[i]->setText(lnk::Hex2(static_cast<uint32_t>(i)));
+        Reg_Adr[i]->setToolTip(QStringLiteral("Register Address 0x00 to 0xFF"));
+    }
+    for (int i = 0; i < kRows; ++i)
+        if (i < 20 || i > 23) Reg_Desc[i]->clear();
+
+    cbSend->setVisible(false);
+    cbReset->setVisible(false);
+    forms::DoEvents();
+
+    frmGPIO::Default().cmdGPIO_Write_Click();
+    forms::DoEvents();
+}
+
+void frmI2C_General::Form_Activate() {
+    lnk::Link().ActiveDeviceForm = this;
+}
+
+void frmI2C_General::Form_QueryUnload(bool& cancel) {
+    if (lnk::Link().UsbOpened) {
+        cancel = true;
+        lnk::LogMsg(
+            QStringLiteral("Form will not close until USB Connection is closed. Click USB Disconnect"),
+            lnk::kCrLf);
+    }
+}
+
+void frmI2C_General::Form_Unload(bool&) {
+    forms::DoEvents();
+    // The console is the last window of the program: its unload ends it.
+    forms::EndProgram();
+}
+
+// --- the link ---------------------------------------------------------------------------
+
+void frmI2C_General::Connect_Usb() {
+    lnk::OpenLink(this);
+}
+void frmI2C_General::Disconnect_USB() {
+    lnk::CloseLink(this);
+}
+
+void frmI2C_General::cmdUSBConnect_Click() {
+    Connect_Usb();
+    cmdexit->setVisible(false);
+}
+
+void frmI2C_General::cmdUSBDisconnect_Click() {
+    Disconnect_USB();
+    ShpHandleStatus->setFillColorIndex(kBlack);
+    txthDriver->setText(QStringLiteral("Closed"));
+    cbSend->setVisible(false);
+    cbReset->setVisible(false);
+    cmdexit->setVisible(true);
+}
+
+void frmI2C_General::writePipe() {
+    lnk::GuardedWritePipe();
+}
+void frmI2C_General::readPipe() {
+    lnk::GuardedReadPipe();
+}
+
+uintptr_t frmI2C_General::windowHandle() {
+    return reinterpret_cast<uintptr_t>(this);
+}
+
+void frmI2C_General::showDriverHandle(int32_t handle) {
+    txthDriver->setText(forms::Str(handle));
+}
+
+void frmI2C_General::showInitFailure() {
+    cbNoc->setText(QStringLiteral("USB Board won't intialize"));
+    cbNoc->setVisible(true);
+}
+
+void frmI2C_General::initSucceeded() {
+    lnk::PaintActiveAttach(kLightGreen);
+}
+
+void frmI2C_General::connectionShapesOpen() {
+    shpUSBCon[0]->setFillColorIndex(kLightGreen);
+    shpUSBCon[1]->setFillColorIndex(kBlack);
+}
+
+void frmI2C_General::openCompleted() {
+    cbNoc->setVisible(false);
+    ShpHandleStatus->setFillColorIndex(kLightGreen);
+}
+
+void frmI2C_General::connectionShapesClosed() {
+    shpUSBCon[1]->setFillColorIndex(kLightGreen);
+    shpUSBCon[0]->setFillColorIndex(kBlack);
+    forms::DoEvents();
+}
+
+// --- the other controls -----------------------------------------------------------------
+
+void frmI2C_General::ChKManUsbConn_Click() {
+    lnk::Shared().KeepConnected = ChKManUsbConn->Value() == 1;
+}
+
+void frmI2C_General::cmdClearLog_Click() {
+    Txtlog->clear();
+}
+
+void frmI2C_General::cbReset_Click() {
+    lnk::LogMsg(
+        QStringLiteral("Press Reset Button On Evaluation Board, Software Reseting Control Registers to "
+                       "Reset Status"),
+        lnk::kCrLf);
+}
+
+void frmI2C_General::cmdexit_Click() {
+    Unload();
+}
+
+void frmI2C_General::HScroll1_Change() {
+    forms::DoEvents();
+    pbinner->move(-HScroll1->value() / kTw, pbinner->y());
+}
+
+void frmI2C_General::VScroll1_Change() {
+    pbinner->move(pbinner->x(), -VScroll1->value() / kTw);
+}
+
+void frmI2C_General::Form_Resize() {
+    const int innerW = client_->width() * kTw;
+    const int innerH = client_->height() * kTw;
+    if (innerW <= 500 || innerH <= 500) return;
+    const int vbarW = VScroll1->width() * kTw;
+    const int hbarH = HScroll1->height() * kTw;
+    place(VScroll1, innerW - vbarW, 0, vbarW, innerH);
+    place(HScroll1, 0, innerH - hbarH, innerW - vbarW, hbarH);
+    place(PbForm, 0, 0, innerW - vbarW, innerH - hbarH);
+    place(pbouter, 0, kStripTw, innerW - vbarW, innerH - hbarH - kStripTw);
+
+    const int outerH = pbouter->height() * kTw, innerPanelH = pbinner->height() * kTw;
+    if (outerH < innerPanelH) {
+        VScroll1->setEnabled(true);
+        VScroll1->setMaximum(to16(innerPanelH - outerH));
+        VScroll1->setPageStep(2500);
+        VScroll1->setSingleStep(250);
+    } else {
+        SSTab1->move(0, SSTab1->y());
+        pbinner->move((pbouter->x() * kTw + 60) / kTw, pbinner->y());
+        VScroll1->setEnabled(false);
+        // A disabled bar must not leave the panel scrolled out of reach.
+        VScroll1->setValue(0);
+    }
+    const int outerW = pbouter->width() * kTw, innerPanelW = pbinner->width() * kTw;
+    if (outerW < innerPanelW) {
+        HScroll1->setEnabled(true);
+        HScroll1->setMaximum(to16(innerPanelW - outerW));
+        HScroll1->setPageStep(2500);
+        HScroll1->setSingleStep(250);
+    } else {
+        SSTab1->move(SSTab1->x(), 0);
+        pbinner->move(pbinner->x(), 0);
+        HScroll1->setEnabled(false);
+        HScroll1->setValue(0);
+    }
+}
