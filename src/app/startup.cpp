@@ -8,6 +8,7 @@
 #include "app/console_log.h"
 #include "link/adapter_link.h"
 #include "link/link_state.h"
+#include "platform/usbkit/libusb_backend.h"
 #include "platform/usbkit/usbkit.h"
 #include "sim/simbackend.h"
 #include "windows/frmStartup.h"
@@ -23,9 +24,7 @@ bool InstallAdapter(const Options& options, QString* error, std::shared_ptr<sim:
         if (board) *board = backend->board();
         usbkit::SetBackend(backend);
     } else {
-        // No real-board backend in this build: the kit reports itself unavailable, and every
-        // open logs the init failure.
-        usbkit::SetBackend(nullptr);
+        usbkit::SetBackend(usbkit::MakeLibusbBackend());
     }
     if (!options.simTraceFile.isEmpty()) {
         std::string why;

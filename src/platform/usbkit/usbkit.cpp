@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/clock/clock.h"
+#include "platform/usbkit/libusb_backend.h"
 
 namespace usbkit {
 
@@ -63,7 +64,11 @@ std::string VB_Stat2Str(DWORD status) {
         case WD_DEVICE_DISCONNECTED: return "Device disconnected";
         case WD_PIPE_NOT_FOUND: return "Pipe not found";
         case WD_NO_RESOURCES: return "Insufficient resources";
-        case WD_INSUFFICIENT_ACCESS: return "Insufficient access rights";
+        case WD_INSUFFICIENT_ACCESS:
+            // The one failure a user can fix alone: say how, right where it is logged.
+            return std::string("Insufficient access rights: install the udev rule ") + kUdevRuleFile +
+                   " (sudo cmake --install <build folder> --component udev, then sudo udevadm control "
+                   "--reload-rules) and plug the board in again";
         case WD_ALREADY_INITIALISED: return "Driver already initialised";
         case WD_BACKEND_UNAVAILABLE: return "USB backend unavailable";
         case WD_STALL: return "Pipe stalled";
