@@ -2,8 +2,12 @@
 
 #include <functional>
 
+#include "panels/multifunction/frmProxOff.h"
+#include "panels/multifunction/frmTSR63118.h"
 #include "sim/board.h"
 #include "sim/registerfilechip.h"
+#include "sim/scene.h"
+#include "sim/tsr63118.h"
 
 namespace app {
 
@@ -32,7 +36,8 @@ std::vector<Chip> chips() {
         {"TSR63113", 0x44, registerFile, {}, {}},
         {"TSR63115", 0x44, registerFile, {}, {}},
         // Its window needs the proximity-offset table loaded hidden first.
-        {"TSR63118", 0x44, registerFile, {}, {}},
+        {"TSR63118", 0x44, [] { return std::make_shared<sim::Tsr63118>(sim::Scene::bench()); },
+         [] { frmProxOff::Default().Hide(); }, [] { frmTSR63118::Default().Show(); }},
         {"TSR63120", 0x44, registerFile, {}, {}},
         {"TSR63121", 0x44, registerFile, {}, {}},
         {"TSR63122", 0x44, registerFile, {}, {}},

@@ -1,0 +1,255 @@
+#include "panels/common/chart.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <cmath>
+
+#include "link/link_state.h"
+#include "panels/common/indicators.h"
+#include "panels/common/panel_state.h"
+#include "panels/common/requests.h"
+#include "platform/clock/clock.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/convert.h"
+#include "plot/fastdrawing.h"
+#include "plot/modwaveform_als.h"
+
+namespace panels {
+
+namespace {
+
+// A number taken from a box and rounded, or the value it replaces when it does not fit.
+int32_t boxLong(const QLineEdit* box, double add, int32_t previous) {
+    return forms::CLng(forms::Val(box->text()) + add).value_or(previous);
+}
+
+}  // namespace
+
+void DrawGrid(forms::PictureBox& pic) {
+    plot::FastDrawing fd;
+    plot::PixelArray data;
+    fd.GetImageData(pic, data);
+    const int W = fd.GetImageWidth(pic);
+    const int H = fd.GetImageHeight(pic);
+    const int dx = static_cast<int>(std::nearbyint(W / 10.0));
+    const int dy = static_cast<int>(std::nearbyint(H / 10.0));
+    auto black = [&](int x, int y) {
+        data(2, x, y) = 0;
+        data(1, x, y) = 0;
+        data(0, x, y) = 0;
+    };
+    if (dx > 0) {
+        for (int x = dx; x <= W; x += dx) {
+            for (int y = 0; y <= H; ++y) black(x, y);
+            if (x % 25 == 0) fd.SetImageData(pic, data);
+        }
+    }
+    for (int x = 0; x <= W; ++x) {
+        if (dy > 0)
+            for (int y = 0; y <= H; y += dy) black(x, y);
+        if (x % 25 == 0) fd.SetImageData(pic, data);
+    }
+    fd.SetImageData(pic, data);
+}
+
+void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) {
+    const PanelStateRec& P = PanelState();
+    target.Cls();
+    const int Wp = pic.ScaleWidth();
+    const int Hp = pic.ScaleHeight();
+    const QFontMetrics fm(target.font());
+    const int tw = fm.horizontalAdvance(QStringLiteral("W"));
+    const int th = fm.height();
+    QPainter p(&target.Image());
+    p.setFont(target.font());
+    p.setPen(Qt::black);
+    // The classic Print puts the top of the text at the current position.
+    auto print = [&](double x, double y, const QString& text) {
+        p.drawText(QPointF(x, y + fm.ascent()), text);
+    };
+
+    const int s = Hp / 10;
+    int k = 0;
+    for (int y = Hp; y >= 0 && k < kLabelCount; y -= s, ++k) {
+        print(tw, th / 1.5 + y, forms::Format(P.ValueLabels[k], QStringLiteral("00000")));
+        print(tw + 450, th / 1.5 + y, forms::Format(P.ValueLabels2[k], QStringLiteral("00000")));
+        if (s <= 0) break;
+    }
+    print(tw, 340, P.UnitLabel);
+    print(tw + 450, 340, P.UnitLabel2);
+
+    const int sx = static_cast<int>(std::nearbyint(Wp / 10.0));
+    k = 10;
+    for (int x = 0; x <= Wp && k >= 0; x += sx, --k) {
+        print(4 * tw + x, 325, P.TimeLabels[k]);
+        if (sx <= 0) break;
+    }
+    // The target is 504 pixels = 7560 twips wide in its container.
+    const double captionX = std::nearbyint(target.ScaleWidth() * 15 / 11.0) / 5.0;
+    print(captionX, 325 + th + 5, QStringLiteral("                     Total 400 Samples"));
+    p.end();
+    target.Refresh();
+}
+
+void FillValueLabels(std::array<QString, 11>& labels, int32_t scaleMin, int32_t span) {
+    const int32_t step = forms::CLng(span / 10.0).value_or(0);
+    for (int k = 0; k < kLabelCount; ++k) labels[k] = QString::number(int64_t(scaleMin) + int64_t(k) * step);
+}
+
+ChartPanel::ChartPanel(QObject* parent) : QObject(parent) {
+    Picture2 = new forms::PictureBox(kLabelPictureWidth, kLabelPictureHeight);
+    Picture2->setObjectName(QStringLiteral("Picture2"));
+    Picture1 = new forms::PictureBox(kPlotWidth, kPlotHeight, Picture2);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    // Between the value labels, each row of labels level with its grid line.
+    Picture1->move(54, 18);
+    auto box = [](const char* name, const QString& text) {
+        auto* e = new QLineEdit(text);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setFixedWidth(60);
+        return e;
+    };
+    auto button = [](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    txtScale = box("txtScale", QString());
+    txtScaleMin = box("txtScaleMin", QString());
+    txtScale2 = box("txtScale2", QString());
+    txtScaleMin2 = box("txtScaleMin2", QString());
+    txtInterval = box("txtInterval", QString());
+    txtInterval->setToolTip(QStringLiteral("Operator Selected time between Measurement Triggers."));
+    cmdScale = button("cmdScale", QStringLiteral("Manual Re-Scale"));
+    cmdAutoScale = button("cmdAutoScale", QStringLiteral("Automatic Re-Scale"));
+    cmdDrawTrace = button("cmdDrawTrace", QStringLiteral("DrawTrace"));
+    cmdSaveScreen = button("cmdSaveScreen", QStringLiteral("Save Screen"));
+    cmdRestoreScreen = button("cmdRestoreScreen", QStringLiteral("Clear Graph"));
+    cmdWaveformINit = button("cmdWaveformINit", QStringLiteral("Init Waveform"));
+    chkAutoAuto = new QCheckBox(QStringLiteral("Auto-Auto"));
+    chkAutoAuto->setObjectName(QStringLiteral("chkAutoAuto"));
+    ShpInd3 = new forms::Shape(nullptr, 13, 13);
+    ShpInd3->setObjectName(QStringLiteral("ShpInd_3"));
+
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             Picture2, txtScale, txtScaleMin, txtScale2, txtScaleMin2, txtInterval, cmdScale, cmdAutoScale,
+             cmdDrawTrace, cmdSaveScreen, cmdRestoreScreen, cmdWaveformINit, chkAutoAuto, ShpInd3})
+        controls_.emplace_back(w);
+
+    connect(cmdScale, &QPushButton::clicked, this, [this] { cmdScale_Click(); });
+    connect(cmdAutoScale, &QPushButton::clicked, this, [this] { cmdAutoScale_Click(); });
+    connect(cmdDrawTrace, &QPushButton::clicked, this, [this] { cmdDrawTrace_Click(); });
+    connect(cmdSaveScreen, &QPushButton::clicked, this, [this] { cmdSaveScreen_Click(); });
+    connect(cmdRestoreScreen, &QPushButton::clicked, this, [this] { cmdRestoreScreen_Click(); });
+    forms::OnKeyPress(txtInterval, [this](int& key) { txtInterval_KeyPress(key); });
+    forms::OnLostFocus(txtInterval, [this] { txtInterval_LostFocus(); });
+}
+
+ChartPanel::~ChartPanel() {
+    for (const QPointer<QWidget>& w : controls_)
+        if (w && !w->parent()) delete w.data();
+}
+
+void ChartPanel::cmdScale_Click() {
+    PanelStateRec& P = PanelState();
+    plot::WaveformState& w = plot::Waveform();
+    w.ScaleMax = boxLong(txtScale, 1, w.ScaleMax);
+    w.ScaleMin = boxLong(txtScaleMin, 0, w.ScaleMin);
+    w.ScaleSpan = w.ScaleMax - w.ScaleMin;
+    Messages();
+    FillValueLabels(P.ValueLabels, w.ScaleMin, w.ScaleSpan);
+    if (!P.LuxMode) P.ValueLabels2 = P.ValueLabels;
+    DrawGridLabels2(*Picture2, *Picture1);
+    plot::RestorePlotBackground(*Picture1);
+    Messages();
+}
+
+void ChartPanel::cmdAutoScale_Click() {
+    PanelStateRec& P = PanelState();
+    plot::WaveformState& w = plot::Waveform();
+    if (P.SampleCount > 5) {
+        ShpInd3->setVisible(true);
+        Paint(ShpInd3, ColorGood());
+        Messages();
+        P.UnitLabel = P.UnitLabel2 = QStringLiteral("Scaled");
+        if (P.SampleBuf[P.SampleCount - 1] != 0) {
+            double peak = -99999;
+            const int last = std::min(P.SampleCount, kSampleLast);
+            for (int i = 1; i <= last; ++i)
+                if (P.SampleBuf[i] > peak) peak = P.SampleBuf[i];
+            txtScale->setText(forms::Str(static_cast<int64_t>(std::floor(peak * 1.15))));
+            Messages();
+            w.ScaleMin = 0;
+            w.ScaleMax = boxLong(txtScale, 1, w.ScaleMax);
+            if (P.ProxMode && P.ProxScheme == 1) w.ScaleMin = -100;
+            txtScaleMin->setText(QString::number(w.ScaleMin));
+            lnk::Shared().CollectRunning = false;
+            w.ScaleSpan = w.ScaleMax + std::abs(w.ScaleMin);
+            Messages();
+            FillValueLabels(P.ValueLabels, w.ScaleMin, w.ScaleSpan);
+            P.ValueLabels2 = P.ValueLabels;
+            DrawGridLabels2(*Picture2, *Picture1);
+            for (int i = 0; i <= plot::kNewestColumn; ++i) w.PlotTrace[i] = 1;
+            plot::RestorePlotBackground(*Picture1);
+            if (host_.collect) host_.collect();
+        }
+    }
+    ShpInd3->setVisible(false);
+    Messages();
+}
+
+void ChartPanel::relabelTime(int32_t intervalMs) {
+    PanelStateRec& P = PanelState();
+    lnk::Shared().CollectRunning = false;
+    Messages();
+    P.TimeLabels[0] = QStringLiteral("0.00");
+    for (int k = 1; k <= 10; ++k)
+        P.TimeLabels[k] = forms::Format(intervalMs / 1000.0 * 400 * k / 10, QStringLiteral("##.00"));
+    DrawGridLabels2(*Picture2, *Picture1);
+    plot::WaveformState& w = plot::Waveform();
+    for (int i = 0; i <= plot::kNewestColumn; ++i) w.PlotTrace[i] = 1;
+    plot::RestorePlotBackground(*Picture1);
+}
+
+void ChartPanel::txtInterval_KeyPress(int& keyAscii) {
+    if (keyAscii != 13) return;
+    PanelStateRec& P = PanelState();
+    P.SampleIntervalMs = boxLong(txtInterval, 0, P.SampleIntervalMs);
+    relabelTime(P.SampleIntervalMs);
+    Messages();
+    if (host_.collect) host_.collect();
+}
+
+void ChartPanel::txtInterval_LostFocus() {
+    relabelTime(boxLong(txtInterval, 0, PanelState().SampleIntervalMs));
+}
+
+void ChartPanel::cmdDrawTrace_Click() {
+    plot::WaveformState& w = plot::Waveform();
+    w.PlotTrace.fill(1);
+    for (int s = 1; s <= 8; ++s) {
+        const int32_t row = std::max<int32_t>(1, forms::CLng(304 - (100.0 * s) * 304 / 1000).value_or(1));
+        for (int c = 50 * (s - 1); c <= 50 * (s - 1) + 49; ++c) w.PlotTrace[c] = row;
+    }
+    plot::DrawStoredTrace(*Picture1, w.PlotTrace);
+}
+
+void ChartPanel::cmdSaveScreen_Click() {
+    cmdSaveScreen->setVisible(false);
+    plot::SavePlotBackground(*Picture1);
+    cmdSaveScreen->setVisible(true);
+}
+
+void ChartPanel::cmdRestoreScreen_Click() {
+    lnk::Shared().CollectRunning = false;
+    if (host_.cmdCollectData) host_.cmdCollectData->setEnabled(false);
+    if (host_.cmdStopData) host_.cmdStopData->setVisible(false);
+    Messages(2000);
+    platform::Sleep(100);
+    cmdRestoreScreen->setVisible(false);
+    plot::RestorePlotBackground(*Picture1);
+    cmdRestoreScreen->setVisible(true);
+    if (host_.cmdCollectData) host_.cmdCollectData->setEnabled(true);
+}
+
+}  // namespace panels

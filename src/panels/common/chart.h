@@ -1,0 +1,86 @@
+// The strip chart of a sensor window and what the window does around it: the grid, the axis
+// labels, the manual and automatic re-scale, the sample-interval box that relabels the time
+// axis, the test staircase, and saving and clearing the chart background. Every sensor window
+// has the same chart; it builds one ChartPanel and places its controls in its own frames.
+#pragma once
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QObject>
+#include <QPointer>
+#include <QPushButton>
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "platform/forms/picturebox.h"
+#include "platform/forms/shape.h"
+
+namespace panels {
+
+inline constexpr int kPlotWidth = 404;
+inline constexpr int kPlotHeight = 304;
+inline constexpr int kLabelPictureWidth = 504;
+inline constexpr int kLabelPictureHeight = 360;
+
+// The grid: vertical lines every tenth of the width over the whole height, horizontal lines
+// every tenth of the height counted from the bottom row (none along the top or left edge).
+void DrawGrid(forms::PictureBox& pic);
+// Every axis label on target, placed after the size of pic: ValueLabels and ValueLabels2 up the
+// left and right, the units under them, TimeLabels along the bottom with the largest time at
+// the left, and the caption under the graph.
+void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic);
+
+// labels(k) = scaleMin + k x step for k = 0..10, step = span / 10 rounded (halves to even), as
+// whole numbers without a blank.
+void FillValueLabels(std::array<QString, 11>& labels, int32_t scaleMin, int32_t span);
+
+class ChartPanel : public QObject {
+    Q_OBJECT
+public:
+    // What the chart handlers need of their window: the loop's start and its two buttons.
+    struct Host {
+        std::function<void()> collect;  // cmdCollectData_Click
+        QPushButton* cmdCollectData = nullptr;
+        QPushButton* cmdStopData = nullptr;
+    };
+
+    explicit ChartPanel(QObject* parent = nullptr);
+    // Frees the controls no window took into its layout.
+    ~ChartPanel() override;
+    void setHost(Host host) { host_ = std::move(host); }
+
+    // Picture2 (504 x 360, the axis labels) holds Picture1 (404 x 304, the chart).
+    forms::PictureBox* Picture2 = nullptr;
+    forms::PictureBox* Picture1 = nullptr;
+    QLineEdit* txtScale = nullptr;
+    QLineEdit* txtScaleMin = nullptr;
+    QLineEdit* txtScale2 = nullptr;
+    QLineEdit* txtScaleMin2 = nullptr;
+    QLineEdit* txtInterval = nullptr;
+    QPushButton* cmdScale = nullptr;
+    QPushButton* cmdAutoScale = nullptr;
+    QPushButton* cmdDrawTrace = nullptr;
+    QPushButton* cmdSaveScreen = nullptr;
+    QPushButton* cmdRestoreScreen = nullptr;
+    QPushButton* cmdWaveformINit = nullptr;  // no handler
+    QCheckBox* chkAutoAuto = nullptr;
+    forms::Shape* ShpInd3 = nullptr;  // ShpInd(3): the automatic re-scale at work
+
+    void cmdScale_Click();
+    void cmdAutoScale_Click();
+    void txtInterval_KeyPress(int& keyAscii);
+    void txtInterval_LostFocus();
+    void cmdDrawTrace_Click();
+    void cmdSaveScreen_Click();
+    void cmdRestoreScreen_Click();
+
+private:
+    // Steps shared by the Enter key and the focus loss: stop, relabel the time axis, clear.
+    void relabelTime(int32_t intervalMs);
+
+    Host host_;
+    std::vector<QPointer<QWidget>> controls_;
+};
+
+}  // namespace panels

@@ -1,0 +1,44 @@
+#include "panels/common/events.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+
+namespace panels {
+
+namespace {
+
+class EventFilter : public QObject {
+public:
+    EventFilter(QObject* parent, std::function<bool(QEvent*)> test, std::function<void()> handler)
+        : QObject(parent), test_(std::move(test)), handler_(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* ev) override {
+        if (test_(ev)) handler_();
+        return false;
+    }
+
+private:
+    std::function<bool(QEvent*)> test_;
+    std::function<void()> handler_;
+};
+
+}  // namespace
+
+void OnDoubleClick(QWidget* control, std::function<void()> handler) {
+    control->installEventFilter(new EventFilter(
+        control, [](QEvent* e) { return e->type() == QEvent::MouseButtonDblClick; }, std::move(handler)));
+}
+
+void OnGotFocus(QWidget* control, std::function<void()> handler) {
+    control->installEventFilter(new EventFilter(
+        control,
+        [](QEvent* e) {
+            if (e->type() != QEvent::FocusIn) return false;
+            const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
+            return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
+        },
+        std::move(handler)));
+}
+
+}  // namespace panels

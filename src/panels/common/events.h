@@ -1,0 +1,14 @@
+// Two control events the form runtime's filters do not cover: a double-click on a label and an
+// option button receiving the input focus.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+namespace panels {
+
+void OnDoubleClick(QWidget* control, std::function<void()> handler);
+// Focus arriving at the control, for any reason but a window activation or a popup closing.
+void OnGotFocus(QWidget* control, std::function<void()> handler);
+
+}  // namespace panels

@@ -1,0 +1,26 @@
+#include "panels/common/panel_state.h"
+
+#include "link/link_state.h"
+#include "plot/modwaveform_als.h"
+
+namespace panels {
+
+namespace {
+PanelStateRec gPanel;
+}
+
+PanelStateRec& PanelState() {
+    return gPanel;
+}
+
+void ResetPanelState() {
+    gPanel = PanelStateRec{};
+}
+
+void ResetSharedState() {
+    lnk::ResetLinkState();
+    plot::ResetWaveform();
+    ResetPanelState();
+}
+
+}  // namespace panels

@@ -1,0 +1,117 @@
+// PanelState: the working state of the open sensor window. One copy for the whole program; each
+// sensor window's load puts it into that window's defaults, and only one sensor window is open at
+// a time. The chart's own state (trace, background, scale, trace colour) is plot::Waveform(); the
+// link's (pipe, addresses, ReadCount, KeepConnected, CollectRunning, AbortRequested) is
+// lnk::Shared().
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+namespace panels {
+
+inline constexpr int kSampleLast = 1010;  // SampleBuf(0..1010)
+inline constexpr int kLabelCount = 11;    // axis labels 0..10
+
+struct PanelStateRec {
+    // The register image: the value last written to each chip register.
+    std::array<uint8_t, 32> RegShadow{};
+
+    // Write gate and queue.
+    bool WriteThrough = false;
+    bool WritePending = false;
+    bool PendingCommandWrite = false;
+    bool PendingControlWrite = false;
+    bool PendingReadBack = false;
+    bool PendingClearInt = false;
+    bool PendingHighLimitWrite = false;
+    bool PendingLowLimitWrite = false;
+
+    // Reply byte 0 of the last register read-back.
+    int16_t LastReadStatus = 0;
+
+    // Operation flags.
+    bool OnceMode = false;
+    bool ProxMode = false;
+    bool LuxMode = false;
+    bool ProxIrMode = false;
+    bool ProxAdjMode = false;
+    bool ExternalTiming = false;
+    bool InternalTiming = false;
+    bool CoverGlassMode = false;
+    int16_t ProxScheme = 0;
+
+    // Which values a triggered reading holds.
+    bool AdcReadout = false;
+    bool TimeBaseReadout = false;
+    bool Triggered = false;
+
+    // Resolution and range.
+    int32_t FullScaleCount = 0;
+    int16_t AdcBits = 0;
+    int16_t ConversionDelayMs = 0;
+    int16_t KFactor = 0;
+    int16_t GainIndex = 0;
+    int16_t RangeIndex = 0;
+    int16_t IrdrIndex = 0;
+    std::array<int32_t, 4> RangeLux{};
+    double RextOhms = 0;
+
+    // Interrupt threshold limits and format.
+    int32_t ThresholdMin = 0;
+    int32_t ThresholdMax = 0;
+    bool ThresholdUnsigned = false;
+
+    // Signed decode and threshold encode.
+    int16_t SignThreshold = 0;
+    int16_t SignMask = 0;
+    int16_t ReadingSign = 1;
+
+    // Automatic range switching.
+    bool AutoGain = false;
+    bool AutoIrdr = false;
+    int16_t OverRangeCount = 0;
+    int16_t UnderRangeCount = 0;
+    int16_t NextGainIndex = 0;
+    int16_t NextIrdrIndex = 0;
+    double AutoRangeValue = 0;
+
+    // Chart labels and units (the scale itself is plot::Waveform()).
+    QString UnitLabel;
+    QString UnitLabel2;
+    std::array<QString, kLabelCount> ValueLabels;
+    std::array<QString, kLabelCount> ValueLabels2;
+    std::array<QString, kLabelCount> TimeLabels;
+    int32_t SampleIntervalMs = 0;
+
+    // The sample store of a run and the reading values.
+    std::array<int32_t, kSampleLast + 1> SampleBuf{};
+    std::array<int32_t, kSampleLast + 1> SampleBuf2{};
+    int32_t SampleCount = 0;
+    int32_t CurrentReading = 0;
+    double PeakReading = 0;
+    int32_t ReadingMax = 0;
+    int32_t ReadingMin = 0;
+    int32_t LastCount = 0;
+    int32_t LastCounter = 0;
+
+    // Paired measurements.
+    int32_t CoverAlsCount = 0;
+    double CoverLux = 0;
+
+    bool IntPinAsserted = false;
+    // True while the window shows its compact view.
+    bool DeveloperView = false;
+    int16_t PortBSampleMode = 0;
+    int32_t ElapsedMs = 0;
+};
+
+PanelStateRec& PanelState();
+void ResetPanelState();
+
+// Puts every shared module state back to program start: the link's, the chart's and PanelState.
+// Tests call it between cases.
+void ResetSharedState();
+
+}  // namespace panels

@@ -1,0 +1,117 @@
+#include "panels/common/sensor_window.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+
+#include "link/hexutil.h"
+#include "link/link_state.h"
+#include "panels/common/events.h"
+#include "panels/common/indicators.h"
+#include "panels/common/panel_state.h"
+#include "panels/common/register_panel.h"
+#include "panels/common/requests.h"
+#include "panels/common/tool_windows.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/convert.h"
+
+namespace panels {
+
+SensorWindow::SensorWindow() {
+    ShpAttach = new forms::Shape(this, 15, 15);
+    ShpAttach->setObjectName(QStringLiteral("ShpAttach"));
+    ShpHandleStatus = new forms::Shape(this, 15, 15);
+    ShpHandleStatus->setObjectName(QStringLiteral("ShpHandleStatus"));
+    Label13 = new QLabel(QStringLiteral("USB COMM"), this);
+    Label13->setObjectName(QStringLiteral("Label13"));
+    Command4 = new QPushButton(QStringLiteral("Exit"), this);
+    Command4->setObjectName(QStringLiteral("Command4"));
+
+    FrmDevice = new QGroupBox(QStringLiteral("Device Selection"), this);
+    FrmDevice->setObjectName(QStringLiteral("FrmDevice"));
+    LstDeviceSel = new QListWidget(FrmDevice);
+    LstDeviceSel->setObjectName(QStringLiteral("LstDeviceSel"));
+    LstDeviceSel->setFixedHeight(40);
+    LstDeviceSel->setMinimumWidth(130);
+    txtI2CAddr = new QLineEdit(QStringLiteral("44"), FrmDevice);
+    txtI2CAddr->setObjectName(QStringLiteral("txtI2CAddr"));
+    txtI2cXmitAdr = new QLineEdit(QStringLiteral("88"), FrmDevice);
+    txtI2cXmitAdr->setObjectName(QStringLiteral("txtI2cXmitAdr"));
+    for (QLineEdit* e : {txtI2CAddr, txtI2cXmitAdr}) e->setFixedWidth(34);
+    auto* d = new QHBoxLayout(FrmDevice);
+    d->addWidget(LstDeviceSel, 1);
+    d->addWidget(new QLabel(QStringLiteral("I2C Adr")));
+    d->addWidget(txtI2CAddr);
+    d->addWidget(new QLabel(QStringLiteral("Actual")));
+    d->addWidget(txtI2cXmitAdr);
+
+    OnDoubleClick(Label13, [this] { Label13_DblClick(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    forms::OnMouseUp(LstDeviceSel, [this](Qt::MouseButton, QPoint) { LstDeviceSel_MouseUp(); });
+}
+
+void SensorWindow::Label13_DblClick() {
+    PanelStateRec& P = PanelState();
+    if (!P.DeveloperView) {
+        P.DeveloperView = true;
+        ShowCompactView();
+    } else {
+        P.DeveloperView = false;
+        ShowDeveloperView();
+    }
+    Messages();
+}
+
+void SensorWindow::Command4_Click() {
+    StopLoopsForExit();
+    lnk::Shared().CollectRunning = false;
+    StopTimers();
+    PanelStateRec& P = PanelState();
+    P.PendingClearInt = P.PendingReadBack = P.WritePending = false;
+    UnloadForExit(*this);
+}
+
+void SensorWindow::LstDeviceSel_MouseUp() {
+    lnk::SharedState& S = lnk::Shared();
+    S.I2cWriteAddr = 0x88;
+    S.I2cReadAddr = 0x89;
+    const int row = LstDeviceSel->currentRow();
+    if (row >= 0 && row < static_cast<int>(deviceAddresses_.size())) S.I2cWriteAddr = deviceAddresses_[row];
+    S.I2cReadAddr = static_cast<uint8_t>(S.I2cWriteAddr + 1);
+    txtI2CAddr->setText(lnk::HexU(S.I2cWriteAddr / 2));
+    txtI2cXmitAdr->setText(lnk::HexU(S.I2cWriteAddr));
+}
+
+void SensorWindow::fillDeviceList(const QStringList& entries) {
+    const QSignalBlocker quiet(LstDeviceSel);
+    LstDeviceSel->clear();
+    LstDeviceSel->addItems(entries);
+    LstDeviceSel->setCurrentRow(0);
+}
+
+void SensorWindow::beginLoad() {
+    ResetPanelState();
+    lnk::Link().ActiveDeviceForm = this;
+    Paint(ShpAttach, ColorGood());
+}
+
+void SensorWindow::setRegisterToolTips(RegisterPanel& panel) {
+    for (int i = 0; i < panel.Count(); ++i) {
+        const QString n = forms::Str(i);
+        panel.txtRegHex[i]->setToolTip(
+            QStringLiteral("Enter Hex value, click Wr Button below to write to register") + n);
+        panel.txtRegRd[i]->setToolTip(
+            QStringLiteral("Rd Hex Value, click RD Button below to read from register") + n);
+        panel.cmdWrtReg[i]->setToolTip(QStringLiteral("Click to Write to Register ") + n);
+        panel.cmdRDReg[i]->setToolTip(QStringLiteral("Click to Read from Register ") + n);
+    }
+}
+
+QString SensorWindow::defaultDataFile() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Data.txt");
+}
+
+void SensorWindow::Form_Activate() {
+    lnk::Link().ActiveDeviceForm = this;
+}
+
+}  // namespace panels

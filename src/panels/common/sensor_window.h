@@ -1,0 +1,79 @@
+// SensorWindow: what every sensor window is beside its chip: the link status shapes, the
+// "USB COMM" label whose double-click switches between the compact and the developer view, the
+// Exit button, the device address list, and the window's place as ActiveDeviceForm.
+//
+// A chip window derives from it, builds its controls, and gives the two views and the stop of
+// its loops and timers; the toggle rule, Exit's unload order and the address list are here.
+#pragma once
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <cstdint>
+#include <vector>
+
+#include "platform/forms/form.h"
+#include "platform/forms/shape.h"
+
+namespace panels {
+
+class RegisterPanel;
+
+class SensorWindow : public forms::Form {
+    Q_OBJECT
+public:
+    SensorWindow();
+
+    // The view toggle: from the developer view (DeveloperView False) to the compact view
+    // (DeveloperView True) and back; pending messages run at the end.
+    void Label13_DblClick();
+    // Exit: stops the loops by their flags, clears the queued work and unloads the about box,
+    // the script window, the start window, the console (whose unload ends the program) and
+    // this window.
+    void Command4_Click();
+    // The device address list acts on a mouse release only: the selected entry's write address,
+    // the read address one above, and both shown.
+    void LstDeviceSel_MouseUp();
+
+    forms::Shape* ShpAttach = nullptr;
+    forms::Shape* ShpHandleStatus = nullptr;
+    QLabel* Label13 = nullptr;        // "USB COMM"
+    QPushButton* Command4 = nullptr;  // "Exit"
+
+    QGroupBox* FrmDevice = nullptr;  // "Device Selection"
+    QListWidget* LstDeviceSel = nullptr;
+    QLineEdit* txtI2CAddr = nullptr;
+    QLineEdit* txtI2cXmitAdr = nullptr;
+
+protected:
+    virtual void ShowCompactView() = 0;
+    virtual void ShowDeveloperView() = 0;
+    // Exit's first steps: the stop request of the loops; then the window's timers.
+    virtual void StopLoopsForExit() {}
+    virtual void StopTimers() {}
+
+    // The write address of each list entry by index; entries beyond the table keep 0x88.
+    void setDeviceAddresses(std::vector<uint8_t> writeAddresses) {
+        deviceAddresses_ = std::move(writeAddresses);
+    }
+    // The list's single entry, filled and selected without running a handler.
+    void fillDeviceList(const QStringList& entries);
+
+    // Load steps every sensor window shares.
+    // PanelState back to its start, for this window's defaults to be put into it; the window
+    // becomes ActiveDeviceForm and its ShpAttach light green.
+    void beginLoad();
+    // The register panel's tool tips, each followed by the register number with its blank.
+    static void setRegisterToolTips(RegisterPanel& panel);
+    // The program's folder followed by "/Data.txt".
+    static QString defaultDataFile();
+
+    void Form_Activate() override;
+
+private:
+    std::vector<uint8_t> deviceAddresses_;
+};
+
+}  // namespace panels

@@ -1,0 +1,39 @@
+#include "panels/common/tool_windows.h"
+
+#include "link/link_state.h"
+#include "platform/forms/form.h"
+#include "windows/frmGPIO.h"
+#include "windows/frmI2C_General.h"
+
+namespace panels {
+
+void ConsoleConnect() {
+    frmI2C_General::Default().cmdUSBConnect_Click();
+}
+
+void ConsoleDisconnect() {
+    frmI2C_General::Default().cmdUSBDisconnect_Click();
+}
+
+uint8_t GpioExchange() {
+    frmGPIO::Default().cmdGPIO_Write_Click();
+    const auto& buf = lnk::PipeTransfer().Buffer;
+    return buf.empty() ? 0 : buf[0];
+}
+
+void ToggleAdapterLeds() {
+    frmGPIO& gpio = frmGPIO::Default();
+    for (int i = 0; i < 2; ++i) gpio.ChKLedData.setValue(i, gpio.ChKLedData.Value(i) == 0 ? 1 : 0);
+    gpio.cmdGPIO_Write_Click();
+}
+
+void UnloadForExit(forms::Form& window) {
+    // By name: the about box, script and start windows need not exist in every build, and a
+    // window never loaded is not built just to be unloaded.
+    for (const char* name : {"frmAbout2", "frmScriptOps", "frmStartup"})
+        if (forms::Form* f = forms::FindLoadedForm(QString::fromLatin1(name))) f->Unload();
+    forms::Unload<frmI2C_General>();
+    window.Unload();
+}
+
+}  // namespace panels

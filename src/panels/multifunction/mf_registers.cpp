@@ -1,0 +1,134 @@
+#include "panels/multifunction/mf_registers.h"
+
+#include <algorithm>
+
+namespace panels::mf {
+
+const FieldOption* RegisterField::option(int index) const {
+    auto it = std::find_if(options.begin(), options.end(),
+                           [index](const FieldOption& o) { return o.index == index; });
+    return it == options.end() ? nullptr : &*it;
+}
+
+uint8_t RegisterField::apply(uint8_t value, int index) const {
+    const FieldOption* o = option(index);
+    return static_cast<uint8_t>((value & keep) | (o ? o->bits : 0));
+}
+
+QStringList RegisterHeadings() {
+    return {"Opr", "Con", "AD LSB", "ADMSB", "ILLSB", "ILMSB", "IHLSB", "IHMSB", "RSVD"};
+}
+
+QStringList RegisterLayoutTexts() {
+    return {"80", "00", "00", "00", "00", "00", "FF", "FF", "00"};
+}
+
+const RegisterField& OperationField() {
+    static const RegisterField f{"OptMeasure",
+                                 "Operation",
+                                 0,
+                                 0x1E,
+                                 {{0, "Power Down", 0x00},
+                                  {1, "ALS Once", 0x20},
+                                  {2, "IR Once", 0x40},
+                                  {3, "Prox. Once", 0x60},
+                                  {4, "Prox-IR External Calculated", 0x60},
+                                  {5, "ALS Cont.", 0xA0},
+                                  {6, "IR Cont", 0xC0},
+                                  {7, "Prox. Cont", 0xE0}}};
+    return f;
+}
+
+const RegisterField& TimingField() {
+    static const RegisterField f{"OptExtTime",
+                                 "Timing Internal - External Sync",
+                                 0,
+                                 0xEF,
+                                 {{0, "Internal", 0x00}, {1, "External", 0x10}}};
+    return f;
+}
+
+const RegisterField& MeasurementModeField() {
+    static const RegisterField f{
+        "OptMeasMode", "Measurement Select", 0, 0xF7, {{0, "ADC", 0x00}, {1, "Time Base", 0x08}}};
+    return f;
+}
+
+const RegisterField& PersistenceField() {
+    static const RegisterField f{"optINTP",
+                                 "Interrupt Persistance",
+                                 0,
+                                 0xFC,
+                                 {{0, "1", 0x00}, {1, "4", 0x01}, {2, "8", 0x02}, {3, "16", 0x03}}};
+    return f;
+}
+
+const RegisterField& SchemeField() {
+    static const RegisterField f{
+        "OptIRMode", "Proximity Sensing", 1, 0x7F, {{0, "Scheme0", 0x00}, {1, "Scheme1", 0x80}}};
+    return f;
+}
+
+const RegisterField& ModulationField() {
+    static const RegisterField f{
+        "OptMFreq", "IR Modulation Frequency kHz", 1, 0xBF, {{0, "DC", 0x00}, {3, "327.7", 0x40}}};
+    return f;
+}
+
+const RegisterField& DriverCurrentField() {
+    static const RegisterField f{
+        "OptPSrc",
+        "IRDR Pin Source Current",
+        1,
+        0xCF,
+        {{0, "100mA", 0x30}, {1, "50mA", 0x20}, {2, "25mA", 0x10}, {3, "12.5mA", 0x00}}};
+    return f;
+}
+
+const RegisterField& ResolutionField() {
+    static const RegisterField f{"OptITime",
+                                 "Integration Time",
+                                 1,
+                                 0xF3,
+                                 {{0, "16", 0x00}, {1, "12", 0x04}, {2, "8 ", 0x08}, {3, "4", 0x0C}}};
+    return f;
+}
+
+const RegisterField& RangeField() {
+    static const RegisterField f{
+        "OptGain",
+        "Sensitivity - Range Select",
+        1,
+        0xFC,
+        {{0, "1000", 0x00}, {1, "4000", 0x01}, {2, "16000", 0x02}, {3, "64000", 0x03}}};
+    return f;
+}
+
+const Resolution& ResolutionOf(int index) {
+    static const Resolution r[4] = {{65536, 16, 118, true, "16 Bits"},
+                                    {4096, 12, 8, true, "12 Bits"},
+                                    {256, 8, 0, false, {}},
+                                    {16, 4, 0, false, {}}};
+    return r[std::clamp(index, 0, 3)];
+}
+
+const Operation& OperationOf(int index) {
+    static const Operation ops[8] = {
+        {false, {}, {}, -1, {}, {}, "No Measurement:Power Down"},
+        {true, "Lux Count", "Lux Reading", 1, "Lux", "AD Cnt", "Read ALS Once "},
+        {true, "ADC Count", "ADC Reading", 0, "IR Cnt", "IR Cnt", "Read IR Once"},
+        {true, "ADC Count", "ADC Reading", 0, "Prox-IR Cnt", "Prox-IR Cnt", "Read Prox. Once"},
+        {true, "Prox-IR", "Prox-IR", -1, "Prox-IR", "Prox-IR", "Read Prox-IR Once"},
+        {true, "Lux Count", "Lux Reading", 1, "Lux", "AD Cnt", "ALS Continuous"},
+        {true, "ADC Count", "ADC Reading", 0, "IR Cnt", "IR Cnt", "IR Continuous"},
+        {true, "ADC Count", "ADC Reading", 0, "Prox-IR Cnt", "Prox-IR Cnt", "Prox Continuous"},
+    };
+    return ops[std::clamp(index, 0, 7)];
+}
+
+int16_t KFactorOf(int index) {
+    static const int16_t k[4] = {1, 4, 16, 64};
+    return k[std::clamp(index, 0, 3)];
+}
+
+}  // namespace panels::mf

@@ -1,0 +1,617 @@
+// Construction and layout of the multi-function window.
+#include "panels/multifunction/multifunction_window.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "panels/common/events.h"
+#include "panels/common/panel_state.h"
+
+namespace panels::mf {
+
+namespace {
+
+QGroupBox* group(const char* name, const QString& caption) {
+    auto* g = new QGroupBox(caption);
+    g->setObjectName(QString::fromLatin1(name));
+    return g;
+}
+
+QLineEdit* edit(const QString& name, const QString& text, int width = 50) {
+    auto* e = new QLineEdit(text);
+    e->setObjectName(name);
+    e->setFixedWidth(width);
+    return e;
+}
+
+QPushButton* button(const char* name, const QString& caption, const QString& tip = {}) {
+    auto* b = new QPushButton(caption);
+    b->setObjectName(QString::fromLatin1(name));
+    if (!tip.isEmpty()) b->setToolTip(tip);
+    return b;
+}
+
+QLabel* label(const QString& name, const QString& caption) {
+    auto* l = new QLabel(caption);
+    if (!name.isEmpty()) l->setObjectName(name);
+    return l;
+}
+
+forms::Shape* shape(const QString& name) {
+    auto* s = new forms::Shape(nullptr, 13, 13);
+    s->setObjectName(name);
+    return s;
+}
+
+// An option array of a register field in its frame, one button per element in the order given.
+void fieldOptions(forms::OptionArray& arr, const RegisterField& f, QGroupBox* frame, QBoxLayout* into,
+                  const std::vector<int>& order = {}) {
+    std::vector<int> indexes = order;
+    if (indexes.empty())
+        for (const FieldOption& o : f.options) indexes.push_back(o.index);
+    for (int i : indexes) {
+        const FieldOption* o = f.option(i);
+        auto* b = new forms::OptionButton(o->caption, frame);
+        b->setObjectName(f.control + QStringLiteral("_") + QString::number(i));
+        arr.add(i, b);
+        into->addWidget(b);
+    }
+}
+
+void plainOptions(forms::OptionArray& arr, const QString& name,
+                  const std::vector<std::pair<int, QString>>& items, QGroupBox* frame, QBoxLayout* into) {
+    for (const auto& [i, caption] : items) {
+        auto* b = new forms::OptionButton(caption, frame);
+        b->setObjectName(name + QStringLiteral("_") + QString::number(i));
+        arr.add(i, b);
+        into->addWidget(b);
+    }
+}
+
+}  // namespace
+
+MultiFunctionWindow::MultiFunctionWindow(const MultiFunctionChip& chip) : chip_(chip) {
+    setWindowTitle(chip_.layoutCaption);
+    buildControls();
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    outer->addWidget(buildLayout());
+    if (chip_.proxOffset) buildProxOffsetFrame();
+    wireHandlers();
+}
+
+void MultiFunctionWindow::buildControls() {
+    // Register panel.
+    RegisterPanelConfig config;
+    config.headings = RegisterHeadings();
+    config.initialTexts = RegisterLayoutTexts();
+    Frame2 = new RegisterPanel(config);
+    ShpINt = shape(QStringLiteral("ShpINt"));
+    ShpInd.add(12, shape(QStringLiteral("ShpInd_12")));
+    // A label shows its text as it stands: the doubled ampersand of the caption is one here.
+    Label22 = label(QStringLiteral("Label22"), QStringLiteral("Sync &h80"));
+    if (auto* g = qobject_cast<QGridLayout*>(Frame2->layout())) {
+        auto* sync = new QHBoxLayout;
+        sync->addWidget(ShpInd[12]);
+        sync->addWidget(Label22);
+        sync->addStretch();
+        g->addLayout(sync, 8, 0, 1, Frame2->Count());
+    }
+
+    // Mode Select.
+    Frame1 = group("Frame1", QStringLiteral("Mode Select"));
+    frmMeasure = group("frmMeasure", OperationField().frame);
+    fieldOptions(OptMeasure, OperationField(), frmMeasure, new QVBoxLayout(frmMeasure), chip_.operations);
+    Frame5 = group("Frame5", TimingField().frame);
+    {
+        auto* l = new QVBoxLayout(Frame5);
+        auto* row = new QHBoxLayout;
+        fieldOptions(OptExtTime, TimingField(), Frame5, row);
+        l->addLayout(row);
+        auto* sync = new QHBoxLayout;
+        auto* eoc = new forms::CheckBox(QStringLiteral("Delay to first Sync"), Frame5);
+        eoc->setObjectName(QStringLiteral("ChkEOC1_0"));
+        ChkEOC1.add(0, eoc);
+        txtSync1Delay.add(0, edit(QStringLiteral("txtSync1Delay_0"), QStringLiteral("2"), 34));
+        sync->addWidget(eoc);
+        sync->addWidget(txtSync1Delay[0]);
+        l->addLayout(sync);
+    }
+    Frame4 = group("Frame4", MeasurementModeField().frame);
+    fieldOptions(OptMeasMode, MeasurementModeField(), Frame4, new QHBoxLayout(Frame4));
+    frItime = group("frItime", ResolutionField().frame);
+    {
+        auto* l = new QHBoxLayout(frItime);
+        fieldOptions(OptITime, ResolutionField(), frItime, l);
+        l->addWidget(label({}, QStringLiteral("N-bit A/D Converter")));
+    }
+    Frame8 = group("Frame8", SchemeField().frame);
+    fieldOptions(OptIRMode, SchemeField(), Frame8, new QHBoxLayout(Frame8));
+    Frame13 = group("Frame13", QStringLiteral("Gain Mode"));
+    plainOptions(OptGainMode, QStringLiteral("OptGainMode"), {{0, "Manual"}, {1, "Auto"}}, Frame13,
+                 new QHBoxLayout(Frame13));
+    Frame15 = group("Frame15", QStringLiteral("IRDR"));
+    plainOptions(OptIRDRMode, QStringLiteral("OptIRDRMode"), {{0, "Manual"}, {1, "Auto"}}, Frame15,
+                 new QHBoxLayout(Frame15));
+
+    // Range, IR driver and modulation.
+    frmadccontrol = group("frmadccontrol", QString());
+    frGain = group("frGain", RangeField().frame);
+    {
+        auto* l = new QHBoxLayout(frGain);
+        fieldOptions(OptGain, RangeField(), frGain, l);
+        lblKfactor = label(QStringLiteral("lblKfactor"), QString());
+        l->addWidget(lblKfactor);
+    }
+    Frame6 = group("Frame6", DriverCurrentField().frame);
+    fieldOptions(OptPSrc, DriverCurrentField(), Frame6, new QHBoxLayout(Frame6));
+    Frame7 = group("Frame7", ModulationField().frame);
+    fieldOptions(OptMFreq, ModulationField(), Frame7, new QHBoxLayout(Frame7));
+
+    fraINT = group("fraINT", PersistenceField().frame);
+    fieldOptions(optINTP, PersistenceField(), fraINT, new QHBoxLayout(fraINT));
+
+    // Operation buttons.
+    Frame11 = group("Frame11", QString());
+    cmdALS_IR = button("cmdALS_IR", QStringLiteral("ALS && IR"));
+    cmdProx_IR = button("cmdProx_IR", QStringLiteral("Prox-IR"));
+    cmdSync = button("cmdSync", QStringLiteral("Send Sync"),
+                     QStringLiteral("Send Start Integration to ADC. Used when in External Timing"));
+    const QString adcTip = QStringLiteral("Reads ADC and Integration Value and displays their hex value.");
+    cmdReadTB = button("cmdReadTB", QStringLiteral("Read T.B."), adcTip);
+    cmdRead_ADC = button("cmdRead_ADC", QStringLiteral("Read ADC "), adcTip);
+    cmdRead_All = button(
+        "cmdRead_All", QStringLiteral("Read Regs r0-r1"),
+        QStringLiteral(
+            "Read back the hex value of the Command, Control and Interrupt  High / Low Limit Registers"));
+    cmdSetControl = button("cmdSetControl", QStringLiteral("Write Configuration  r1"),
+                           QStringLiteral("Reads Command Register to the device."));
+    cmdSetCommand = button("cmdSetCommand", QStringLiteral("Write Operation r0"),
+                           QStringLiteral("Write the Command Register to the Device"));
+    ShpOVRange.add(0, shape(QStringLiteral("ShpOVRange_0")));
+    ShpOVRange.add(1, shape(QStringLiteral("ShpOVRange_1")));
+    Label39 = label(QStringLiteral("Label39"), QStringLiteral("Over Range   V"));
+    {
+        auto* g = new QGridLayout(Frame11);
+        g->addWidget(cmdSetCommand, 0, 0);
+        g->addWidget(cmdSetControl, 0, 1);
+        g->addWidget(cmdRead_All, 0, 2);
+        g->addWidget(cmdRead_ADC, 1, 0);
+        g->addWidget(cmdReadTB, 1, 1);
+        g->addWidget(cmdSync, 1, 2);
+        g->addWidget(cmdProx_IR, 2, 0);
+        g->addWidget(cmdALS_IR, 2, 1);
+        auto* ov = new QHBoxLayout;
+        ov->addWidget(Label39);
+        ov->addWidget(ShpOVRange[0]);
+        ov->addWidget(ShpOVRange[1]);
+        g->addLayout(ov, 2, 2);
+    }
+
+    // Interrupt area.
+    fraLimits = group("fraLimits", QString());
+    txtILow = edit(QStringLiteral("txtILow"), QString(), 60);
+    txtILow->setToolTip(QStringLiteral(
+        "Enter Decimal value 1-65535 for Interrupt Low Threshold, click write to update device."));
+    txtIHigh = edit(QStringLiteral("txtIHigh"), QString(), 60);
+    txtIHigh->setToolTip(QStringLiteral(
+        "Enter Decimal value 1-65535 for Interrupt High Threshold, click write to update device."));
+    cmdReadILimits = button("cmdReadILimits", QStringLiteral("Read"),
+                            QStringLiteral("Click here to read Interrupt Threshold Registers in the device"));
+    cmdWrtILimits =
+        button("cmdWrtILimits", QStringLiteral("Write"),
+               QStringLiteral("Click here to update Interrupt Threshold Registers in the device."));
+    cmdSampleIIIntr = button(
+        "cmdSampleIIIntr", QStringLiteral("Read / Clear I-Status"),
+        QStringLiteral(
+            "Reads Register 0 and checks bit 2 for Interrupt Status. Click twice to verify Interrupt Clear"));
+    cmdSampleInterrupt =
+        button("cmdSampleInterrupt", QStringLiteral("Sample  Ext. Interrupt Pin"), chip_.pinToolTip);
+    ShpINTexternal = shape(QStringLiteral("ShpINTexternal"));
+    Frame2->ShpIndrd.add(9, shape(QStringLiteral("ShpIndrd_9")));
+    Frame2->ShpIndrd.add(10, shape(QStringLiteral("ShpIndrd_10")));
+    ChkSampleInt = new forms::CheckBox(QStringLiteral("Poll External Intr."));
+    ChkSampleInt->setObjectName(QStringLiteral("ChkSampleInt"));
+    ChkSampleInt->setToolTip(
+        QStringLiteral("Check to Poll External Interrupt Status during data collection."));
+    for (int i = 0; i < 4; ++i)
+        lblIlimitsformat.add(i, label(QStringLiteral("lblIlimitsformat_%1").arg(i), QString()));
+    {
+        auto* g = new QGridLayout(fraLimits);
+        g->addWidget(label({}, QStringLiteral("Low")), 0, 0);
+        g->addWidget(txtILow, 0, 1);
+        g->addWidget(label({}, QStringLiteral("High")), 1, 0);
+        g->addWidget(txtIHigh, 1, 1);
+        g->addWidget(cmdReadILimits, 0, 2);
+        g->addWidget(cmdWrtILimits, 1, 2);
+        g->addWidget(lblIlimitsformat[0], 0, 3);
+        g->addWidget(lblIlimitsformat[1], 1, 3);
+        g->addWidget(lblIlimitsformat[2], 0, 4);
+        g->addWidget(lblIlimitsformat[3], 1, 4);
+        auto* flag = new QHBoxLayout;
+        flag->addWidget(cmdSampleIIIntr);
+        flag->addWidget(ShpINt);
+        flag->addWidget(label({}, QStringLiteral("R0-B2")));
+        flag->addWidget(Frame2->ShpIndrd[10]);
+        flag->addStretch();
+        g->addLayout(flag, 2, 0, 1, 5);
+        auto* pin = new QHBoxLayout;
+        pin->addWidget(cmdSampleInterrupt);
+        pin->addWidget(Frame2->ShpIndrd[9]);
+        pin->addWidget(ShpINTexternal);
+        pin->addWidget(label({}, QStringLiteral("Pin 7")));
+        pin->addWidget(ChkSampleInt);
+        pin->addStretch();
+        g->addLayout(pin, 3, 0, 1, 5);
+    }
+
+    // Loop On Measurement.
+    Frame3 = group("Frame3", QStringLiteral("Loop On Measurement"));
+    cmdSample = button("cmdSample", QStringLiteral("Start"));
+    cmdEndSampling = button("cmdEndSampling", QStringLiteral("Stop"),
+                            QStringLiteral("Stops the Timed Sampling Operation."));
+    cmdAbort = button("cmdAbort", QStringLiteral("Terminate"),
+                      QStringLiteral("Click this button to immediately stop automatic execuition."));
+    cmdClearHist = button("cmdClearHist", QStringLiteral("Clear"));
+    txtSampling_Delay = edit(QStringLiteral("txtSampling_Delay"), QStringLiteral("100"), 50);
+    Label9_0 = label(QStringLiteral("Label9_0"), QStringLiteral("Integration Time"));
+    Label3_0 = label(QStringLiteral("Label3_0"), QStringLiteral(" ADC "));
+    txtADHex = edit(QStringLiteral("txtADHex"), QString(), 60);
+    txtADDec = edit(QStringLiteral("txtADDec"), QString(), 60);
+    for (int i = 0; i < 3; ++i) {
+        txtSampleByte.add(i, edit(QStringLiteral("txtSampleByte_%1").arg(i), QString(), 30));
+        txtSampleByte[i]->setVisible(false);
+    }
+    lblLoop_Count = label(QStringLiteral("lblLoop_Count"), QString());
+    Label11 = label(QStringLiteral("Label11"), QStringLiteral("Captured Readings"));
+    {
+        auto* g = new QGridLayout(Frame3);
+        g->addWidget(cmdSample, 0, 0);
+        g->addWidget(cmdEndSampling, 0, 1);
+        g->addWidget(cmdAbort, 0, 2);
+        g->addWidget(cmdClearHist, 0, 3);
+        g->addWidget(Label9_0, 1, 0);
+        g->addWidget(txtSampling_Delay, 1, 1);
+        g->addWidget(Label3_0, 1, 2);
+        g->addWidget(txtADHex, 1, 3);
+        g->addWidget(txtADDec, 1, 4);
+        g->addWidget(Label11, 2, 0);
+        g->addWidget(lblLoop_Count, 2, 1);
+        for (int i = 0; i < 3; ++i) g->addWidget(txtSampleByte[i], 2, 2 + i);
+    }
+
+    // Prox-IR hex values and results.
+    Frame9 = group("Frame9", QString());
+    Frame10 = group("Frame10", QStringLiteral("Prox && IR "));
+    for (int i = 0; i < 7; ++i)
+        txtProx_IR.add(i, edit(QStringLiteral("txtProx_IR_%1").arg(i), QString(), i < 4 ? 30 : 60));
+    {
+        auto* g = new QGridLayout(Frame9);
+        g->addWidget(label(QStringLiteral("Label21"), QStringLiteral("Prox Hex  ")), 0, 0);
+        g->addWidget(txtProx_IR[0], 0, 1);
+        g->addWidget(txtProx_IR[1], 0, 2);
+        g->addWidget(label({}, QStringLiteral("IR  Hex  ")), 1, 0);
+        g->addWidget(txtProx_IR[2], 1, 1);
+        g->addWidget(txtProx_IR[3], 1, 2);
+        auto* r = new QGridLayout(Frame10);
+        r->addWidget(label(QStringLiteral("Label23"), QStringLiteral("Prox")), 0, 0);
+        r->addWidget(label({}, QStringLiteral("IR")), 0, 1);
+        r->addWidget(label({}, QStringLiteral("Prox-IR")), 0, 2);
+        for (int i = 4; i < 7; ++i) r->addWidget(txtProx_IR[i], 1, i - 4);
+    }
+
+    // Cover glass.
+    Frame12 = group("Frame12", QStringLiteral("Cover in place WorkBook"));
+    txtRatio_Limit.add(0, edit(QStringLiteral("txtRatio_Limit_0"), QStringLiteral("70"), 40));
+    txtRatio_Limit[0]->setToolTip(QStringLiteral("User Entry, Factor Constant"));
+    const char* coverTips[5] = {"Raw ALS AD Count", "Raw IR AD Count", "SQRT (ALS_count/IR_count)",
+                                "Lux_reading = Lux_raw * 70 * SQRT (ALS_count/IR_count)",
+                                "ALS Count / Gain (1,4,16,64)"};
+    for (int i = 0; i < 5; ++i) {
+        lblCoverRdgs.add(i, label(QStringLiteral("lblCoverRdgs_%1").arg(i), QString()));
+        lblCoverRdgs[i]->setToolTip(QString::fromLatin1(coverTips[i]));
+        lblCoverRdgs[i]->setMinimumWidth(50);
+        lblCoverRdgs[i]->setFrameShape(QFrame::Panel);
+    }
+    lblCoverlimits = label(QStringLiteral("lblCoverlimits"),
+                           QStringLiteral("Lux_Rdg = Lux_raw *  XX   * SQRT (ALS Cnt / IR_Cnt)"));
+    {
+        auto* g = new QGridLayout(Frame12);
+        g->addWidget(lblCoverlimits, 0, 0, 1, 5);
+        for (int i = 0; i < 5; ++i) g->addWidget(lblCoverRdgs[i], 1, i);
+        g->addWidget(txtRatio_Limit[0], 2, 0);
+    }
+    Frame12->setVisible(false);
+
+    // Automatic range trip levels.
+    Frame14 = group("Frame14", QStringLiteral("Auto-Gain Switch%"));
+    txtGainTrip.add(0, edit(QStringLiteral("txtGainTrip_0"), QStringLiteral(".90"), 40));
+    txtGainTrip.add(1, edit(QStringLiteral("txtGainTrip_1"), QStringLiteral(".20"), 40));
+    {
+        auto* l = new QHBoxLayout(Frame14);
+        l->addWidget(label(QStringLiteral("Label32"), QStringLiteral("UpGain%")));
+        l->addWidget(txtGainTrip[0]);
+        l->addWidget(label(QStringLiteral("Label33"), QStringLiteral("DnGain%")));
+        l->addWidget(txtGainTrip[1]);
+    }
+    Frame14->setVisible(false);
+
+    // Readings.
+    Label16 = label(QStringLiteral("Label16"), QStringLiteral("ADC Reading"));
+    txtReading = edit(QStringLiteral("txtReading"), QString(), 70);
+    txtReading2 = edit(QStringLiteral("txtReading2"), QString(), 70);
+    txtReading3 = edit(QStringLiteral("txtReading3"), QString(), 70);
+    Label17 = label(QStringLiteral("Label17"), QStringLiteral("Counter"));
+    Label36 = label(QStringLiteral("Label36"), QStringLiteral("AD Count"));
+    txtADCRaw = edit(QStringLiteral("txtADCRaw"), QString(), 70);
+    FrmMeasureDetails = group("FrmMeasureDetails", QString());
+    for (int i = 0; i < 8; ++i) txtADMax.add(i, edit(QStringLiteral("txtADMax_%1").arg(i), QString(), 60));
+    {
+        auto* g = new QGridLayout(FrmMeasureDetails);
+        const char* names[4] = {"AD Maximum:", "AD Minimum:", "Every 25 Rdgs:", "Intr High Low:"};
+        for (int r = 0; r < 4; ++r) {
+            g->addWidget(label({}, QString::fromLatin1(names[r])), r, 0);
+            g->addWidget(txtADMax[2 * r], r, 1);
+            g->addWidget(txtADMax[2 * r + 1], r, 2);
+        }
+    }
+    Label18 = label(QStringLiteral("Label18"), QString());
+    lblRange = label(QStringLiteral("lblRange"), QStringLiteral("Range Change"));
+
+    // Chart.
+    Chart = new ChartPanel(this);
+    Picture1 = Chart->Picture1;
+    Picture2 = Chart->Picture2;
+    ShpInd.add(3, Chart->ShpInd3);
+    frmTimeBase = group("frmTimeBase", QStringLiteral("Graph Timing"));
+    Label6 = label(QStringLiteral("Label6"), QStringLiteral("Meas.Time"));
+    Label14 = label(QStringLiteral("Label14"), QStringLiteral("Trig to Record"));
+    txtTime1 = edit(QStringLiteral("txtTime1"), QString(), 50);
+    txtTime3 = edit(QStringLiteral("txtTime3"), QString(), 50);
+    {
+        auto* g = new QGridLayout(frmTimeBase);
+        g->addWidget(label({}, QStringLiteral("Interval ms")), 0, 0);
+        g->addWidget(Chart->txtInterval, 0, 1);
+        auto* opts = new QHBoxLayout;
+        plainOptions(OptTimeBase, QStringLiteral("OptTimeBase"), {{0, "Int"}, {1, "Ext"}}, frmTimeBase, opts);
+        g->addLayout(opts, 0, 2, 1, 2);
+        g->addWidget(Label6, 1, 0);
+        g->addWidget(txtTime1, 1, 1);
+        g->addWidget(Label14, 1, 2);
+        g->addWidget(txtTime3, 1, 3);
+    }
+    frmGraph = group("frmGraph", QStringLiteral("Graph Option Select"));
+    plainOptions(OptGraph, QStringLiteral("OptGraph"), {{0, "Count"}}, frmGraph, new QHBoxLayout(frmGraph));
+    cmdCollectData = button("cmdCollectData", QStringLiteral("Collect / Graph Real Time Data"));
+    cmdStopData = button("cmdStopData", QStringLiteral("Stop  Data Acquisition"));
+    cmdStopData->setVisible(false);
+    cmdIntr1 = button("cmdIntr1", QStringLiteral("Interrupt Batch"));
+    Chart->setHost({[this] { cmdCollectData_Click(); }, cmdCollectData, cmdStopData});
+
+    // Measurement file.
+    frmDataRecord = group("frmDataRecord", QStringLiteral("Save Measurements to File"));
+    txtFilePath = edit(QStringLiteral("txtFilePath"), QString(), 260);
+    chkAppend = new forms::CheckBox(QStringLiteral("Append"));
+    chkAppend->setObjectName(QStringLiteral("chkAppend"));
+    cmdBrowse = button("cmdBrowse", QStringLiteral("Browse"));
+    cmdStartRec = button("cmdStartRec", QStringLiteral("Write to Disk"));
+    {
+        auto* g = new QGridLayout(frmDataRecord);
+        g->addWidget(txtFilePath, 0, 0, 1, 3);
+        g->addWidget(chkAppend, 1, 0);
+        g->addWidget(cmdBrowse, 1, 1);
+        g->addWidget(cmdStartRec, 1, 2);
+    }
+
+    // Communication test and cover mode.
+    frmMode = group("frmMode", QString());
+    {
+        auto* l = new QHBoxLayout(frmMode);
+        plainOptions(OptMode, QStringLiteral("OptMode"), {{2, "Test Comm"}}, frmMode, l);
+        LblCommTest = label(QStringLiteral("LblCommTest"), QStringLiteral("Fail"));
+        LblCommTest->setAutoFillBackground(true);
+        LblCommTest->setMinimumWidth(40);
+        LblCommTest->setAlignment(Qt::AlignCenter);
+        l->addWidget(LblCommTest);
+    }
+    ChkCover = new forms::CheckBox(QStringLiteral("Cover in place Mode"));
+    ChkCover->setObjectName(QStringLiteral("ChkCover"));
+
+    TmrSample = new forms::Timer(this, 1000, true);
+    TimerIPol = new forms::Timer(this, 250, false);
+    Tmr_Integration = new forms::Timer(this, 25, false);
+
+    // The layout's selections (no handler runs for them).
+    OptMeasure.setValue(0, true);
+    OptExtTime.setValue(0, true);
+    OptMeasMode.setValue(0, true);
+    optINTP.setValue(0, true);
+    OptIRMode.setValue(0, true);
+    OptMFreq.setValue(0, true);
+    OptPSrc.setValue(0, true);
+    OptITime.setValue(1, true);
+    OptGain.setValue(0, true);
+    OptGainMode.setValue(0, true);
+    OptIRDRMode.setValue(0, true);
+    OptGraph.setValue(0, true);
+    OptTimeBase.setValue(0, true);
+}
+
+void MultiFunctionWindow::buildProxOffsetFrame() {
+    frmProxOffset = group("frmProxOffset", QStringLiteral("Prox Offset"));
+    ChkSubract = new forms::CheckBox(QStringLiteral("Subtract"), frmProxOffset);
+    ChkSubract->setObjectName(QStringLiteral("ChkSubract"));
+    ChkSubract->setToolTip(QStringLiteral("Check to Enable Offset Subtraction"));
+    lblOffset = label(QStringLiteral("lblOffset"), QStringLiteral("8888"));
+    lblOffset->setToolTip(QStringLiteral("Double Click to Edit Offset Constants."));
+    lblOffset->setFrameShape(QFrame::Panel);
+    lblOffset->setMinimumWidth(40);
+    auto* l = new QHBoxLayout(frmProxOffset);
+    l->addWidget(ChkSubract);
+    l->addWidget(lblOffset);
+    if (auto* box = qobject_cast<QBoxLayout*>(frmadccontrol->layout())) box->addWidget(frmProxOffset);
+}
+
+QWidget* MultiFunctionWindow::buildLayout() {
+    auto* body = new QWidget;
+    auto* cols = new QHBoxLayout(body);
+    cols->setContentsMargins(0, 0, 0, 0);
+
+    auto* left = new QVBoxLayout;
+    {
+        auto* l = new QVBoxLayout(Frame1);
+        for (QWidget* w :
+             {static_cast<QWidget*>(frmMeasure), static_cast<QWidget*>(frItime),
+              static_cast<QWidget*>(Frame5), static_cast<QWidget*>(Frame4), static_cast<QWidget*>(Frame8),
+              static_cast<QWidget*>(Frame13), static_cast<QWidget*>(Frame15)})
+            l->addWidget(w);
+        auto* a = new QVBoxLayout(frmadccontrol);
+        a->setContentsMargins(2, 2, 2, 2);
+        a->addWidget(frGain);
+        a->addWidget(Frame6);
+        a->addWidget(Frame7);
+    }
+    left->addWidget(Frame1);
+    left->addWidget(frmadccontrol);
+    left->addWidget(fraINT);
+    auto* modeRow = new QHBoxLayout;
+    modeRow->addWidget(frmMode);
+    modeRow->addWidget(ChkCover);
+    left->addLayout(modeRow);
+    left->addStretch();
+
+    auto* middle = new QVBoxLayout;
+    middle->addWidget(Frame2);
+    auto* devRow = new QHBoxLayout;
+    devRow->addWidget(FrmDevice);
+    devRow->addWidget(Frame11);
+    middle->addLayout(devRow);
+    middle->addWidget(Frame3);
+    auto* proxRow = new QHBoxLayout;
+    proxRow->addWidget(Frame9);
+    proxRow->addWidget(Frame10);
+    middle->addLayout(proxRow);
+    middle->addWidget(Frame14);
+    middle->addStretch();
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(Picture2);
+    {
+        auto* scale = new QGridLayout;
+        scale->addWidget(label({}, QStringLiteral("Scale Max")), 0, 0);
+        scale->addWidget(Chart->txtScale, 0, 1);
+        scale->addWidget(label({}, QStringLiteral("Scale Min")), 1, 0);
+        scale->addWidget(Chart->txtScaleMin, 1, 1);
+        scale->addWidget(Chart->txtScale2, 0, 2);
+        scale->addWidget(Chart->txtScaleMin2, 1, 2);
+        scale->addWidget(Chart->cmdScale, 0, 3);
+        scale->addWidget(Chart->cmdAutoScale, 1, 3);
+        scale->addWidget(Chart->chkAutoAuto, 0, 4);
+        scale->addWidget(Chart->ShpInd3, 1, 4);
+        scale->addWidget(Chart->cmdSaveScreen, 0, 5);
+        scale->addWidget(Chart->cmdRestoreScreen, 1, 5);
+        scale->addWidget(Chart->cmdDrawTrace, 0, 6);
+        scale->addWidget(Chart->cmdWaveformINit, 1, 6);
+        right->addLayout(scale);
+    }
+    {
+        auto* readings = new QGridLayout;
+        readings->addWidget(Label16, 0, 0);
+        readings->addWidget(txtReading, 0, 1);
+        readings->addWidget(Label36, 0, 2);
+        readings->addWidget(txtADCRaw, 0, 3);
+        readings->addWidget(Label17, 1, 0);
+        readings->addWidget(txtReading2, 1, 1);
+        readings->addWidget(txtReading3, 1, 2);
+        right->addLayout(readings);
+    }
+    right->addWidget(fraLimits);
+    auto* run = new QHBoxLayout;
+    run->addWidget(FrmMeasureDetails);
+    run->addWidget(Frame12);
+    auto* runButtons = new QVBoxLayout;
+    runButtons->addWidget(cmdCollectData);
+    runButtons->addWidget(cmdStopData);
+    runButtons->addWidget(Label18);
+    runButtons->addWidget(lblRange);
+    runButtons->addStretch();
+    run->addLayout(runButtons);
+    right->addLayout(run);
+    auto* timing = new QHBoxLayout;
+    timing->addWidget(frmTimeBase);
+    timing->addWidget(frmGraph);
+    right->addLayout(timing);
+    right->addWidget(frmDataRecord);
+    auto* status = new QHBoxLayout;
+    status->addWidget(ShpAttach);
+    status->addWidget(label({}, QStringLiteral("USB Attach")));
+    status->addWidget(ShpHandleStatus);
+    status->addWidget(Label13);
+    status->addStretch();
+    status->addWidget(cmdIntr1);
+    status->addWidget(Command4);
+    right->addLayout(status);
+    right->addStretch();
+
+    cols->addLayout(left);
+    cols->addLayout(middle);
+    cols->addLayout(right);
+    return body;
+}
+
+void MultiFunctionWindow::wireHandlers() {
+    Frame2->setHandlers({[this](int i) { cmdWrtReg_Click(i); }, [this](int i) { cmdRDReg_Click(i); },
+                         [this](int i, int& k) { txtRegHex_KeyPress(i, k); },
+                         [this](int i) { txtRegHex_LostFocus(i); }});
+    connect(&OptMeasure, &forms::OptionArray::Click, this, [this](int i) { OptMeasure_Click(i); });
+    for (int i : OptMeasure.Indexes()) OnGotFocus(OptMeasure[i], [this, i] { OptMeasure_GotFocus(i); });
+    connect(&OptExtTime, &forms::OptionArray::Click, this, [this](int i) { OptExtTime_Click(i); });
+    connect(&OptMeasMode, &forms::OptionArray::Click, this, [this](int i) { OptMeasMode_Click(i); });
+    connect(&optINTP, &forms::OptionArray::Click, this, [this](int i) { optINTP_Click(i); });
+    connect(&OptIRMode, &forms::OptionArray::Click, this, [this](int i) { OptIRMode_Click(i); });
+    connect(&OptMFreq, &forms::OptionArray::Click, this, [this](int i) { OptMFreq_Click(i); });
+    connect(&OptPSrc, &forms::OptionArray::Click, this, [this](int i) { OptPSrc_Click(i); });
+    connect(&OptITime, &forms::OptionArray::Click, this, [this](int i) { OptITime_Click(i); });
+    connect(&OptGain, &forms::OptionArray::Click, this, [this](int i) { OptGain_Click(i); });
+    connect(&OptGainMode, &forms::OptionArray::Click, this, [this](int i) { OptGainMode_Click(i); });
+    connect(&OptIRDRMode, &forms::OptionArray::Click, this, [this](int i) { OptIRDRMode_Click(i); });
+    connect(&OptGraph, &forms::OptionArray::Click, this, [this](int i) { OptGraph_Click(i); });
+    connect(&OptTimeBase, &forms::OptionArray::Click, this, [this](int i) { OptTimeBase_Click(i); });
+    connect(&OptMode, &forms::OptionArray::Click, this, [this](int i) { OptMode_Click(i); });
+    connect(ChkCover, &forms::CheckBox::Click, this, [this] { ChkCover_Click(); });
+
+    connect(cmdALS_IR, &QPushButton::clicked, this, [this] { cmdALS_IR_Click(); });
+    connect(cmdProx_IR, &QPushButton::clicked, this, [this] { cmdProx_IR_Click(); });
+    connect(cmdSync, &QPushButton::clicked, this, [this] { cmdSync_Click(); });
+    connect(cmdReadTB, &QPushButton::clicked, this, [this] { cmdReadTB_Click(); });
+    connect(cmdRead_ADC, &QPushButton::clicked, this, [this] { cmdRead_ADC_Click(); });
+    connect(cmdRead_All, &QPushButton::clicked, this, [this] { cmdRead_All_Click(); });
+    connect(cmdSetControl, &QPushButton::clicked, this, [this] { cmdSetControl_Click(); });
+    connect(cmdSetCommand, &QPushButton::clicked, this, [this] { cmdSetCommand_Click(); });
+
+    connect(cmdReadILimits, &QPushButton::clicked, this, [this] { cmdReadILimits_Click(); });
+    connect(cmdWrtILimits, &QPushButton::clicked, this, [this] { cmdWrtILimits_Click(); });
+    connect(cmdSampleIIIntr, &QPushButton::clicked, this, [this] { cmdSampleIIIntr_Click(); });
+    connect(cmdSampleInterrupt, &QPushButton::clicked, this, [this] { cmdSampleInterrupt_Click(); });
+
+    connect(cmdCollectData, &QPushButton::clicked, this, [this] { cmdCollectData_Click(); });
+    connect(cmdSample, &QPushButton::clicked, this, [this] { cmdSample_Click(); });
+    connect(cmdStopData, &QPushButton::clicked, this, [this] { cmdStopData_Click(); });
+    connect(cmdEndSampling, &QPushButton::clicked, this, [this] { cmdEndSampling_Click(); });
+    connect(cmdAbort, &QPushButton::clicked, this, [this] { cmdAbort_Click(); });
+    connect(cmdClearHist, &QPushButton::clicked, this, [this] { cmdClearHist_Click(); });
+    connect(cmdIntr1, &QPushButton::clicked, this, [this] { cmdIntr1_Click(); });
+    connect(cmdStartRec, &QPushButton::clicked, this, [this] { cmdStartRec_Click(); });
+    connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
+}
+
+uint8_t MultiFunctionWindow::readAddr() const {
+    return AddressByte(Addr::Read);
+}
+
+void MultiFunctionWindow::showRegister(int r) {
+    Frame2->ShowRegister(r, PanelState().RegShadow[r]);
+}
+
+}  // namespace panels::mf

@@ -1,0 +1,280 @@
+// MultiFunctionWindow: the multi-function family's window, one class configured by a chip table
+// (captions, device entry, which operations the layout holds, which address byte the register
+// 0/1 writes and the sync command carry, whether the proximity offset feature exists). Each
+// chip window is a small subclass with its own default instance (frmTSR63118, ...).
+//
+// The window holds the register image, option handlers, register access, readings and paired
+// measurements, interrupt thresholds and pin, chart, start-up, views and Exit. The loops
+// (collection and sample loop, stop controls, automatic ranges) and the measurement file build
+// on it in multifunction_loops.cpp.
+#pragma once
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <array>
+#include <vector>
+
+#include "panels/common/chart.h"
+#include "panels/common/register_panel.h"
+#include "panels/common/requests.h"
+#include "panels/common/sensor_window.h"
+#include "panels/multifunction/mf_registers.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/shape.h"
+#include "platform/forms/timer.h"
+
+namespace panels::mf {
+
+struct MultiFunctionChip {
+    QString layoutCaption;
+    QString loadCaption;  // followed by ChipRevision at load
+    QString deviceEntry;
+    QString pinToolTip;
+    bool proxOffset = false;
+    // OptMeasure elements of the layout, top to bottom, and those only the developer view shows.
+    std::vector<int> operations;
+    std::vector<int> developerOnlyOperations;
+    // Address byte of the register 0 and 1 writes and of "Send Sync".
+    Addr commandAddress = Addr::Read;
+    Addr syncAddress = Addr::Read;
+};
+
+class MultiFunctionWindow : public SensorWindow {
+    Q_OBJECT
+public:
+    explicit MultiFunctionWindow(const MultiFunctionChip& chip);
+
+    const MultiFunctionChip& Chip() const { return chip_; }
+
+    // Register access.
+    void Read_Registers();
+    void Read_Command_Register();
+    void Record_Triggered_Light_Count();
+    void Trig_TSR6310X();
+    void cmdRDReg_Click(int Index);
+    void cmdWrtReg_Click(int Index);
+    void cmdRead_All_Click();
+    void cmdRead_ADC_Click();
+    void cmdReadTB_Click();
+    void cmdSetCommand_Click();
+    void cmdSetControl_Click();
+    void cmdSync_Click();
+    void txtRegHex_KeyPress(int Index, int& KeyAscii);
+    void txtRegHex_LostFocus(int Index);
+
+    // Options.
+    void OptMeasure_Click(int Index);
+    void OptMeasure_GotFocus(int Index);
+    void OptExtTime_Click(int Index);
+    void OptMeasMode_Click(int Index);
+    void optINTP_Click(int Index);
+    void OptIRMode_Click(int Index);
+    void OptMFreq_Click(int Index);
+    void OptPSrc_Click(int Index);
+    void OptITime_Click(int Index);
+    void OptGain_Click(int Index);
+    void OptGainMode_Click(int Index);
+    void OptIRDRMode_Click(int Index);
+    void OptGraph_Click(int Index);
+    void OptTimeBase_Click(int Index);
+    void OptMode_Click(int Index);
+    void ChkCover_Click();
+
+    // Paired measurements.
+    void cmdALS_IR_Click();
+    void cmdProx_IR_Click();
+
+    // Interrupt thresholds and pin.
+    void cmdReadILimits_Click();
+    void cmdWrtILimits_Click();
+    void cmdSampleIIIntr_Click();
+    void Sample_PortB();
+    void cmdSampleInterrupt_Click();
+
+    // The proximity offset for the current settings (only where the chip has the feature).
+    virtual void Tally_Prox_Offset() {}
+
+    // Chart.
+    void DrawGrid(forms::PictureBox& pic) { panels::DrawGrid(pic); }
+    void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) {
+        panels::DrawGridLabels2(target, pic);
+    }
+
+    // Loops, stops and the measurement file (multifunction_loops.cpp).
+    void cmdCollectData_Click();
+    void cmdSample_Click();
+    void cmdStopData_Click();
+    void cmdEndSampling_Click();
+    void cmdAbort_Click();
+    void cmdClearHist_Click();
+    void cmdIntr1_Click();
+    void cmdStartRec_Click();
+    void cmdBrowse_Click();
+
+    // --- Controls ---------------------------------------------------------------------------
+    RegisterPanel* Frame2 = nullptr;
+    forms::Shape* ShpINt = nullptr;            // register 0 bit 2, "R0-B2"
+    forms::ControlArray<forms::Shape> ShpInd;  // 3 (chart) and 12 (sync)
+    QLabel* Label22 = nullptr;                 // "Sync &&h80"
+
+    QGroupBox* Frame1 = nullptr;  // "Mode Select"
+    QGroupBox* frmMeasure = nullptr;
+    forms::OptionArray OptMeasure;
+    QGroupBox* Frame5 = nullptr;
+    forms::OptionArray OptExtTime;
+    forms::CheckArray ChkEOC1;  // 0: "Delay to first Sync"
+    forms::ControlArray<QLineEdit> txtSync1Delay;
+    QGroupBox* Frame4 = nullptr;
+    forms::OptionArray OptMeasMode;
+    QGroupBox* frItime = nullptr;
+    forms::OptionArray OptITime;
+    QGroupBox* Frame8 = nullptr;
+    forms::OptionArray OptIRMode;
+    QGroupBox* Frame13 = nullptr;
+    forms::OptionArray OptGainMode;
+    QGroupBox* Frame15 = nullptr;
+    forms::OptionArray OptIRDRMode;
+
+    QGroupBox* frmadccontrol = nullptr;
+    QGroupBox* frGain = nullptr;
+    forms::OptionArray OptGain;
+    QLabel* lblKfactor = nullptr;
+    QGroupBox* Frame6 = nullptr;
+    forms::OptionArray OptPSrc;
+    QGroupBox* Frame7 = nullptr;
+    forms::OptionArray OptMFreq;
+    QGroupBox* frmProxOffset = nullptr;  // only where the chip has the offset feature
+    forms::CheckBox* ChkSubract = nullptr;
+    QLabel* lblOffset = nullptr;
+
+    QGroupBox* fraINT = nullptr;
+    forms::OptionArray optINTP;
+
+    QGroupBox* Frame11 = nullptr;
+    QPushButton* cmdALS_IR = nullptr;
+    QPushButton* cmdProx_IR = nullptr;
+    QPushButton* cmdSync = nullptr;
+    QPushButton* cmdReadTB = nullptr;
+    QPushButton* cmdRead_ADC = nullptr;
+    QPushButton* cmdRead_All = nullptr;
+    QPushButton* cmdSetControl = nullptr;
+    QPushButton* cmdSetCommand = nullptr;
+    forms::ControlArray<forms::Shape> ShpOVRange;  // 0, 1
+    QLabel* Label39 = nullptr;
+
+    // Interrupt area.
+    QGroupBox* fraLimits = nullptr;
+    QLineEdit* txtILow = nullptr;
+    QLineEdit* txtIHigh = nullptr;
+    QPushButton* cmdReadILimits = nullptr;
+    QPushButton* cmdWrtILimits = nullptr;
+    QPushButton* cmdSampleIIIntr = nullptr;
+    QPushButton* cmdSampleInterrupt = nullptr;
+    forms::Shape* ShpINTexternal = nullptr;
+    forms::CheckBox* ChkSampleInt = nullptr;
+    forms::ControlArray<QLabel> lblIlimitsformat;  // 0..3
+    QLabel* Label3_0 = nullptr;                    // Label3(0): "ADC" / "Time Base"
+
+    QGroupBox* Frame3 = nullptr;  // "Loop On Measurement"
+    QPushButton* cmdSample = nullptr;
+    QPushButton* cmdEndSampling = nullptr;
+    QPushButton* cmdAbort = nullptr;
+    QPushButton* cmdClearHist = nullptr;
+    QLineEdit* txtSampling_Delay = nullptr;
+    QLabel* Label9_0 = nullptr;  // Label9(0)
+    QLineEdit* txtADHex = nullptr;
+    QLineEdit* txtADDec = nullptr;
+    forms::ControlArray<QLineEdit> txtSampleByte;  // 0..2
+    QLabel* lblLoop_Count = nullptr;
+    QLabel* Label11 = nullptr;
+
+    QGroupBox* Frame9 = nullptr;
+    QGroupBox* Frame10 = nullptr;
+    forms::ControlArray<QLineEdit> txtProx_IR;      // 0..6
+    QGroupBox* Frame12 = nullptr;                   // "Cover in place WorkBook"
+    forms::ControlArray<QLineEdit> txtRatio_Limit;  // 0
+    forms::ControlArray<QLabel> lblCoverRdgs;       // 0..4
+    QLabel* lblCoverlimits = nullptr;
+    QGroupBox* Frame14 = nullptr;                // "Auto-Gain Switch%"
+    forms::ControlArray<QLineEdit> txtGainTrip;  // 0, 1
+
+    // Readings and statistics.
+    QLabel* Label16 = nullptr;
+    QLineEdit* txtReading = nullptr;
+    QLineEdit* txtReading2 = nullptr;
+    QLineEdit* txtReading3 = nullptr;
+    QLabel* Label17 = nullptr;
+    QLabel* Label36 = nullptr;
+    QLineEdit* txtADCRaw = nullptr;
+    QGroupBox* FrmMeasureDetails = nullptr;
+    forms::ControlArray<QLineEdit> txtADMax;  // 0..7
+    QLabel* Label18 = nullptr;
+    QLabel* lblRange = nullptr;
+
+    // Chart and its timing.
+    ChartPanel* Chart = nullptr;
+    forms::PictureBox* Picture1 = nullptr;
+    forms::PictureBox* Picture2 = nullptr;
+    QGroupBox* frmTimeBase = nullptr;  // "Graph Timing"
+    forms::OptionArray OptTimeBase;
+    QLabel* Label6 = nullptr;   // "Meas.Time"
+    QLabel* Label14 = nullptr;  // "Trig to Record"
+    QLineEdit* txtTime1 = nullptr;
+    QLineEdit* txtTime3 = nullptr;
+    QGroupBox* frmGraph = nullptr;  // "Graph Option Select"
+    forms::OptionArray OptGraph;
+    QPushButton* cmdCollectData = nullptr;
+    QPushButton* cmdStopData = nullptr;
+    QPushButton* cmdIntr1 = nullptr;
+
+    QGroupBox* frmDataRecord = nullptr;
+    QLineEdit* txtFilePath = nullptr;
+    forms::CheckBox* chkAppend = nullptr;
+    QPushButton* cmdBrowse = nullptr;
+    QPushButton* cmdStartRec = nullptr;
+    QString CommonDialog2FileName;
+
+    QGroupBox* frmMode = nullptr;
+    forms::OptionArray OptMode;  // 2: "Test Comm"
+    QLabel* LblCommTest = nullptr;
+    forms::CheckBox* ChkCover = nullptr;
+
+    forms::Timer* TmrSample = nullptr;
+    forms::Timer* TimerIPol = nullptr;
+    forms::Timer* Tmr_Integration = nullptr;
+
+protected:
+    void Form_Load() override;
+    void ShowCompactView() override;
+    void ShowDeveloperView() override;
+    void StopLoopsForExit() override;
+    void StopTimers() override;
+
+    // The proximity offset frame of the chips that have it (after the base has built its own).
+    void buildProxOffsetFrame();
+
+private:
+    void buildControls();
+    void wireHandlers();
+    QWidget* buildLayout();
+
+    // "Show register r": RegShadow(r) in its write box.
+    void showRegister(int r);
+    // Register-only option handlers: field, messages, show, both registers written or queued.
+    void registerOption(const RegisterField& field, int Index);
+    void setAdcReadout();
+    void setThresholdCaptions();
+    // One-shot measurement for the paired measurements: the high and low data byte.
+    std::pair<uint8_t, uint8_t> oneShot(uint8_t command);
+    // The number in txtSampling_Delay as a 16-bit delay; a text out of range keeps the last one.
+    void takeConversionDelay();
+    void showCommTest(bool good);
+
+    uint8_t readAddr() const;
+    MultiFunctionChip chip_;
+};
+
+}  // namespace panels::mf
