@@ -1,6 +1,7 @@
 #include "windows/frmI2C_General.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,9 +13,13 @@
 #include "link/log.h"
 #include "link/pipes.h"
 #include "platform/forms/convert.h"
+#include "platform/forms/dialogs.h"
 #include "platform/forms/doevents.h"
 #include "plot/modwaveform_als.h"
+#include "windows/frmAbout2.h"
 #include "windows/frmGPIO.h"
+#include "windows/frmScriptOps.h"
+#include "windows/registersetupfile.h"
 
 namespace {
 
@@ -111,6 +116,8 @@ frmI2C_General::frmI2C_General() {
     connect(HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
     connect(VScroll1, &QScrollBar::valueChanged, this, [this] { VScroll1_Change(); });
     // cbNoc, cbSend and Command1 do nothing when clicked.
+    buildMenus();
+    wireRegisterPanel();
 
     // Large enough for the whole panel where the screen allows.
     resize(std::min(1200, pbinner->width() + bar + 4),
@@ -304,6 +311,13 @@ QWidget* frmI2C_General::buildSideColumn() {
 
 bool frmI2C_General::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) Form_Resize();
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        for (int i = 0; i < kRows; ++i)
+            if (watched == txtBWrite[i]) {
+                txtBWrite_DblClick(i);
+                return true;
+            }
+    }
     return forms::Form::eventFilter(watched, event);
 }
 
@@ -512,4 +526,462 @@ void frmI2C_General::Form_Resize() {
         HScroll1->setEnabled(false);
         HScroll1->setValue(0);
     }
+}
+
+// --- the register panel -----------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kReadReply = 2;  // status, value
+
+int colorGood() {
+    return lnk::ColorIndex(lnk::StatusColors().ColorGood);
+}
+int colorFail() {
+    return lnk::ColorIndex(lnk::StatusColors().ColorFail);
+}
+
+// Each success changes the indicator's colour, so two in a row can be told apart.
+void toggle(forms::Shape* s) {
+    const int good = colorGood();
+    s->setFillColorIndex(s->fillColorIndex() == good ? lnk::ColorIndex(lnk::StatusColors().ColorAltGood)
+                                                     : good);
+}
+void fail(forms::Shape* s) {
+    s->setFillColorIndex(colorFail());
+}
+
+bool isEnter(int key) {
+    return key == 13;
+}
+
+// Holds off a second panel operation while one runs.
+class BusyScope {
+public:
+    explicit BusyScope(bool& flag) : flag_(flag), owner_(!flag) { flag_ = true; }
+    ~BusyScope() {
+        if (owner_) flag_ = false;
+    }
+    bool refused() const { return !owner_; }
+
+private:
+    bool& flag_;
+    bool owner_;
+};
+
+}  // namespace
+
+void frmI2C_General::buildMenus() {
+    menuBar = new QMenuBar(this);
+    mnuFileProcess = menuBar->addMenu(QStringLiteral("File"));
+    mnuOPen = mnuFileProcess->addMenu(QStringLiteral("Open"));
+    mnuSetup_Open = mnuOPen->addAction(QStringLiteral("Comm Register Definitions"));
+    mnu_ScriptShow = mnuOPen->addAction(QStringLiteral("Script Execution"));
+    mnuGPIO = mnuOPen->addAction(QStringLiteral("GPIO Screen"));
+    mnuSetup_Save = mnuFileProcess->addAction(QStringLiteral("Save"));
+    frmAbout = menuBar->addAction(QStringLiteral("About"));
+    mainLayout_->setMenuBar(menuBar);
+
+    connect(mnuSetup_Open, &QAction::triggered, this, [this] { mnuSetup_Open_Click(); });
+    connect(mnu_ScriptShow, &QAction::triggered, this, [this] { mnu_ScriptShow_Click(); });
+    connect(mnuGPIO, &QAction::triggered, this, [this] { mnuGPIO_Click(); });
+    connect(mnuSetup_Save, &QAction::triggered, this, [this] { mnuSetup_Save_Click(); });
+    connect(frmAbout, &QAction::triggered, this, [this] { frmAbout_Click(); });
+}
+
+void frmI2C_General::wireRegisterPanel() {
+    connect(cmdRead, &QPushButton::clicked, this, [this] { cmdRead_Click(); });
+    for (int k = 0; k < 2; ++k) {
+        connect(cmdWrite1Byte[k], &QPushButton::clicked, this, [this, k] { cmdWrite1Byte_Click(k); });
+        forms::OnKeyPress(txtsbwr[k], [this, k](int& key) { txtsbwr_KeyPress(k, key); });
+    }
+    forms::OnKeyPress(txtUserRegAdr, [this](int& key) { txtUserRegAdr_KeyPress(key); });
+    for (int i = 0; i < kRows; ++i) {
+        forms::OnMouseUp(txtRdByte[i], [this, i](Qt::MouseButton b, QPoint) {
+            if (b == Qt::LeftButton) txtRdByte_Click(i);
+        });
+        txtBWrite[i]->installEventFilter(this);
+        forms::OnKeyPress(txtBWrite[i], [this, i](int& key) { txtBWrite_KeyPress(i, key); });
+    }
+    connect(cmdReadRegs, &QPushButton::clicked, this, [this] { cmdReadRegs_Click(); });
+    connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
+    connect(cmdwriteAll, &QPushButton::clicked, this, [this] { cmdwriteAll_Click(); });
+    connect(cmdTestComm, &QPushButton::clicked, this, [this] { cmdTestComm_Click(); });
+    forms::OnKeyPress(txtI2CAdr, [this](int& key) { txtI2CAdr_KeyPress(key); });
+}
+
+void frmI2C_General::panelConnect() {
+    if (lnk::Shared().KeepConnected) return;
+    cmdUSBConnect_Click();
+    forms::DoEvents();
+}
+
+void frmI2C_General::panelDisconnect() {
+    if (lnk::Shared().KeepConnected) return;
+    cmdUSBDisconnect_Click();
+    forms::DoEvents();
+}
+
+std::optional<uint8_t> frmI2C_General::registerByte(const QLineEdit* box) {
+    const std::optional<int16_t> v = lnk::HexToInt(box->text());
+    if (!v) {
+        lnk::LogMsg(QStringLiteral("Invalid Register Address"), lnk::kCrLf);
+        return std::nullopt;
+    }
+    return static_cast<uint8_t>(*v & 0xFF);
+}
+
+std::optional<uint8_t> frmI2C_General::checkedValue(QLineEdit* box, const QString& invalidMark) {
+    box->setText(box->text().toUpper());
+    std::optional<int16_t> v = lnk::HexToInt(box->text());
+    if (v && *v == 0) box->setText(QStringLiteral("00"));
+    if (v && *v >= 0 && *v < 0x100) return static_cast<uint8_t>(*v);
+    box->setText(invalidMark);
+    lnk::LogMsg(QStringLiteral("Invalid Write Value"), lnk::kCrLf);
+    return std::nullopt;
+}
+
+uint8_t frmI2C_General::readRegister(uint8_t reg, uint8_t& value) {
+    lnk::SharedState& S = lnk::Shared();
+    lnk::PipeTransferRec& t = lnk::PipeTransfer();
+    S.ReadCount = 1;
+    t.Prepare(S.I2cPipe, 3);
+    t.Buffer = {S.ReadCount, S.I2cReadAddr, reg};
+    writePipe();
+    t.Prepare(S.I2cPipe + 128, S.ReadCount + 1u);
+    readPipe();
+    lblReadCount->setText(forms::Str(static_cast<int>(t.Buffer[0])));
+    value = t.Buffer.size() > 1 ? t.Buffer[1] : 0;
+    return t.Buffer[0];
+}
+
+uint8_t frmI2C_General::writeRegister(uint8_t reg, std::optional<uint8_t> value) {
+    lnk::SharedState& S = lnk::Shared();
+    lnk::PipeTransferRec& t = lnk::PipeTransfer();
+    S.WriteCount = 1;
+    t.Prepare(S.I2cPipe, value ? 4 : 3);
+    t.Buffer[0] = S.WriteCount;
+    t.Buffer[1] = S.I2cWriteAddr;
+    t.Buffer[2] = reg;
+    if (value) t.Buffer[3] = *value;
+    writePipe();
+    t.Prepare(S.I2cPipe + 128, S.WriteCount + 1u);
+    readPipe();
+    lblReadCount->setText(forms::Str(static_cast<int>(t.Buffer[0])));
+    return t.Buffer[0];
+}
+
+void frmI2C_General::cmdRead_Click() {
+    BusyScope busy(panelBusy_);
+    if (busy.refused()) return;
+    const std::optional<uint8_t> reg = registerByte(txtUserRegAdr);
+    if (!reg) return;
+    panelConnect();
+    uint8_t value = 0;
+    const uint8_t status = readRegister(*reg, value);
+    txtReadByte->setText(lnk::Hex2(value));
+    Shape3->setVisible(true);
+    lblNak->setVisible(true);
+    if (status == 1) {
+        Shape3->setFillColorIndex(colorGood());
+        toggle(Shape2[2]);
+    } else {
+        txtReadByte->setText(QStringLiteral("--"));
+        fail(Shape2[2]);
+        fail(Shape3);
+    }
+    panelDisconnect();
+}
+
+void frmI2C_General::cmdWrite1Byte_Click(int Index) {
+    if (Index < 0 || Index > 1) return;
+    BusyScope busy(panelBusy_);
+    if (busy.refused()) return;
+    const std::optional<uint8_t> value = checkedValue(txtsbwr[Index], QStringLiteral("--"));
+    if (!value) return;
+    const std::optional<uint8_t> reg = registerByte(txtUserRegAdr);
+    if (!reg) return;
+    panelConnect();
+    const uint8_t status = writeRegister(*reg, *value);
+    Shape3->setVisible(true);
+    lblNak->setVisible(true);
+    if (status == 3) {
+        Shape3->setFillColorIndex(colorGood());
+        toggle(Shape2[Index]);
+    } else {
+        txtReadByte->setText(QStringLiteral("--"));
+        fail(Shape2[Index]);
+        fail(Shape3);
+    }
+    panelDisconnect();
+}
+
+void frmI2C_General::txtsbwr_KeyPress(int Index, int& KeyAscii) {
+    if (!isEnter(KeyAscii) || Index < 0 || Index > 1 || panelBusy_) return;
+    // A refused value is marked and logged here; the write runs only for a valid one.
+    if (checkedValue(txtsbwr[Index], QStringLiteral("--"))) cmdWrite1Byte_Click(Index);
+}
+
+void frmI2C_General::txtUserRegAdr_KeyPress(int& KeyAscii) {
+    if (!isEnter(KeyAscii)) return;
+    txtUserRegAdr->setText(txtUserRegAdr->text().toUpper());
+    const std::optional<int16_t> v = lnk::HexToInt(txtUserRegAdr->text());
+    if (txtUserRegAdr->text().isEmpty() || (v && *v == 0)) txtUserRegAdr->setText(QStringLiteral("00"));
+}
+
+void frmI2C_General::rowRead(int Index) {
+    const std::optional<uint8_t> reg = registerByte(Reg_Adr[Index]);
+    uint8_t value = 0;
+    const uint8_t status = reg ? readRegister(*reg, value) : 0;
+    txtRdByte[Index]->setText(lnk::Hex2(value));
+    if (status == 1) {
+        toggle(Shape1[Index]);
+    } else {
+        txtRdByte[Index]->setText(QStringLiteral("--"));
+        fail(Shape1[Index]);
+    }
+}
+
+void frmI2C_General::txtRdByte_Click(int Index) {
+    if (Index < 0 || Index >= kRows) return;
+    BusyScope busy(panelBusy_);
+    if (busy.refused()) return;
+    panelConnect();
+    rowRead(Index);
+    panelDisconnect();
+}
+
+void frmI2C_General::rowWrite(int Index, uint8_t value) {
+    const std::optional<uint8_t> reg = registerByte(Reg_Adr[Index]);
+    const uint8_t status = reg ? writeRegister(*reg, value) : 0;
+    txtBWrite[Index]->setVisible(true);
+    shpBwrite[Index]->setVisible(true);
+    if (status == 3)
+        toggle(shpBwrite[Index]);
+    else
+        fail(shpBwrite[Index]);
+}
+
+void frmI2C_General::txtBWrite_DblClick(int Index) {
+    if (Index < 0 || Index >= kRows) return;
+    BusyScope busy(panelBusy_);
+    if (busy.refused()) return;
+    QLineEdit* box = txtBWrite[Index];
+    box->setText(box->text().toUpper());
+    panelConnect();
+    if (box->text() != QStringLiteral("--")) {
+        if (const std::optional<uint8_t> value = checkedValue(box, QStringLiteral("!!")))
+            rowWrite(Index, *value);
+    } else if (const std::optional<uint8_t> reg = registerByte(Reg_Adr[Index])) {
+        // "--": only the register pointer is written (for a read that follows).
+        const uint8_t status = writeRegister(*reg, std::nullopt);
+        box->setVisible(true);
+        shpBwrite[Index]->setVisible(true);
+        if (status == 2)
+            toggle(shpBwrite[Index]);
+        else
+            fail(shpBwrite[Index]);
+    }
+    panelDisconnect();
+}
+
+void frmI2C_General::txtBWrite_KeyPress(int Index, int& KeyAscii) {
+    if (!isEnter(KeyAscii) || Index < 0 || Index >= kRows) return;
+    BusyScope busy(panelBusy_);
+    if (busy.refused()) return;
+    const std::optional<uint8_t> value = checkedValue(txtBWrite[Index], QStringLiteral("--"));
+    if (!value) return;
+    panelConnect();
+    rowWrite(Index, *value);
+    panelDisconnect();
+}
+
+void frmI2C_General::cmdReadRegs_Click() {
+    BusyScope busy(panelBusy_);
+    if (busy.refused()) return;
+    panelConnect();
+    for (int i = 0; i < kRows; ++i) {
+        if (Reg_Adr[i]->text().size() == 2) {
+            rowRead(i);
+            txtRdByte[i]->setVisible(true);
+            Shape1[i]->setVisible(true);
+        } else {
+            txtRdByte[i]->setVisible(false);
+            Shape1[i]->setFillColorIndex(0);
+            Shape1[i]->setVisible(false);
+        }
+    }
+    panelDisconnect();
+}
+
+void frmI2C_General::Command7_Click() {
+    for (int i = 0; i < kRows; ++i) txtBWrite[i]->setText(txtRdByte[i]->text());
+}
+
+void frmI2C_General::cmdwriteAll_Click() {
+    BusyScope busy(panelBusy_);
+    if (busy.refused()) return;
+    panelConnect();
+    for (int i = 0; i < kRows; ++i) {
+        if (Reg_Adr[i]->text().size() == 2 && txtBWrite[i]->text().size() == 2) {
+            // Two characters never overflow; without hex digits they send 0.
+            rowWrite(i, static_cast<uint8_t>(lnk::HexToInt(txtBWrite[i]->text()).value_or(0) & 0xFF));
+        } else {
+            shpBwrite[i]->setFillColorIndex(0);
+            shpBwrite[i]->setVisible(false);
+        }
+    }
+    panelDisconnect();
+}
+
+void frmI2C_General::paintCommTest(bool pass) {
+    QPalette p = lblCommTest->palette();
+    if (pass) {
+        p.setColor(QPalette::Window, QColor(0, 0x80, 0));
+        p.setColor(QPalette::WindowText, palette().color(QPalette::ButtonText));
+        lblCommTest->setText(QStringLiteral("Good"));
+    } else {
+        p.setColor(QPalette::Window, QColor(0xFF, 0, 0));
+        p.setColor(QPalette::WindowText, QColor(0xFF, 0xFF, 0xFF));
+        lblCommTest->setText(QStringLiteral("Fail"));
+    }
+    lblCommTest->setPalette(p);
+}
+
+void frmI2C_General::cmdTestComm_Click() {
+    BusyScope busy(panelBusy_);
+    if (busy.refused()) return;
+    lnk::SharedState& S = lnk::Shared();
+    panelConnect();
+    const std::optional<int16_t> adr = lnk::HexToInt(txtI2CAdr->text());
+    if (!adr || *adr >= 255) {
+        lnk::LogMsg(QStringLiteral("Address value too large"), lnk::kCrLf);
+        txtActualWrtAddress->setText(QStringLiteral("--"));
+        txtActualReadAddress->setText(QStringLiteral("--"));
+        paintCommTest(false);
+        panelDisconnect();
+        return;
+    }
+    S.I2cWriteAddr = static_cast<uint8_t>(*adr & 0xFF);
+    S.I2cReadAddr = static_cast<uint8_t>(S.I2cWriteAddr + 1);
+    txtActualWrtAddress->setText(lnk::HexU(S.I2cWriteAddr));
+    txtActualReadAddress->setText(lnk::HexU(S.I2cReadAddr));
+
+    lnk::PipeTransferRec& t = lnk::PipeTransfer();
+    S.ReadCount = 1;
+    t.Prepare(S.I2cPipe, 3);
+    t.Buffer = {1, S.I2cReadAddr, 2};
+    writePipe();
+    t.Prepare(S.I2cPipe + 128, 3);
+    readPipe();
+    txtTstReg[0]->setText(lnk::HexU(t.Buffer[0]));
+    txtTstReg[1]->setText(lnk::HexU(t.Buffer[1]));
+    const bool pass = t.Buffer[0] == 1;
+    paintCommTest(pass);
+    Frame1[0]->setVisible(true);
+    Frame1[1]->setVisible(true);
+    cmdReadRegs->setVisible(true);
+    Command7->setVisible(true);
+    cmdwriteAll->setVisible(true);
+
+    // The board's LEDs: green for a pass, red for a failure.
+    frmGPIO& gpio = frmGPIO::Default();
+    gpio.ChKLedData.setValue(1, pass ? 1 : 0);
+    gpio.ChKLedData.setValue(0, pass ? 0 : 1);
+    forms::DoEvents();
+    gpio.ChKLedData_Click(0);
+    gpio.ChKLedData_Click(1);
+    forms::DoEvents();
+    gpio.cmdGPIO_Write_Click();
+    panelDisconnect();
+}
+
+void frmI2C_General::txtI2CAdr_KeyPress(int& KeyAscii) {
+    if (!isEnter(KeyAscii)) return;
+    paintCommTest(false);
+    cmdTestComm_Click();
+}
+
+// --- menus and register setup files -----------------------------------------------------
+
+namespace {
+
+const QString kSetupFilter =
+    QStringLiteral("All Files (*.*)|*.*|I2C_General Setup Files") + QStringLiteral("(*.tsr)|*.tsr");
+
+}  // namespace
+
+void frmI2C_General::mnuSetup_Open_Click() {
+    forms::FileDialogRequest req;
+    req.title = QStringLiteral("Select Setup File to Open");
+    req.fileName = QString();
+    req.filter = kSetupFilter;
+    req.filterIndex = 2;
+    req.defaultExt = QStringLiteral("*.TSR");
+    // Cancelling is no error: the name stays empty.
+    cdlFileName = forms::ShowOpen(req).value_or(QString());
+    cdlFileTitle = cdlFileName.isEmpty() ? QString() : QFileInfo(cdlFileName).fileName();
+    if (!cdlFileName.isEmpty()) Read_Param_File();
+}
+
+void frmI2C_General::Read_Param_File() {
+    // Read it whole first: a file that cannot be used changes nothing in the console.
+    const win::RegisterSetup setup = win::ReadRegisterSetupFile(cdlFileName);
+    for (const QString& line : setup.logLines) lnk::LogMsg(line, lnk::kCrLf);
+    if (!setup.ok) return;
+
+    setWindowTitle(cdlFileTitle + QStringLiteral(" - Tessaron Pontiva"));
+    txtI2CAdr->setText(setup.address);
+    lnk::SharedState& S = lnk::Shared();
+    if (const std::optional<int16_t> adr = lnk::HexToInt(setup.address)) {
+        S.I2cWriteAddr = static_cast<uint8_t>(*adr & 0xFF);
+        S.I2cReadAddr = static_cast<uint8_t>(S.I2cWriteAddr + 1);
+    } else {
+        lnk::LogMsg(QStringLiteral("Address value too large"), lnk::kCrLf);
+    }
+    txtActualWrtAddress->setText(lnk::HexU(S.I2cWriteAddr));
+    txtActualReadAddress->setText(lnk::HexU(S.I2cReadAddr));
+    for (int i = 0; i < kRows; ++i) {
+        const win::RegisterSetupRow& row = setup.rows[static_cast<size_t>(i)];
+        Reg_Adr[i]->setText(row.adr);
+        Reg_Desc[i]->setText(row.desc);
+        txtBWrite[i]->setText(row.write);
+        txtRdByte[i]->setText(row.read);
+    }
+}
+
+void frmI2C_General::mnuSetup_Save_Click() {
+    forms::FileDialogRequest req;
+    req.flags = forms::cdlOFNHideReadOnly;
+    req.filter = kSetupFilter;
+    req.filterIndex = 2;
+    req.fileName = cdlFileName.isEmpty() ? QStringLiteral("I2C_General.tsr") : cdlFileName;
+    const std::optional<QString> chosen = forms::ShowSave(req);
+    if (!chosen || chosen->isEmpty()) return;  // cancelled
+
+    // What the rows hold now, in the layout the open reads back.
+    std::array<win::RegisterSetupRow, win::kSetupRows> rows;
+    for (int i = 0; i < kRows; ++i)
+        rows[static_cast<size_t>(i)] = {Reg_Adr[i]->text(), Reg_Desc[i]->text(), txtBWrite[i]->text(),
+                                        txtRdByte[i]->text()};
+    QString error;
+    if (!win::WriteRegisterSetupFile(*chosen, txtI2CAdr->text(), rows, &error))
+        lnk::LogMsg(QStringLiteral("Setup file could not be saved: ") + *chosen + QStringLiteral(" (") +
+                        error + QStringLiteral(")"),
+                    lnk::kCrLf);
+}
+
+void frmI2C_General::mnu_ScriptShow_Click() {
+    Disconnect_USB();
+    forms::DoEvents();
+    ChKManUsbConn->setValue(0);
+    frmScriptOps::Default().Show();
+}
+
+void frmI2C_General::mnuGPIO_Click() {
+    frmGPIO::Default().Show();
+}
+
+void frmI2C_General::frmAbout_Click() {
+    frmAbout2::Default().Show();
 }

@@ -9,20 +9,27 @@
 //     frmI2C_General::Default().cmdUSBDisconnect_Click();
 // unless lnk::Shared().KeepConnected is set.
 //
-// The register panel's controls (32 rows, the single-byte panel, the row buttons and the
-// communication test) are built here with their design texts; their handlers, the menus and
-// the register setup files are added on top of this class.
+// The register panel (32 rows, the single-byte panel, the row buttons and the communication
+// test) talks to any I2C device in the console's own request layout: a read is ReadCount (1),
+// I2cReadAddr, the register, with a 2-byte reply (status, value); a write is WriteCount (1),
+// I2cWriteAddr, the register, the value, with a 2-byte reply (status 3 = all acknowledged).
+// The menu opens and saves register setup files (windows/registersetupfile.h) and shows the
+// script window, the GPIO window and the about box.
 #pragma once
 
+#include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <array>
+#include <optional>
 
 #include "link/adapter_link.h"
 #include "platform/forms/controls.h"
@@ -58,6 +65,29 @@ public:
     void VScroll1_Change();
     // Lays out the scroll bars and the scrolling frame for the window's inner size.
     void Form_Resize();
+
+    // Register panel.
+    void cmdRead_Click();
+    void cmdWrite1Byte_Click(int Index);
+    void txtsbwr_KeyPress(int Index, int& KeyAscii);
+    void txtUserRegAdr_KeyPress(int& KeyAscii);
+    void txtRdByte_Click(int Index);
+    void txtBWrite_DblClick(int Index);
+    void txtBWrite_KeyPress(int Index, int& KeyAscii);
+    void cmdReadRegs_Click();
+    void Command7_Click();
+    void cmdwriteAll_Click();
+    void cmdTestComm_Click();
+    void txtI2CAdr_KeyPress(int& KeyAscii);
+
+    // Menus and register setup files.
+    void mnuSetup_Open_Click();
+    // Reads the file named in the open dialog (cdlFileName) into the address box and the rows.
+    void Read_Param_File();
+    void mnuSetup_Save_Click();
+    void mnu_ScriptShow_Click();
+    void mnuGPIO_Click();
+    void frmAbout_Click();
 
     // Link status strip (always visible above the scrolling frame).
     QLineEdit* txthDriver = nullptr;
@@ -131,6 +161,19 @@ public:
 
     forms::Timer* TmrSample = nullptr;
 
+    // Menus.
+    QMenuBar* menuBar = nullptr;
+    QMenu* mnuFileProcess = nullptr;  // "File"
+    QMenu* mnuOPen = nullptr;         // "Open"
+    QAction* mnuSetup_Open = nullptr;
+    QAction* mnu_ScriptShow = nullptr;
+    QAction* mnuGPIO = nullptr;
+    QAction* mnuSetup_Save = nullptr;
+    QAction* frmAbout = nullptr;
+    // The open dialog's last chosen file (full name and title); the save proposes it.
+    QString cdlFileName;
+    QString cdlFileTitle;
+
     // The console's main layout (a menu bar goes into it with setMenuBar) and the area below
     // the menu that the scroll bars and the scrolling frame fill.
     QVBoxLayout* mainLayout() const { return mainLayout_; }
@@ -153,6 +196,27 @@ protected:
     void connectionShapesClosed() override;
 
 private:
+    void buildMenus();
+    void wireRegisterPanel();
+    // Connection wrapping of the panel: unless KeepConnected, connect (or disconnect) and yield.
+    void panelConnect();
+    void panelDisconnect();
+    // The register byte of a box: the low byte of its hex value; nullopt (logged) when the
+    // text does not fit 16 bits.
+    std::optional<uint8_t> registerByte(const QLineEdit* box);
+    // The value check of the write boxes; invalidMark replaces a refused text.
+    std::optional<uint8_t> checkedValue(QLineEdit* box, const QString& invalidMark);
+    // One request and its reply in the console's layout; the status byte (0 when refused).
+    uint8_t readRegister(uint8_t reg, uint8_t& value);
+    uint8_t writeRegister(uint8_t reg, std::optional<uint8_t> value);  // no value: pointer only
+    void paintCommTest(bool pass);
+    void rowRead(int Index);
+    void rowWrite(int Index, uint8_t value);
+
+    // Set while a panel operation runs: a second one asked for meanwhile (it would share the
+    // transfer record and close the link under the first) is not started.
+    bool panelBusy_ = false;
+
     QWidget* buildStatusStrip();
     QWidget* buildRegisterFrame(int frame);
     QWidget* buildSideColumn();

@@ -169,13 +169,15 @@ TEST_F(ConsoleTest, ResizeSetsUpTheScrollBars) {
     const QSize panel = console->pbinner->size();
     console->resize(500, 300);
     RunQueued();
+    // The menu bar sits above the client area.
     const QSize client = console->clientArea()->size();
-    ASSERT_EQ(client, QSize(500, 300));
+    const int h = 300 - console->menuBar->height();
+    ASSERT_EQ(client, QSize(500, h));
     const int bar = console->VScroll1->width();
 
-    EXPECT_EQ(console->VScroll1->geometry(), QRect(500 - bar, 0, bar, 300));
+    EXPECT_EQ(console->VScroll1->geometry(), QRect(500 - bar, 0, bar, h));
     EXPECT_EQ(console->HScroll1->geometry(),
-              QRect(0, 300 - console->HScroll1->height(), 500 - bar, console->HScroll1->height()));
+              QRect(0, h - console->HScroll1->height(), 500 - bar, console->HScroll1->height()));
     EXPECT_EQ(console->pbouter->geometry().top(), 26);  // 400 twips
     ASSERT_TRUE(console->VScroll1->isEnabled());
     EXPECT_EQ(console->VScroll1->maximum(), (panel.height() - console->pbouter->height()) * 15);
