@@ -168,32 +168,30 @@ int ScriptedDialogs::MsgBox(const QString& prompt, int buttons, const QString& t
     return r;
 }
 
+namespace {
+// The next scripted answer of one kind; Cancel when the script has none left.
+std::optional<QString> takeAnswer(std::deque<std::optional<QString>>& queue) {
+    if (queue.empty()) return std::nullopt;
+    auto r = queue.front();
+    queue.pop_front();
+    return r;
+}
+}  // namespace
+
 std::optional<QString> ScriptedDialogs::InputBox(const QString& prompt, const QString& title,
                                                  const QString& defaultText) {
-    Asked a{Kind::InputBox, prompt, title, 0, defaultText, {}, !input_.empty()};
-    opened(a);
-    if (input_.empty()) return std::nullopt;
-    auto r = input_.front();
-    input_.pop_front();
-    return r;
+    opened(Asked{Kind::InputBox, prompt, title, 0, defaultText, {}, !input_.empty()});
+    return takeAnswer(input_);
 }
 
 std::optional<QString> ScriptedDialogs::ShowOpen(const FileDialogRequest& request) {
-    Asked a{Kind::Open, {}, request.title, 0, {}, request, !open_.empty()};
-    opened(a);
-    if (open_.empty()) return std::nullopt;
-    auto r = open_.front();
-    open_.pop_front();
-    return r;
+    opened(Asked{Kind::Open, {}, request.title, 0, {}, request, !open_.empty()});
+    return takeAnswer(open_);
 }
 
 std::optional<QString> ScriptedDialogs::ShowSave(const FileDialogRequest& request) {
-    Asked a{Kind::Save, {}, request.title, 0, {}, request, !save_.empty()};
-    opened(a);
-    if (save_.empty()) return std::nullopt;
-    auto r = save_.front();
-    save_.pop_front();
-    return r;
+    opened(Asked{Kind::Save, {}, request.title, 0, {}, request, !save_.empty()});
+    return takeAnswer(save_);
 }
 
 std::vector<QString> ScriptedDialogs::prompts() const {
