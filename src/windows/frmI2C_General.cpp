@@ -182,6 +182,8 @@ QWidget* frmI2C_General::buildRegisterFrame(int frame) {
         txtRdByte[i] = box(QString(), 36);
         shpBwrite[i] = shape(QStringLiteral("shpBwrite%1").arg(i), 11);
         Shape1[i] = shape(QStringLiteral("Shape1_%1").arg(i), 11);
+        shpBwrite[i]->setKind(forms::Shape::Kind::Circle);
+        Shape1[i]->setKind(forms::Shape::Kind::Circle);
         g->addWidget(Reg_Adr[i], r + 1, 0);
         g->addWidget(Reg_Desc[i], r + 1, 1);
         g->addWidget(txtBWrite[i], r + 1, 2);

@@ -20,10 +20,21 @@ void Shape::setFillColorIndex(int index) {
     update();
 }
 
+void Shape::setKind(Kind kind) {
+    kind_ = kind;
+    update();
+}
+
 void Shape::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), fillColor());
     p.setPen(Qt::black);
+    if (kind_ == Kind::Circle) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(fillColor());
+        p.drawEllipse(rect().adjusted(0, 0, -1, -1));
+        return;
+    }
+    p.fillRect(rect(), fillColor());
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 

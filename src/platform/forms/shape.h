@@ -12,7 +12,10 @@ QColor PaletteColor(int index);
 class Shape : public QWidget {
     Q_OBJECT
 public:
+    enum class Kind { Rectangle, Circle };
     explicit Shape(QWidget* parent = nullptr, int width = 17, int height = 17);
+    void setKind(Kind kind);
+    Kind kind() const { return kind_; }
     void setFillColorIndex(int index);
     int fillColorIndex() const { return index_; }
     QColor fillColor() const { return PaletteColor(index_); }
@@ -22,6 +25,7 @@ protected:
 
 private:
     int index_ = 0;
+    Kind kind_ = Kind::Rectangle;
 };
 
 }  // namespace forms
