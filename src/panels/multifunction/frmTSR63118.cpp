@@ -1,6 +1,7 @@
 #include "panels/multifunction/frmTSR63118.h"
 
 #include "panels/common/events.h"
+#include "panels/multifunction/frm63118INTR.h"
 #include "panels/multifunction/frmProxOff.h"
 
 const panels::mf::MultiFunctionChip& frmTSR63118::ChipTable() {
@@ -44,4 +45,8 @@ void frmTSR63118::ChkSubract_Click() {
 
 void frmTSR63118::lblOffset_DblClick() {
     frmProxOff::Default().Show();
+}
+
+void frmTSR63118::ShowInterruptWindow() {
+    frm63118INTR::Default().Show();
 }

@@ -16,4 +16,6 @@ public:
     void Tally_Prox_Offset() override;
     void ChkSubract_Click();
     void lblOffset_DblClick();
+    // Shows the interrupt development window (built on first use).
+    void ShowInterruptWindow() override;
 };

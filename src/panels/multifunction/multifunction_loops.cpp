@@ -1,23 +1,515 @@
-// The loops of the multi-function window (the paced collection with its chart, the sample loop
-// and their stop buttons) and the measurement file. Until they are built here, their buttons do
-// nothing; the stop request that Exit sends is already in place.
+// The loops of the multi-function window on the shared skeletons: the paced collection with its
+// chart and automatic ranges, the sample loop, their stop buttons, and the measurement file.
+#include <QFileInfo>
+
+#include "link/hexutil.h"
 #include "link/link_state.h"
+#include "panels/common/collect_loop.h"
+#include "panels/common/conversions.h"
+#include "panels/common/measurement_file.h"
+#include "panels/common/panel_state.h"
+#include "panels/common/sample_loop.h"
 #include "panels/multifunction/multifunction_window.h"
+#include "platform/clock/clock.h"
+#include "platform/forms/convert.h"
+#include "platform/forms/dialogs.h"
+#include "platform/forms/doevents.h"
+#include "plot/modwaveform_als.h"
 
 namespace panels::mf {
 
-void MultiFunctionWindow::cmdCollectData_Click() {}
-void MultiFunctionWindow::cmdSample_Click() {}
-void MultiFunctionWindow::cmdStopData_Click() {}
-void MultiFunctionWindow::cmdEndSampling_Click() {}
-void MultiFunctionWindow::cmdClearHist_Click() {}
-void MultiFunctionWindow::cmdIntr1_Click() {}
-void MultiFunctionWindow::cmdStartRec_Click() {}
-void MultiFunctionWindow::cmdBrowse_Click() {}
+namespace {
+
+int32_t boxMs(const QLineEdit* box) {
+    return forms::CLng(forms::Val(box->text())).value_or(0);
+}
+
+void sleepBox(const QLineEdit* box) {
+    const int32_t ms = boxMs(box);
+    if (ms > 0) platform::Sleep(static_cast<uint32_t>(ms));
+}
+
+// The boxes a pass fills every time: a box whose text stays is not repainted.
+template <class W>
+void show(W* box, const QString& text) {
+    if (box->text() != text) box->setText(text);
+}
+
+bool isNumeric(const QString& text) {
+    bool ok = false;
+    text.trimmed().toDouble(&ok);
+    return ok;
+}
+
+int32_t& currentSample() {
+    PanelStateRec& P = PanelState();
+    return P.SampleBuf[std::clamp(P.SampleCount, 0, kSampleLast)];
+}
+
+class CollectStepsMf : public CollectSteps {
+public:
+    explicit CollectStepsMf(MultiFunctionWindow& w) : w_(w) {}
+
+    std::optional<int32_t> IntervalMs() override {
+        return forms::CLng(forms::Val(w_.Chart->txtInterval->text()));
+    }
+
+    void StartRun(CollectRun& run) override {
+        PanelStateRec& P = PanelState();
+        lnk::SharedState& S = lnk::Shared();
+        plot::WaveformState& W = plot::Waveform();
+        P.OverRangeCount = 0;
+        P.UnderRangeCount = 0;
+        w_.lblRange->setVisible(false);
+        run.every25 = 0;
+        P.PeakReading = -999999;
+        P.NextGainIndex = P.GainIndex;
+        P.NextIrdrIndex = P.IrdrIndex;
+
+        w_.cmdSetCommand_Click();
+        w_.cmdSetControl_Click();
+        P.ConversionDelayMs =
+            forms::CInt(forms::Val(w_.txtSampling_Delay->text())).value_or(P.ConversionDelayMs);
+
+        w_.Chart->txtInterval->setVisible(true);
+        if (P.ProxIrMode) {
+            w_.Chart->txtInterval->setVisible(false);
+            run.interval = 0;
+        }
+        W.ScaleSpan = W.ScaleMax - W.ScaleMin;
+        if (P.RegShadow[0] < 0x20) {
+            w_.OptMeasure.setValue(5, true);
+            w_.OptMeasure_Click(5);
+            Messages();
+        }
+        w_.txtReading->clear();
+        w_.txtReading2->clear();
+        w_.txtReading3->clear();
+        if (P.ExternalTiming) w_.ChkEOC1.setValue(0, 1);
+        S.ReadCount = 2;
+
+        w_.Label18->setText(QStringLiteral("Data Collection In Process"));
+        w_.cmdCollectData->setText(
+            QStringLiteral("Real Time data display is executing, Click -Stop Real Time- to End"));
+        w_.cmdSample->setEnabled(false);
+        w_.cmdCollectData->setEnabled(false);
+        w_.cmdStopData->setVisible(true);
+        w_.Command4->setVisible(false);
+
+        P.WritePending = false;
+        S.AbortRequested = false;
+
+        for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[i] = 1;
+        plot::RestorePlotBackground(*w_.Picture1);
+        W.TraceStartCol = plot::kNewestColumn;
+        P.SampleCount = 0;
+        P.SampleBuf.fill(1);
+        P.SampleBuf2.fill(1);
+        ClearStatistics(w_.txtADMax, 5);
+        w_.txtReading3->clear();
+    }
+
+    void RunStarted() override {
+        w_.Label6->setVisible(true);
+        w_.Label14->setVisible(true);
+        w_.txtTime1->setVisible(true);
+        w_.txtTime3->setVisible(true);
+        w_.TimerIPol->setEnabled(false);
+    }
+
+    bool Paced() override { return !PanelState().OnceMode; }
+
+    void TakeSample(CollectRun& run) override {
+        PanelStateRec& P = PanelState();
+        show(w_.txtTime3, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+        uint8_t hexHigh = 0, hexLow = 0;
+
+        if (!P.ProxIrMode && !P.CoverGlassMode) {
+            if (P.OnceMode) {
+                w_.cmdSetCommand_Click();
+                Messages();
+            }
+            if (P.ExternalTiming && w_.ChkEOC1.Value(0) == 1) {
+                sleepBox(w_.txtSync1Delay[0]);
+                w_.cmdSync_Click();
+            }
+            if (P.OnceMode) sleepBox(w_.txtSampling_Delay);
+            Reply r;
+            {
+                // Request and reply are one exchange: nothing else may use the record between them.
+                forms::TransferScope exchange;
+                r = SendRegisterRead(2, lnk::Shared().I2cReadAddr, 2, 3);
+            }
+            hexHigh = r[2];
+            hexLow = r[1];
+            const int32_t value = DecodeCount(r[2], r[1], P.ProxMode);
+            currentSample() = value;
+            P.LastCount = value;
+            show(w_.txtADCRaw, forms::Str(value));
+            P.CurrentReading = value;
+            P.AutoRangeValue = value;
+            if (P.LuxMode) {
+                const int32_t lux = LuxFromCount(forms::Val(w_.txtADCRaw->text()));
+                currentSample() = lux;
+                P.CurrentReading = lux;
+                P.AutoRangeValue = lux;
+            }
+        }
+        if (P.CoverGlassMode) {
+            P.LuxMode = false;
+            w_.cmdALS_IR_Click();
+            const int32_t sample = forms::CLng(P.CoverLux).value_or(currentSample());
+            currentSample() = sample;
+            w_.txtReading->setText(forms::Str(sample));
+            w_.txtADCRaw->setText(QString::number(P.CoverAlsCount));
+            P.CurrentReading = sample;
+            P.AutoRangeValue = sample;
+        }
+        if (P.ProxIrMode) {
+            w_.cmdProx_IR_Click();
+            const QString text = w_.txtProx_IR[6]->text();
+            if (isNumeric(text)) {
+                const int32_t v = forms::CLng(forms::Val(text)).value_or(P.CurrentReading);
+                currentSample() = v;
+                w_.txtADCRaw->setText(forms::Str(v));
+                P.LastCount = P.CurrentReading = v;
+                P.AutoRangeValue = v;
+            } else {
+                currentSample() = P.CurrentReading;
+            }
+            // The last reply of the pair is the IR reading.
+            const auto& buf = lnk::PipeTransfer().Buffer;
+            hexLow = buf.size() > 1 ? buf[1] : 0;
+            hexHigh = buf.size() > 2 ? buf[2] : 0;
+        }
+        if (!P.CoverGlassMode) {
+            const int32_t v = forms::CLng(forms::Val(w_.txtADCRaw->text())).value_or(0);
+            UpdateStatistics(v, w_.txtADCRaw->text(), ReadingHex(hexHigh, hexLow), w_.txtADMax, run.every25);
+        }
+        if (w_.ChkSampleInt->Value() == 1) {
+            w_.cmdSampleInterrupt_Click();
+            Messages();
+        }
+    }
+
+    void ServeQueued() override {
+        PanelStateRec& P = PanelState();
+        if (P.PendingReadBack) w_.Read_Registers();
+        if (P.PendingControlWrite) {
+            w_.cmdSetControl_Click();
+            // A new range or resolution starts new statistics.
+            ClearStatistics(w_.txtADMax, 3);
+        }
+        if (P.PendingCommandWrite) w_.cmdSetCommand_Click();
+    }
+
+    void Trigger() override { w_.Trig_TSR6310X(); }
+
+    void Triggered(CollectRun& run) override {
+        show(w_.txtTime1, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+    }
+
+    std::optional<int32_t> ChartRow() override {
+        PanelStateRec& P = PanelState();
+        const plot::WaveformState& W = plot::Waveform();
+        if (P.ProxMode && P.ProxScheme == 1) {
+            double r = P.CurrentReading;
+            if (w_.ChkSubract && w_.ChkSubract->Value() == 1 && w_.lblOffset) {
+                const double offset = forms::Val(w_.lblOffset->text());
+                if (offset > 0) {
+                    r -= offset;
+                    P.CurrentReading = forms::CLng(r).value_or(P.CurrentReading);
+                }
+            }
+            // A shifted scale works from the rounded reading, an unshifted one keeps r.
+            return SignedChartRowFor(W.ScaleMin != 0 ? double(P.CurrentReading) : r, W.ScaleMin, W.ScaleSpan);
+        }
+        return ChartRowFor(P.CurrentReading, W.ScaleMin, W.ScaleMax);
+    }
+
+    void ShowCount(int32_t captured) override { show(w_.lblLoop_Count, forms::Str(captured)); }
+
+    void FinishPass(CollectRun&) override {
+        PanelStateRec& P = PanelState();
+        show(w_.txtReading, QString::number(P.CurrentReading));
+        if (P.CurrentReading > P.PeakReading) P.PeakReading = P.CurrentReading;
+        if (P.AutoGain || P.AutoIrdr) w_.AutoRange();
+        if (w_.Chart->chkAutoAuto->isChecked()) {
+            if (forms::Val(w_.Chart->txtScale->text()) < P.PeakReading * 1.15) {
+                w_.Chart->cmdAutoScale_Click();
+                Messages();
+            }
+            if (P.CurrentReading > 10 && forms::Val(w_.Chart->txtScale->text()) * 0.1 > P.PeakReading) {
+                w_.Chart->cmdAutoScale_Click();
+                Messages();
+            }
+        }
+        if (!P.InternalTiming) show(w_.txtReading2, forms::Str(P.LastCounter));
+    }
+
+    void EndRun() override {
+        w_.cmdCollectData->setEnabled(true);
+        w_.cmdStopData->setVisible(false);
+        w_.cmdCollectData->setText(QStringLiteral("Collect Data Graphical Real Time Data"));
+    }
+
+    forms::PictureBox& Chart() override { return *w_.Picture1; }
+
+private:
+    MultiFunctionWindow& w_;
+};
+
+class SampleStepsMf : public SampleSteps {
+public:
+    explicit SampleStepsMf(MultiFunctionWindow& w) : w_(w) {}
+
+    void Prepare() override {
+        PanelStateRec& P = PanelState();
+        if (P.RegShadow[0] < 0x20) {
+            w_.OptMeasure.setValue(5, true);
+            w_.OptMeasure_Click(5);
+            Messages();
+        }
+        if (P.ExternalTiming) {
+            w_.ChkEOC1.setValue(0, 1);
+            Messages();
+        }
+        w_.txtADHex->setVisible(true);
+        w_.Label3_0->setText(QStringLiteral("ADC"));
+        if (P.TimeBaseReadout) w_.Label3_0->setText(QStringLiteral("TB"));
+    }
+
+    void Started() override {
+        if (PanelState().OnceMode) w_.Label9_0->setText(QStringLiteral("Delay Command to Sample"));
+        w_.Label18->setText(QStringLiteral("Data Collection In Process"));
+        w_.cmdSample->setVisible(false);
+        w_.Command4->setVisible(false);
+        w_.cmdCollectData->setEnabled(false);
+        w_.cmdEndSampling->setVisible(true);
+        w_.Tmr_Integration->setEnabled(false);
+    }
+
+    void Pass() override {
+        PanelStateRec& P = PanelState();
+        if (P.ProxIrMode) {
+            w_.cmdProx_IR_Click();
+            w_.txtADHex->setVisible(false);
+        } else if (P.OnceMode) {
+            w_.cmdSetCommand_Click();
+        }
+        if (P.ExternalTiming && w_.ChkEOC1.Value(0) == 1) {
+            sleepBox(w_.txtSync1Delay[0]);
+            w_.cmdSync_Click();
+        }
+        sleepBox(w_.txtSampling_Delay);
+        if (P.SampleCount < kSampleLast) {
+            ++P.SampleCount;
+            w_.lblLoop_Count->setText(forms::Str(P.SampleCount - 10));
+        }
+        Messages();
+        if (P.CoverGlassMode) {
+            // The cover-glass reading is stored below, once it is measured.
+        } else if (P.ProxIrMode) {
+            const QString text = w_.txtProx_IR[6]->text();
+            w_.txtADHex->setText(text);
+            if (isNumeric(text)) currentSample() = forms::CLng(forms::Val(text)).value_or(currentSample());
+            w_.txtADDec->setText(QString::number(currentSample()));
+        } else {
+            w_.Record_Triggered_Light_Count();
+        }
+        if (P.CoverGlassMode) {
+            w_.cmdALS_IR_Click();
+            w_.txtADDec->setVisible(false);
+            w_.txtADHex->setVisible(false);
+            currentSample() = forms::CLng(P.CoverLux).value_or(currentSample());
+        }
+        Messages();
+        if (w_.ChkSampleInt->Value() == 1) {
+            w_.cmdSampleInterrupt_Click();
+            Messages();
+        }
+    }
+
+    void ServeQueued() override {
+        PanelStateRec& P = PanelState();
+        if (P.PendingControlWrite) w_.cmdSetControl_Click();
+        if (P.PendingCommandWrite) w_.cmdSetCommand_Click();
+        if (P.PendingReadBack) w_.Read_Registers();
+    }
+
+    void Ended() override {
+        w_.cmdEndSampling->setVisible(false);
+        w_.cmdAbort->setVisible(false);
+        w_.cmdSample->setVisible(true);
+        w_.cmdCollectData->setEnabled(true);
+        w_.Command4->setVisible(true);
+    }
+
+private:
+    MultiFunctionWindow& w_;
+};
+
+}  // namespace
+
+void MultiFunctionWindow::cmdCollectData_Click() {
+    CollectStepsMf steps(*this);
+    RunCollection(steps);
+    // The chip's own end of a run follows the buttons the skeleton gave back.
+    EndOfRun();
+}
+
+void MultiFunctionWindow::EndOfRun() {
+    Messages(3000);
+    cmdSample->setEnabled(true);
+    Command4->setVisible(true);
+    OptMeasure.setValue(0, true);
+}
+
+void MultiFunctionWindow::AutoRange() {
+    PanelStateRec& P = PanelState();
+    if (P.ProxIrMode) P.AutoRangeValue = forms::Val(txtProx_IR[4]->text());
+    // The trip levels are counts, so a lux reading is tested by the count it came from.
+    if (P.CoverGlassMode)
+        P.AutoRangeValue = P.CoverAlsCount;
+    else if (P.LuxMode)
+        P.AutoRangeValue = P.LastCount;
+
+    auto step = [&](bool up) {
+        bool switched = false;
+        P.UnderRangeCount = 0;
+        P.OverRangeCount = 0;
+        if (up) {
+            if (P.GainIndex < 3) P.NextGainIndex = P.GainIndex + 1;
+            if (P.IrdrIndex < 3) P.NextIrdrIndex = P.IrdrIndex + 1;
+        } else {
+            if (P.GainIndex > 0) P.NextGainIndex = P.GainIndex - 1;
+            if (P.IrdrIndex > 0) P.NextIrdrIndex = P.IrdrIndex - 1;
+        }
+        Messages();
+        if (P.AutoGain) {
+            OptGain.setValue(P.NextGainIndex, true);
+            switched = true;
+        }
+        if (P.AutoIrdr) {
+            OptPSrc.setValue(P.NextIrdrIndex, true);
+            switched = true;
+        }
+        Messages();
+        if (!switched) return;
+        lblRange->setText((up ? QStringLiteral("Over Range Detected... Sensitivity set to :")
+                              : QStringLiteral("Under Range Detected.. Sensitivity set to:")) +
+                          forms::Str(P.KFactor));
+        lblRange->setVisible(true);
+        cmdSetCommand_Click();
+        cmdSetControl_Click();
+        for (int i = 0; i < 3; ++i) cmdProx_IR_Click();
+        // The measurements left the chip in their IR one-shot: put the user's operation back.
+        cmdSetCommand_Click();
+        plot::Rgb& c = plot::Waveform().TraceColor;
+        if (c.Red == 255) {
+            c.Red = 0;
+            c.Blue = 255;
+        } else {
+            c.Red = 255;
+            c.Blue = 0;
+        }
+    };
+
+    const double lower = P.FullScaleCount * forms::Val(txtGainTrip[1]->text());
+    if (lower > P.AutoRangeValue) {
+        ++P.UnderRangeCount;
+        if (P.UnderRangeCount > 5) step(false);
+    }
+    const double upper = P.FullScaleCount * forms::Val(txtGainTrip[0]->text());
+    if (upper < P.AutoRangeValue) {
+        ++P.OverRangeCount;
+        if (P.OverRangeCount > 5) step(true);
+    }
+}
+
+void MultiFunctionWindow::cmdSample_Click() {
+    SampleStepsMf steps(*this);
+    RunSampleLoop(steps);
+}
+
+void MultiFunctionWindow::cmdStopData_Click() {
+    lnk::Shared().CollectRunning = false;
+    lnk::Shared().AbortRequested = true;
+    Label18->setText(QStringLiteral("Data Collection Halted"));
+    Messages();
+    DropStopRequestWhenIdle();
+}
+
+void MultiFunctionWindow::cmdEndSampling_Click() {
+    lnk::Shared().AbortRequested = true;
+    Label18->setText(QStringLiteral("Data Collection Halted"));
+    cmdStopData_Click();
+}
 
 void MultiFunctionWindow::cmdAbort_Click() {
     lnk::Shared().AbortRequested = true;
     cmdAbort->setVisible(false);
+}
+
+void MultiFunctionWindow::cmdClearHist_Click() {
+    ClearStatistics(txtADMax, 5);
+    Messages();
+}
+
+void MultiFunctionWindow::cmdIntr1_Click() {
+    lnk::Shared().CollectRunning = false;
+    Messages(100);
+    ShowInterruptWindow();
+}
+
+void MultiFunctionWindow::TmrSample_Timer() {
+    cmdSample_Click();
+}
+
+void MultiFunctionWindow::TimerIPol_Timer() {
+    lnk::Shared().ReadCount = 2;
+    SendRegisterRead(2, lnk::Shared().I2cReadAddr, 0, 3);
+    Messages();
+}
+
+void MultiFunctionWindow::Tmr_Integration_Timer() {
+    PanelState().ElapsedMs += 25;
+}
+
+void MultiFunctionWindow::cmdStartRec_Click() {
+    PanelStateRec& P = PanelState();
+    if (P.SampleCount < 20) {
+        forms::MsgBox(QStringLiteral("Save More Measurements"), forms::vbOKOnly);
+        return;
+    }
+    lnk::Shared().CollectRunning = false;
+    cmdSample->setEnabled(false);
+    cmdCollectData->setEnabled(false);
+
+    const QDateTime now = MeasurementNow();
+    const QString registers = QStringLiteral("Reg0:&h") + Frame2->txtRegHex[0]->text() +
+                              QStringLiteral(" :Reg1 &h") + Frame2->txtRegHex[1]->text();
+    const QByteArray text =
+        MeasurementText(registers, Chart->txtInterval->text(), now, P.SampleBuf, P.SampleBuf2, P.SampleCount);
+    if (auto error = WriteMeasurementFile(txtFilePath->text(), chkAppend->Value() == 1, text)) {
+        forms::MsgBox(*error, forms::vbOKOnly);
+    } else {
+        Label18->setText(forms::Str(P.SampleCount - 10) + QStringLiteral(" Measurement set(s) written: ") +
+                         MeasurementDate(now) + QStringLiteral(" ") + MeasurementTime(now));
+    }
+    cmdCollectData->setEnabled(true);
+    cmdSample->setEnabled(true);
+}
+
+void MultiFunctionWindow::cmdBrowse_Click() {
+    forms::FileDialogRequest request;
+    request.title = QStringLiteral("Select File For Recording");
+    request.fileName = QString();
+    request.filter =
+        QStringLiteral("All Files (*.*)|*.*|TSR6310x Data Files") + QStringLiteral("(*.txt)|*.txt");
+    request.defaultExt = QStringLiteral("*.txt");
+    CommonDialog2FileName = forms::ShowOpen(request).value_or(QString());
+    if (!CommonDialog2FileName.isEmpty()) txtFilePath->setText(CommonDialog2FileName);
 }
 
 }  // namespace panels::mf

@@ -7,6 +7,7 @@
 
 #include "panels/common/events.h"
 #include "panels/common/panel_state.h"
+#include "panels/common/sample_loop.h"
 
 namespace panels::mf {
 
@@ -599,11 +600,18 @@ void MultiFunctionWindow::wireHandlers() {
     connect(cmdSample, &QPushButton::clicked, this, [this] { cmdSample_Click(); });
     connect(cmdStopData, &QPushButton::clicked, this, [this] { cmdStopData_Click(); });
     connect(cmdEndSampling, &QPushButton::clicked, this, [this] { cmdEndSampling_Click(); });
-    connect(cmdAbort, &QPushButton::clicked, this, [this] { cmdAbort_Click(); });
+    // A Terminate pressed while nothing runs has nothing to stop (Exit's call keeps the request).
+    connect(cmdAbort, &QPushButton::clicked, this, [this] {
+        cmdAbort_Click();
+        DropStopRequestWhenIdle();
+    });
     connect(cmdClearHist, &QPushButton::clicked, this, [this] { cmdClearHist_Click(); });
     connect(cmdIntr1, &QPushButton::clicked, this, [this] { cmdIntr1_Click(); });
     connect(cmdStartRec, &QPushButton::clicked, this, [this] { cmdStartRec_Click(); });
     connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
+    connect(TmrSample, &forms::Timer::Tick, this, [this] { TmrSample_Timer(); });
+    connect(TimerIPol, &forms::Timer::Tick, this, [this] { TimerIPol_Timer(); });
+    connect(Tmr_Integration, &forms::Timer::Tick, this, [this] { Tmr_Integration_Timer(); });
 }
 
 uint8_t MultiFunctionWindow::readAddr() const {

@@ -96,6 +96,8 @@ public:
 
     // The proximity offset for the current settings (only where the chip has the feature).
     virtual void Tally_Prox_Offset() {}
+    // The end of "Interrupt Batch": the interrupt development window, where the chip has one.
+    virtual void ShowInterruptWindow() {}
 
     // Chart.
     void DrawGrid(forms::PictureBox& pic) { panels::DrawGrid(pic); }
@@ -113,6 +115,12 @@ public:
     void cmdIntr1_Click();
     void cmdStartRec_Click();
     void cmdBrowse_Click();
+    // One step of the automatic range switching, run by each collection pass.
+    void AutoRange();
+    // The window's timers' ticks (nothing enables the timers; the handlers exist all the same).
+    void TmrSample_Timer();
+    void TimerIPol_Timer();
+    void Tmr_Integration_Timer();
 
     // --- Controls ---------------------------------------------------------------------------
     RegisterPanel* Frame2 = nullptr;
@@ -252,6 +260,9 @@ protected:
     void ShowDeveloperView() override;
     void StopLoopsForExit() override;
     void StopTimers() override;
+    // What a chip does when a collection has ended, after its buttons are back: the TSR63118
+    // lets the messages run 3000 times, gives Start and Exit back and powers the chip down.
+    virtual void EndOfRun();
 
     // The proximity offset frame of the chips that have it (after the base has built its own).
     void buildProxOffsetFrame();

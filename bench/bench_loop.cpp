@@ -1,0 +1,187 @@
+// The collection loop of the TSR63118 window on the simulated board:
+// - BM_CollectPassOwnWork: the program's own work per pass (decode, conversions, statistics,
+//   widget texts, the chart scroll and draw, the pass's yields) with a full chart. The board
+//   answers at once (no transfer time, no conversion delay) and the clock is a fake one, so no
+//   pass waits or sleeps; the cost of the pass's one register-read exchange through the kit and
+//   the board, measured alone, is taken off. Counters: pass_us, exchange_us, own_us.
+// - BM_PacedWait/8, /20: with the real clock and the board's full-speed timing (1 ms per
+//   transfer), where each paced wait ends against the tick it aims for (deadline - 3 ms).
+//   Counters: p50_err_us, p99_err_us, max_err_us, mean_interval_ms against requested_ms.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "link/link_state.h"
+#include "panels/common/collect_loop.h"
+#include "panels/common/panel_state.h"
+#include "panels/common/requests.h"
+#include "panels/multifunction/frmProxOff.h"
+#include "panels/multifunction/frmTSR63118.h"
+#include "platform/clock/clock.h"
+#include "platform/forms/dialogs.h"
+#include "platform/forms/doevents.h"
+#include "platform/forms/form.h"
+#include "plot/modwaveform_als.h"
+#include "sim/scene.h"
+#include "sim/simbackend.h"
+#include "sim/tsr63118.h"
+#include "windows/frmI2C_General.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+forms::ScriptedDialogs gDialogs;
+
+// The start window's steps for the TSR63118 row on a fresh simulated board.
+frmTSR63118& openWindow(std::shared_ptr<sim::SimBackend>& backend, uint64_t transferUs,
+                        bool conversionDelay) {
+    forms::ResetRuntime();
+    usbkit::ResetKitForTests();
+    backend = std::make_shared<sim::SimBackend>(0x1234);
+    backend->setTransferTimeUs(transferUs);
+    usbkit::SetBackend(backend);
+    lnk::ResetLinkState();
+    panels::ResetSharedState();
+    lnk::Link().VendorIdSetting = 0x1234;
+    usbkit::Trace::instance().setEnabled(false);
+    forms::SetDialogs(&gDialogs);
+    sim::Tsr63118::Options options;
+    if (!conversionDelay) options.conversionUs = {0, 0, 0, 0};
+    sim::Light light;
+    light.ambientLux = 300;
+    light.infrared = 120;
+    backend->board()->mount(0x44, std::make_shared<sim::Tsr63118>(sim::Scene::fixed(light), options));
+    frmI2C_General::Default().Hide();
+    frmProxOff::Default().Hide();
+    frmTSR63118& w = frmTSR63118::Default();
+    w.Show();
+    w.OptMeasure.setValue(6, true);  // IR Cont.: a plain paced read per pass
+    return w;
+}
+
+void closeWindow() {
+    forms::SetYieldHook(nullptr);
+    forms::ResetRuntime();
+    usbkit::ResetKitForTests();
+    usbkit::SetBackend(nullptr);
+    platform::SetClock(nullptr);
+}
+
+// range(0) 1: the window is shown, so each pass's yield also paints what changed (the chart,
+// the boxes); 0: hidden, the work of the pass without the painting.
+void BM_CollectPassOwnWork(benchmark::State& state) {
+    constexpr int kWarmup = 450;  // past the point where the chart is full
+    constexpr int kMeasured = 3000;
+    platform::FakeClock fake;
+    platform::SetClock(&fake);
+    std::shared_ptr<sim::SimBackend> backend;
+    frmTSR63118& w = openWindow(backend, 0, false);
+    w.Chart->txtInterval->setText("0");
+    if (state.range(0) == 0) w.Hide();
+
+    double passUs = 0, exchangeUs = 0;
+    for (auto _ : state) {
+        // Each pass yields once outside its exchange: the hook counts passes there.
+        int passes = 0;
+        Steady::time_point t0{}, t1{};
+        forms::SetYieldHook([&] {
+            // Not the yields of the link's open, which come before the link is held.
+            if (forms::TransferInFlight() || !lnk::Shared().CollectRunning || !lnk::Shared().KeepConnected)
+                return;
+            ++passes;
+            if (passes == kWarmup) t0 = Steady::now();
+            if (passes == kWarmup + kMeasured) {
+                t1 = Steady::now();
+                lnk::Shared().CollectRunning = false;
+            }
+        });
+        w.cmdCollectData_Click();
+        forms::SetYieldHook(nullptr);
+        const double pass = std::chrono::duration<double, std::micro>(t1 - t0).count() / kMeasured;
+
+        // The same exchange alone, on a held link.
+        lnk::Shared().KeepConnected = false;
+        panels::WrapOpen();
+        lnk::Shared().KeepConnected = true;
+        const auto e0 = Steady::now();
+        for (int i = 0; i < kMeasured; ++i) {
+            forms::TransferScope exchange;
+            benchmark::DoNotOptimize(panels::SendRegisterRead(2, 0x89, 2, 3));
+        }
+        const double exchange =
+            std::chrono::duration<double, std::micro>(Steady::now() - e0).count() / kMeasured;
+        lnk::Shared().KeepConnected = false;
+        panels::WrapClose();
+
+        passUs = pass;
+        exchangeUs = exchange;
+        state.SetIterationTime((pass - exchange) * 1e-6);
+    }
+    state.counters["pass_us"] = passUs;
+    state.counters["exchange_us"] = exchangeUs;
+    state.counters["own_us"] = passUs - exchangeUs;
+    closeWindow();
+}
+BENCHMARK(BM_CollectPassOwnWork)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_PacedWait(benchmark::State& state) {
+    const int interval = static_cast<int>(state.range(0));
+    const int passes = 5000 / interval;  // about five seconds of pacing
+    std::shared_ptr<sim::SimBackend> backend;
+    frmTSR63118& w = openWindow(backend, sim::SimBackend::kDefaultTransferTimeUs, true);
+    w.Chart->txtInterval->setText(QString::number(interval));
+
+    std::vector<double> errors;
+    std::vector<uint32_t> deadlines;
+    for (auto _ : state) {
+        errors.clear();
+        deadlines.clear();
+        panels::SetPaceProbe([&](const panels::PaceSample& s) {
+            // The wait aims for the millisecond tick 3 ms before the deadline.
+            const double target = (double(s.deadline) - 3) * 1000.0;
+            errors.push_back(double(s.wokeUs) - target);
+            deadlines.push_back(s.deadline);
+            if (int(deadlines.size()) >= passes) lnk::Shared().CollectRunning = false;
+        });
+        w.cmdCollectData_Click();
+        panels::SetPaceProbe(nullptr);
+    }
+    // The first pass waits for the start mark's deadline; the rest for their triggers'.
+    if (!errors.empty()) errors.erase(errors.begin());
+    std::vector<double> sorted = errors;
+    std::sort(sorted.begin(), sorted.end());
+    auto pct = [&](double p) { return sorted.empty() ? 0 : sorted[size_t(p * (sorted.size() - 1))]; };
+    state.counters["p50_err_us"] = pct(0.5);
+    state.counters["p99_err_us"] = pct(0.99);
+    state.counters["max_err_us"] = sorted.empty() ? 0 : sorted.back();
+    state.counters["min_err_us"] = sorted.empty() ? 0 : sorted.front();
+    if (deadlines.size() > 2)
+        state.counters["mean_interval_ms"] =
+            double(deadlines.back() - deadlines[1]) / double(deadlines.size() - 2);
+    state.counters["requested_ms"] = interval;
+    closeWindow();
+}
+BENCHMARK(BM_PacedWait)->Arg(8)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

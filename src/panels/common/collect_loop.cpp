@@ -1,0 +1,183 @@
+#include "panels/common/collect_loop.h"
+
+#include <cmath>
+
+#include "link/hexutil.h"
+#include "link/link_state.h"
+#include "panels/common/panel_state.h"
+#include "panels/common/requests.h"
+#include "panels/common/tool_windows.h"
+#include "platform/clock/clock.h"
+#include "platform/forms/convert.h"
+#include "plot/modwaveform_als.h"
+
+namespace panels {
+
+namespace {
+int gDepth = 0;
+std::function<void(const PaceSample&)> gProbe;
+
+struct DepthGuard {
+    DepthGuard() { ++gDepth; }
+    ~DepthGuard() { --gDepth; }
+};
+
+int32_t signedDiff(uint32_t a, uint32_t b) {
+    return static_cast<int32_t>(a - b);
+}
+}  // namespace
+
+int CollectDepth() {
+    return gDepth;
+}
+
+void SetPaceProbe(std::function<void(const PaceSample&)> probe) {
+    gProbe = std::move(probe);
+}
+
+bool WaitForDeadline(uint32_t deadline) {
+    bool yielded = false;
+    // Signed differences against the wrapping clock: "now < deadline - 4" and so on.
+    while (signedDiff(platform::timeGetTime(), deadline) < -4) {
+        Messages();
+        yielded = true;
+        const uint32_t now = platform::timeGetTime();
+        if (signedDiff(now + 3, deadline) < 0)
+            platform::Sleep(static_cast<uint32_t>(signedDiff(deadline, now + 3)));
+    }
+    return yielded;
+}
+
+std::optional<int32_t> ChartRowFor(int32_t reading, int32_t scaleMin, int32_t scaleMax) {
+    const int64_t span = int64_t(scaleMax) - scaleMin;
+    if (span <= 0) return std::nullopt;
+    const double diff = double(int64_t(reading) - scaleMin);
+    return forms::CLng(304.0 - diff * (304.0 / double(span)));
+}
+
+std::optional<int32_t> SignedChartRowFor(double reading, int32_t scaleMin, int32_t span) {
+    if (span <= 0) return std::nullopt;
+    const double k = 304.0 / span;
+    double r = reading;
+    if (scaleMin < 0) r = reading + std::abs(double(scaleMin));
+    if (scaleMin > 0) r = reading - scaleMin;
+    return forms::CLng(304.0 - r * k);
+}
+
+int32_t ClampChartRow(int32_t row) {
+    if (row >= 304) return 304;
+    if (row < 1) return 1;
+    return row;
+}
+
+void UpdateStatistics(int32_t value, const QString& text, const QString& hex,
+                      forms::ControlArray<QLineEdit>& boxes, double& every25) {
+    PanelStateRec& P = PanelState();
+    auto set = [&](int i, const QString& t) {
+        QLineEdit* b = boxes[i];
+        if (b && b->text() != t) b->setText(t);
+    };
+    if (P.ReadingMax < value) {
+        P.ReadingMax = value;
+        set(0, text);
+        set(1, hex);
+    }
+    if (P.ReadingMin > value) {
+        P.ReadingMin = value;
+        set(2, text);
+        set(3, hex);
+    }
+    every25 += 1;
+    if (every25 > 25) {
+        every25 = 0;
+        set(4, text);
+        set(5, hex);
+    }
+}
+
+void ClearStatistics(forms::ControlArray<QLineEdit>& boxes, int last) {
+    PanelStateRec& P = PanelState();
+    P.ReadingMax = -9999999;
+    P.ReadingMin = 9999999;
+    for (int i = 0; i <= last; ++i)
+        if (QLineEdit* b = boxes[i]) b->clear();
+}
+
+QString ReadingHex(uint8_t high, uint8_t low) {
+    QString s = lnk::HexU(high) + lnk::Hex2(low);
+    while (s.size() < 4) s.prepend(QLatin1Char('0'));
+    return s;
+}
+
+void RunCollection(CollectSteps& steps) {
+    DepthGuard depth;
+    lnk::SharedState& S = lnk::Shared();
+    PanelStateRec& P = PanelState();
+    plot::WaveformState& W = plot::Waveform();
+
+    CollectRun run;
+    run.interval = steps.IntervalMs().value_or(0);
+    platform::timeBeginPeriod(1);
+    steps.StartRun(run);
+
+    S.CollectRunning = true;
+    steps.RunStarted();
+    run.startMark = platform::timeGetTime();
+    run.passMark = run.startMark;
+    run.deadline = run.startMark + static_cast<uint32_t>(run.interval);
+
+    if (!S.KeepConnected) {
+        ConsoleConnect();
+        Messages();
+    }
+    S.KeepConnected = true;
+    S.CollectRunning = true;
+
+    while (S.CollectRunning) {
+        ++run.passes;
+        if (auto iv = steps.IntervalMs()) run.interval = *iv;
+        steps.BeginPass(run);
+        const bool paced = steps.Paced();
+        const bool yielded = paced && WaitForDeadline(run.deadline);
+        if (paced && gProbe) gProbe({run.deadline, platform::CurrentClock().nowUs()});
+        // A pass whose deadline has passed would otherwise yield only inside its transfers,
+        // where clicks wait: the Stop button could never get through.
+        if (!yielded) Messages();
+        steps.TakeSample(run);
+
+        if (P.WritePending && S.CollectRunning) {
+            P.WritePending = false;
+            steps.ServeQueued();
+        }
+
+        if (S.CollectRunning) {
+            steps.Trigger();
+            run.passMark = platform::timeGetTime();
+            run.deadline = run.passMark + static_cast<uint32_t>(run.interval);
+            steps.Triggered(run);
+            if (auto row = steps.ChartRow()) W.PlotTrace[plot::kNewestColumn] = *row;
+            W.PlotTrace[plot::kNewestColumn] = ClampChartRow(W.PlotTrace[plot::kNewestColumn]);
+            if (P.SampleCount < kSampleLast) ++P.SampleCount;
+        }
+
+        if (P.SampleCount > 10) {
+            steps.ShowCount(P.SampleCount - 10);
+            plot::ScrollTrace(steps.Chart(), W.TraceStartCol);
+            if (W.TraceStartCol < 2)
+                platform::Sleep(1);
+            else
+                --W.TraceStartCol;
+        }
+
+        steps.FinishPass(run);
+        run.startMark = run.passMark;
+    }
+
+    S.KeepConnected = false;
+    ConsoleDisconnect();
+    Messages();
+    S.AbortRequested = false;
+    steps.EndRun();
+}
+
+}  // namespace panels

@@ -1,0 +1,117 @@
+// The paced real-time collection every sensor window runs: one skeleton with the chip's steps
+// plugged in. The skeleton owns the order of a run (start, passes until CollectRunning is
+// cleared, end), the timer resolution, the held link, the pacing wait, the queue service slot,
+// the trigger slot and its marks, the chart point, the sample count and the scroll; a chip
+// window gives what each step does on its own registers and controls.
+//
+// Restarts work by nesting: a handler that clears CollectRunning and starts a new run from
+// inside a yield runs RunCollection again inside the old pass; the old pass finishes when the
+// new run has ended.
+#pragma once
+
+#include <QLineEdit>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "platform/forms/controls.h"
+
+namespace forms {
+class PictureBox;
+}
+
+namespace panels {
+
+// The values local to one call of the collection handler.
+struct CollectRun {
+    int32_t interval = 0;    // ms between triggers, re-read at the top of every pass
+    uint32_t startMark = 0;  // the clock at the start, then right after the previous trigger
+    uint32_t passMark = 0;   // the clock right after this pass's trigger
+    uint32_t deadline = 0;   // when the next pass may read
+    double every25 = 0;      // counter of the "Every 25 Rdgs" snapshot
+    long passes = 0;         // passes begun in this run
+};
+
+// What a chip window plugs into the skeleton. Every step runs on the window thread and may
+// yield; the skeleton tests CollectRunning exactly where the loop does.
+class CollectSteps {
+public:
+    virtual ~CollectSteps() = default;
+
+    // The interval box's number as whole ms; nullopt when it does not convert (the run keeps
+    // the interval it has).
+    virtual std::optional<int32_t> IntervalMs() = 0;
+    // Start steps after the timer resolution and before CollectRunning is set: the chip's
+    // writes, flags, captions, buttons, sample store and statistics. May change run.interval.
+    virtual void StartRun(CollectRun& run) = 0;
+    // Right after CollectRunning is set, before the start mark (labels shown, poll timer off).
+    virtual void RunStarted() {}
+
+    // Top of a pass, before the wait (the light-only windows poll the pin here).
+    virtual void BeginPass(CollectRun&) {}
+    // Whether this pass waits for its deadline (a one-shot operation times itself).
+    virtual bool Paced() { return true; }
+    // From the end of the wait to the queued work: the time box, the reading, its store, the
+    // statistics and the pin poll.
+    virtual void TakeSample(CollectRun& run) = 0;
+    // The queued register work, in the chip's order; called only while WritePending and
+    // CollectRunning are both set, with WritePending already cleared.
+    virtual void ServeQueued() = 0;
+    // The trigger of the next conversion.
+    virtual void Trigger() = 0;
+    // After the trigger's marks (run.passMark, run.deadline): the trigger time box.
+    virtual void Triggered(CollectRun&) {}
+    // The chart row for this pass's reading, before the clamp; nullopt keeps the last point.
+    virtual std::optional<int32_t> ChartRow() = 0;
+    // The "Captured Readings" count once more than ten samples are in.
+    virtual void ShowCount(int32_t captured) = 0;
+    // The rest of a pass after the scroll: reading box, peak, range switching, re-scale.
+    virtual void FinishPass(CollectRun&) {}
+
+    // After the link is released and AbortRequested cleared: buttons, captions and what the
+    // chip does at the end of a run.
+    virtual void EndRun() = 0;
+
+    // The chart the skeleton scrolls.
+    virtual forms::PictureBox& Chart() = 0;
+};
+
+// One run of the collection: the whole handler, from its start to its end sequence.
+void RunCollection(CollectSteps& steps);
+
+// The pacing wait: while the clock is before deadline - 4, yield and sleep until 3 ms before
+// the deadline (signed comparisons, so a deadline in the past ends it at once). True when it
+// yielded.
+bool WaitForDeadline(uint32_t deadline);
+
+// Chart rows (1 = top, 304 = bottom) for a reading against the scale; nullopt when the span is
+// not positive or the result does not fit, so the chart keeps its last point.
+std::optional<int32_t> ChartRowFor(int32_t reading, int32_t scaleMin, int32_t scaleMax);
+// The signed proximity variant: the reading shifted by the scale's minimum over ScaleSpan.
+std::optional<int32_t> SignedChartRowFor(double reading, int32_t scaleMin, int32_t span);
+int32_t ClampChartRow(int32_t row);
+
+// The statistics boxes of a pass: (0)/(1) maximum, (2)/(3) minimum, (4)/(5) the snapshot every
+// 26th pass, each as decimal text and hex.
+void UpdateStatistics(int32_t value, const QString& text, const QString& hex,
+                      forms::ControlArray<QLineEdit>& boxes, double& every25);
+// Running extremes back to their start values and boxes 0..last emptied.
+void ClearStatistics(forms::ControlArray<QLineEdit>& boxes, int last);
+
+// The text of the high and low reply byte: upper-case hex, the low byte two digits, the whole
+// padded to four ("0A3F").
+QString ReadingHex(uint8_t high, uint8_t low);
+
+// Runs of RunCollection in progress (nesting depth of restarts).
+int CollectDepth();
+
+// Where a paced pass's wait ended: the deadline it waited for and the clock (µs) on return.
+// The benchmark of the pacing watches it; nothing in the program does.
+struct PaceSample {
+    uint32_t deadline = 0;
+    uint64_t wokeUs = 0;
+};
+void SetPaceProbe(std::function<void(const PaceSample&)> probe);
+
+}  // namespace panels

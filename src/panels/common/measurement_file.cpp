@@ -1,0 +1,72 @@
+#include "panels/common/measurement_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+
+#include "platform/forms/convert.h"
+
+namespace panels {
+
+namespace {
+std::function<QDateTime()>& clockFn() {
+    static std::function<QDateTime()> fn;
+    return fn;
+}
+}  // namespace
+
+QString MeasurementDate(const QDateTime& t) {
+    return t.toString(QStringLiteral("MM-dd-yyyy"));
+}
+QString MeasurementTime(const QDateTime& t) {
+    return t.toString(QStringLiteral("HH:mm:ss"));
+}
+
+void SetMeasurementClock(std::function<QDateTime()> clock) {
+    clockFn() = std::move(clock);
+}
+
+QDateTime MeasurementNow() {
+    return clockFn() ? clockFn()() : QDateTime::currentDateTime();
+}
+
+QByteArray MeasurementText(const QString& registerPart, const QString& intervalText, const QDateTime& when,
+                           std::span<const int32_t> buf, std::span<const int32_t> buf2, int32_t count) {
+    static const QString crlf = QStringLiteral("\r\n");
+    QString out = QStringLiteral("Seq,Lux,Integration,") + registerPart + QStringLiteral(",Interval ") +
+                  intervalText + QStringLiteral(", ") + MeasurementDate(when) + QStringLiteral(",") +
+                  MeasurementTime(when) + QStringLiteral(", Qty") + forms::Str(count - kSkippedSamples) +
+                  crlf;
+    const int32_t last = std::min<int32_t>(count, static_cast<int32_t>(std::min(buf.size(), buf2.size())));
+    for (int32_t k = kSkippedSamples; k < last; ++k)
+        out += forms::Str(k - kSkippedSamples) + QStringLiteral(",") + forms::Str(buf[k]) +
+               QStringLiteral(",") + forms::Str(buf2[k]) + crlf;
+    out += QStringLiteral("END") + crlf;
+    return out.toLatin1();
+}
+
+std::optional<QString> WriteMeasurementFile(const QString& path, bool append, const QByteArray& text) {
+    QByteArray content;
+    const QFileInfo info(path);
+    if (append && info.exists()) {
+        QFile old(path);
+        if (!old.open(QIODevice::ReadOnly)) return old.errorString();
+        content = old.readAll();
+        if (old.error() != QFileDevice::NoError) return old.errorString();
+    }
+    if (info.exists() && !info.isWritable()) return QStringLiteral("Permission denied");
+    content += text;
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    if (file.write(content) != content.size()) {
+        const QString e = file.errorString();
+        file.cancelWriting();
+        return e;
+    }
+    if (!file.commit()) return file.errorString();
+    return std::nullopt;
+}
+
+}  // namespace panels

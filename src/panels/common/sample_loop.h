@@ -1,0 +1,36 @@
+// The sample loop every sensor window runs beside its paced collection: one measurement after
+// another with the chip's sleeps between them, on the held link, until AbortRequested is set.
+// The skeleton owns the link, the flags, the sample store's start and the order of a pass's
+// queue service slot; the chip window gives its steps.
+#pragma once
+
+namespace panels {
+
+class SampleSteps {
+public:
+    virtual ~SampleSteps() = default;
+    // Before the link is taken: operation, timing and reading captions.
+    virtual void Prepare() = 0;
+    // With the link held: captions and buttons of the running loop, timers off.
+    virtual void Started() = 0;
+    // One pass up to the queued work (the measurement, its sleeps, count, store and pin poll).
+    virtual void Pass() = 0;
+    // The queued register work, in the chip's order; called only while WritePending is set,
+    // with WritePending already cleared.
+    virtual void ServeQueued() = 0;
+    // After the link is released and AbortRequested cleared: buttons back.
+    virtual void Ended() = 0;
+};
+
+// One sample loop, from its start to its end.
+void RunSampleLoop(SampleSteps& steps);
+
+// Runs of the sample loop in progress.
+int SampleDepth();
+// A collection or a sample loop is running (in this window or a nested restart).
+bool LoopRunning();
+// A stop pressed while no loop runs has nothing to stop: the request lapses at once, so later
+// option changes are written rather than queued for a loop that never comes.
+void DropStopRequestWhenIdle();
+
+}  // namespace panels
