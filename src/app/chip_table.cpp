@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "panels/multifunction/frmProxOff.h"
+#include "panels/multifunction/frmTSR63111.h"
 #include "panels/multifunction/frmTSR63118.h"
 #include "sim/board.h"
 #include "sim/registerfilechip.h"
@@ -32,7 +33,14 @@ std::vector<Chip> chips() {
     return {
         {"TSR63101/2", 0x44, registerFile, {}, {}},
         {"TSR63103/4", 0x44, registerFile, {}, {}},
-        {"TSR63111", 0x44, registerFile, {}, {}},
+        // The same chip as the TSR63118 to the program, without the package offset.
+        {"TSR63111",
+         0x44,
+         [] {
+             return std::make_shared<sim::Tsr63118>(sim::Scene::bench(), sim::Tsr63118::Options::tsr63111());
+         },
+         {},
+         [] { frmTSR63111::Default().Show(); }},
         {"TSR63113", 0x44, registerFile, {}, {}},
         {"TSR63115", 0x44, registerFile, {}, {}},
         // Its window needs the proximity-offset table loaded hidden first.

@@ -1,16 +1,16 @@
-// The TSR63118 window's start-up, as the start window opens it: what reaches the chip, and what
-// the window shows afterwards.
+// The start-up of the TSR63118 window and of the TSR63111 window built from the same design, as
+// the start window opens them: what reaches the chip, and what the window shows afterwards.
 #include <QCoreApplication>
 
-#include "panel_fixture.h"
+#include "mf_window_param.h"
 #include "platform/forms/doevents.h"
 #include "plot/modwaveform_als.h"
 
-using paneltest::PanelFixture;
+using panels::mf::MultiFunctionWindow;
 
 namespace {
 
-class Tsr63118Load : public PanelFixture {};
+class Tsr63118Load : public paneltest::MfWindowFixture {};
 
 // A register 0 or 1 write, then the read-back of both registers that follows it.
 void writeWithReadBack(std::vector<std::string>& out, int reg, const char* value, const char* r0,
@@ -20,8 +20,8 @@ void writeWithReadBack(std::vector<std::string>& out, int reg, const char* value
     out.push_back(std::string("IN 130 02 ") + r0 + " " + r1);
 }
 
-TEST_F(Tsr63118Load, WritesTheDefaultsInOrderAndReadsThemBack) {
-    open();
+TEST_P(Tsr63118Load, WritesTheDefaultsInOrderAndReadsThemBack) {
+    openKind();
 
     std::vector<std::string> want;
     // 12 bits.
@@ -63,11 +63,11 @@ TEST_F(Tsr63118Load, WritesTheDefaultsInOrderAndReadsThemBack) {
     EXPECT_FALSE(lnk::Link().UsbOpened);
 }
 
-TEST_F(Tsr63118Load, LeavesTheWindowWithItsDefaults) {
-    frmTSR63118& w = open(QStringLiteral("A"));
+TEST_P(Tsr63118Load, LeavesTheWindowWithItsDefaults) {
+    MultiFunctionWindow& w = openKind(QStringLiteral("A"));
     const panels::PanelStateRec& P = panels::PanelState();
 
-    EXPECT_EQ(w.windowTitle(), "TSR63118  Multi-Function  Sensor Evaluation Software : Revision A");
+    EXPECT_EQ(w.windowTitle(), kind().chip + "  Multi-Function  Sensor Evaluation Software : Revision A");
     EXPECT_EQ(lnk::Link().ActiveDeviceForm.data(), &w);
     EXPECT_TRUE(w.txtFilePath->text().endsWith("/Data.txt"));
     EXPECT_EQ(w.txtFilePath->text(), QCoreApplication::applicationDirPath() + "/Data.txt");
@@ -89,7 +89,17 @@ TEST_F(Tsr63118Load, LeavesTheWindowWithItsDefaults) {
     EXPECT_EQ(w.txtILow->text(), "100");
     EXPECT_TRUE(dialogs.asked().empty());
 
-    EXPECT_EQ(w.lblOffset->text(), "150");  // 12 bits, 50 mA, 327.7 kHz
+    if (kind().proxOffset) {
+        EXPECT_EQ(w.lblOffset->text(), "150");  // 12 bits, 50 mA, 327.7 kHz
+    } else {
+        // No offset frame, and the offset table is never consulted.
+        EXPECT_EQ(w.frmProxOffset, nullptr);
+        EXPECT_EQ(w.ChkSubract, nullptr);
+        EXPECT_EQ(w.lblOffset, nullptr);
+        EXPECT_FALSE(forms::IsLoaded<frmProxOff>());
+    }
+    EXPECT_EQ(w.cmdSampleInterrupt->toolTip(),
+              "Samples the external interrupt pin (7) on the " + kind().chip);
     EXPECT_EQ(w.lblIlimitsformat[0]->text(), "Single Polarity");
     EXPECT_EQ(w.lblIlimitsformat[1]->text(), "12 Bits");
     EXPECT_EQ(w.lblIlimitsformat[2]->text(), "4096 Max");
@@ -117,8 +127,10 @@ TEST_F(Tsr63118Load, LeavesTheWindowWithItsDefaults) {
     EXPECT_FALSE(w.TmrSample->Enabled());
     EXPECT_TRUE(w.LblCommTest->isHidden());
     EXPECT_EQ(w.LstDeviceSel->count(), 1);
-    EXPECT_EQ(w.LstDeviceSel->item(0)->text(), "TSR63118 ADR-44");
+    EXPECT_EQ(w.LstDeviceSel->item(0)->text(), kind().chip + " ADR-44");
     EXPECT_EQ(w.LstDeviceSel->currentRow(), 0);
 }
+
+LUXBENCH_MF_WINDOWS(Tsr63118Load);
 
 }  // namespace

@@ -1,29 +1,39 @@
-// The option controls of the TSR63118 window, clicked as a user would in the developer view:
-// the register bytes that reach the chip and the settings derived from each choice.
+// The option controls of the TSR63118 window and of the TSR63111 window built from the same
+// design, clicked as a user would in the developer view: the register bytes that reach the chip
+// and the settings derived from each choice.
 #include <functional>
 
 #include "link/hexutil.h"
-#include "panel_fixture.h"
+#include "mf_window_param.h"
 #include "plot/modwaveform_als.h"
 
 using panels::PanelStateRec;
-using paneltest::PanelFixture;
+using panels::mf::MultiFunctionWindow;
 
 namespace {
 
-class Tsr63118Options : public PanelFixture {};
+class Tsr63118Options : public paneltest::MfWindowFixture {};
+
+// The offset label where the window has the offset feature; no label at all where it has not.
+void expectOffset(const MultiFunctionWindow& w, const char* text) {
+    if (w.Chip().proxOffset) {
+        EXPECT_EQ(w.lblOffset->text(), text);
+    } else {
+        EXPECT_EQ(w.lblOffset, nullptr);
+    }
+}
 
 struct OptionCase {
     const char* what;
-    std::function<void(frmTSR63118&)> act;
+    std::function<void(MultiFunctionWindow&)> act;
     uint8_t reg0, reg1;
     int reg8;  // -1: not looked at
-    std::function<void(frmTSR63118&, const PanelStateRec&)> check;
+    std::function<void(MultiFunctionWindow&, const PanelStateRec&)> check;
 };
 
 // Each case starts where the one before it left the window.
-TEST_F(Tsr63118Options, EachChoiceWritesItsBitsAndSetsItsSettings) {
-    frmTSR63118& w = open();
+TEST_P(Tsr63118Options, EachChoiceWritesItsBitsAndSetsItsSettings) {
+    MultiFunctionWindow& w = openKind();
     w.Label13_DblClick();  // developer view: every option reachable
     chip->setReg(8, 0xAA);
 
@@ -114,12 +124,12 @@ TEST_F(Tsr63118Options, EachChoiceWritesItsBitsAndSetsItsSettings) {
         {"25 mA", [](auto& w) { w.OptPSrc[2]->click(); }, 0x62, 0x54, -1,
          [](auto& w, auto& P) {
              EXPECT_EQ(P.IrdrIndex, 2);
-             EXPECT_EQ(w.lblOffset->text(), "60");
+             expectOffset(w, "60");
          }},
         {"DC", [](auto& w) { w.OptMFreq[0]->click(); }, 0x62, 0x14, -1,
-         [](auto& w, auto&) { EXPECT_EQ(w.lblOffset->text(), "140"); }},
+         [](auto& w, auto&) { expectOffset(w, "140"); }},
         {"100 mA", [](auto& w) { w.OptPSrc[0]->click(); }, 0x62, 0x34, -1,
-         [](auto& w, auto&) { EXPECT_EQ(w.lblOffset->text(), "700"); }},
+         [](auto& w, auto&) { expectOffset(w, "700"); }},
         {"16 bits", [](auto& w) { w.OptITime[0]->click(); }, 0x62, 0x30, -1,
          [](auto& w, auto& P) {
              EXPECT_EQ(P.FullScaleCount, 65536);
@@ -129,7 +139,7 @@ TEST_F(Tsr63118Options, EachChoiceWritesItsBitsAndSetsItsSettings) {
              EXPECT_EQ(w.lblIlimitsformat[2]->text(), "65536 Max");
              EXPECT_EQ(w.Chart->txtInterval->text(), "120");
              EXPECT_EQ(w.txtSampling_Delay->text(), "118");
-             EXPECT_EQ(w.lblOffset->text(), "0");
+             expectOffset(w, "0");
          }},
         {"12 bits", [](auto& w) { w.OptITime[1]->click(); }, 0x62, 0x34, -1,
          [](auto& w, auto& P) {
@@ -189,10 +199,12 @@ TEST_F(Tsr63118Options, EachChoiceWritesItsBitsAndSetsItsSettings) {
         EXPECT_TRUE(P.WriteThrough);
         if (c.check) c.check(w, P);
     }
+    // The TSR63111 window never consults the offset table.
+    EXPECT_EQ(forms::IsLoaded<frmProxOff>(), kind().proxOffset);
 }
 
-TEST_F(Tsr63118Options, WhileALoopHoldsTheAdapterOnlyRegisterEightIsWritten) {
-    frmTSR63118& w = open();
+TEST_P(Tsr63118Options, WhileALoopHoldsTheAdapterOnlyRegisterEightIsWritten) {
+    MultiFunctionWindow& w = openKind();
     w.Label13_DblClick();
     // As a collection holds the link.
     frmI2C_General::Default().cmdUSBConnect_Click();
@@ -229,8 +241,8 @@ TEST_F(Tsr63118Options, WhileALoopHoldsTheAdapterOnlyRegisterEightIsWritten) {
     frmI2C_General::Default().cmdUSBDisconnect_Click();
 }
 
-TEST_F(Tsr63118Options, GainAndDriverAutomaticModesExcludeEachOther) {
-    frmTSR63118& w = open();
+TEST_P(Tsr63118Options, GainAndDriverAutomaticModesExcludeEachOther) {
+    MultiFunctionWindow& w = openKind();
     w.Label13_DblClick();
     const panels::PanelStateRec& P = panels::PanelState();
     clearTrace();
@@ -249,8 +261,8 @@ TEST_F(Tsr63118Options, GainAndDriverAutomaticModesExcludeEachOther) {
     EXPECT_TRUE(requests().empty());
 }
 
-TEST_F(Tsr63118Options, CommunicationTestFlipsBothLedsAndJudgesTheReadBack) {
-    frmTSR63118& w = open();
+TEST_P(Tsr63118Options, CommunicationTestFlipsBothLedsAndJudgesTheReadBack) {
+    MultiFunctionWindow& w = openKind();
     auto& gpio = lnk::Shared().GpioState;
     const uint8_t ledsBefore = gpio[3] & 0x03;
 
@@ -268,8 +280,8 @@ TEST_F(Tsr63118Options, CommunicationTestFlipsBothLedsAndJudgesTheReadBack) {
     EXPECT_EQ(w.LblCommTest->text(), "Fail");
 }
 
-TEST_F(Tsr63118Options, CoverModeSelectsAlsContinuousAndTheCoverFrame) {
-    frmTSR63118& w = open();
+TEST_P(Tsr63118Options, CoverModeSelectsAlsContinuousAndTheCoverFrame) {
+    MultiFunctionWindow& w = openKind();
     const panels::PanelStateRec& P = panels::PanelState();
     w.ChkCover->click();
     EXPECT_TRUE(P.CoverGlassMode);
@@ -290,5 +302,7 @@ TEST_F(Tsr63118Options, CoverModeSelectsAlsContinuousAndTheCoverFrame) {
     EXPECT_TRUE(w.Frame12->isHidden());
     EXPECT_FALSE(w.FrmMeasureDetails->isHidden());
 }
+
+LUXBENCH_MF_WINDOWS(Tsr63118Options);
 
 }  // namespace

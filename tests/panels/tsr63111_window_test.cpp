@@ -1,0 +1,96 @@
+// What sets the TSR63111 window apart from the TSR63118 window it shares its design with: the
+// start window's row, the chip model it mounts, and the missing offset feature. The behaviour
+// both share runs in the parameterised load and option suites.
+#include "app/chip_table.h"
+#include "mf_window_param.h"
+#include "panels/multifunction/frm63118INTR.h"
+#include "platform/forms/doevents.h"
+#include "windows/frmStartup.h"
+
+using paneltest::PanelFixture;
+
+namespace {
+
+class Tsr63111Window : public PanelFixture {};
+
+TEST_F(Tsr63111Window, StartWindowRowMountsTheTsr63111ModelAndOpensItsWindow) {
+    backend->board()->unmountAll();
+    app::InstallChipTable(backend->board());
+    frmStartup& start = frmStartup::Default();
+    start.OptRev.setValue(0, true);  // revision A
+    start.cboDeviceSelect->setCurrentIndex(2);
+    ASSERT_EQ(start.cboDeviceSelect->currentText(), "TSR63111");
+    start.cboDeviceSelect_Click();
+    win::SetChipTable({});
+
+    ASSERT_TRUE(forms::IsLoaded<frmTSR63111>());
+    frmTSR63111& w = frmTSR63111::Default();
+    EXPECT_EQ(w.windowTitle(), "TSR63111  Multi-Function  Sensor Evaluation Software : Revision A");
+    EXPECT_EQ(lnk::Link().ActiveDeviceForm.data(), &w);
+    // Neither the TSR63118 window nor its offset table nor the interrupt window came with it.
+    EXPECT_FALSE(forms::IsLoaded<frmTSR63118>());
+    EXPECT_FALSE(forms::IsLoaded<frmProxOff>());
+    EXPECT_FALSE(forms::IsLoaded<frm63118INTR>());
+
+    // The model on the board is the TSR63118's without the package offset, and the load's
+    // defaults reached it.
+    auto model = std::dynamic_pointer_cast<sim::Tsr63118>(backend->board()->device(0x44));
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->options().proximityOffset);
+    EXPECT_EQ(model->reg(1), 0x64);
+    EXPECT_EQ(model->reg(6), 0xDC);
+}
+
+TEST_F(Tsr63111Window, HasNoOffsetFrameAndItsOptionsTallyNothing) {
+    lnk::Shared().ChipRevision = QStringLiteral("B");
+    frmI2C_General::Default().Hide();
+    frmTSR63111& w = frmTSR63111::Default();
+    w.Show();
+    w.Label13_DblClick();
+    EXPECT_FALSE(w.Chip().proxOffset);
+    EXPECT_EQ(w.frmProxOffset, nullptr);
+    EXPECT_EQ(w.findChild<QWidget*>(QStringLiteral("frmProxOffset")), nullptr);
+    EXPECT_EQ(w.findChild<QWidget*>(QStringLiteral("ChkSubract")), nullptr);
+    EXPECT_EQ(w.findChild<QWidget*>(QStringLiteral("lblOffset")), nullptr);
+
+    // The handlers that recompute the offset in the TSR63118 window write the same bits here
+    // and leave the offset table alone.
+    w.OptITime[1]->click();
+    w.OptPSrc[3]->click();
+    w.OptMFreq[0]->click();
+    EXPECT_EQ(chip->reg(1), 0x04);
+    EXPECT_FALSE(forms::IsLoaded<frmProxOff>());
+    EXPECT_EQ(w.LstDeviceSel->item(0)->text(), "TSR63111 ADR-44");
+}
+
+// "Interrupt Batch" on both windows: hidden in both views; the TSR63118's opens the interrupt
+// development window over itself, the TSR63111's only stops a collection.
+class MfInterruptBatch : public paneltest::MfWindowFixture {};
+
+TEST_P(MfInterruptBatch, StopsACollectionAndOpensTheInterruptWindowOnlyFromTheTsr63118) {
+    panels::mf::MultiFunctionWindow& w = openKind();
+    EXPECT_TRUE(w.cmdIntr1->isHidden());
+    w.Label13_DblClick();
+    EXPECT_TRUE(w.cmdIntr1->isHidden());
+    w.Label13_DblClick();
+    EXPECT_TRUE(w.cmdIntr1->isHidden());
+
+    lnk::Shared().CollectRunning = true;
+    const long long before = forms::YieldCount();
+    clearTrace();
+    w.cmdIntr1_Click();
+    EXPECT_FALSE(lnk::Shared().CollectRunning);
+    EXPECT_GE(forms::YieldCount() - before, 100);
+    EXPECT_EQ(forms::IsLoaded<frm63118INTR>(), kind().proxOffset);
+    if (kind().proxOffset) {
+        EXPECT_FALSE(frm63118INTR::Default().isHidden());
+        // It works on the window it came from: nothing was loaded anew or sent.
+        EXPECT_TRUE(requests().empty());
+    }
+    // The window itself stays the active one.
+    EXPECT_EQ(lnk::Link().ActiveDeviceForm.data(), &w);
+}
+
+LUXBENCH_MF_WINDOWS(MfInterruptBatch);
+
+}  // namespace
