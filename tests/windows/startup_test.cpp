@@ -172,7 +172,7 @@ TEST_F(StartPathTest, ConsoleRefusesToCloseWhileTheLinkIsOpen) {
     EXPECT_TRUE(forms::EndRequested());
 }
 
-// A chip whose window exists: the Part's order, one step after the other.
+// A chip whose window exists: the start order, one step after the other.
 TEST_F(StartPathTest, ChoosingAChipWithAWindowRunsTheStartSequenceInOrder) {
     std::vector<std::string> steps;
     auto rows = win::ChipTable();
