@@ -9,6 +9,7 @@
 #include "panels/common/tool_windows.h"
 #include "platform/clock/clock.h"
 #include "platform/forms/convert.h"
+#include "platform/forms/picturebox.h"
 #include "plot/modwaveform_als.h"
 
 namespace panels {
@@ -109,6 +110,25 @@ QString ReadingHex(uint8_t high, uint8_t low) {
     return s;
 }
 
+namespace {
+// A running collection repaints its chart at the screen's pace rather than on every pass;
+// a nested run (a restart) keeps the setting of the run around it.
+class ChartCoalescing {
+public:
+    explicit ChartCoalescing(forms::PictureBox& chart) : chart_(chart), previous_(chart.refreshCoalescing()) {
+        chart_.setRefreshCoalescing(kChartFrameMs);
+    }
+    ~ChartCoalescing() { chart_.setRefreshCoalescing(previous_); }
+    ChartCoalescing(const ChartCoalescing&) = delete;
+    ChartCoalescing& operator=(const ChartCoalescing&) = delete;
+
+private:
+    static constexpr int kChartFrameMs = 16;
+    forms::PictureBox& chart_;
+    int previous_;
+};
+}  // namespace
+
 void RunCollection(CollectSteps& steps) {
     DepthGuard depth;
     lnk::SharedState& S = lnk::Shared();
@@ -119,6 +139,7 @@ void RunCollection(CollectSteps& steps) {
     run.interval = steps.IntervalMs().value_or(0);
     platform::timeBeginPeriod(1);
     steps.StartRun(run);
+    ChartCoalescing coalescing(steps.Chart());
 
     S.CollectRunning = true;
     steps.RunStarted();

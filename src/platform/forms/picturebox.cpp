@@ -1,6 +1,7 @@
 #include "platform/forms/picturebox.h"
 
 #include <QPainter>
+#include <QTimer>
 
 namespace forms {
 
@@ -12,7 +13,27 @@ PictureBox::PictureBox(int width, int height, QWidget* parent, QColor back)
 
 void PictureBox::Cls() { image_.fill(back_); update(); }
 
-void PictureBox::Refresh() { update(); }
+void PictureBox::Refresh() {
+    if (coalesceMs_ <= 0 || !sinceRepaint_.isValid() || sinceRepaint_.elapsed() >= coalesceMs_) {
+        sinceRepaint_.restart();
+        update();
+        return;
+    }
+    if (repaintPending_) return;
+    repaintPending_ = true;
+    const int wait = coalesceMs_ - static_cast<int>(sinceRepaint_.elapsed());
+    QTimer::singleShot(wait > 0 ? wait : 0, this, [this] {
+        repaintPending_ = false;
+        sinceRepaint_.restart();
+        update();
+    });
+}
+
+void PictureBox::setRefreshCoalescing(int ms) {
+    const bool ending = coalesceMs_ > 0 && ms <= 0;
+    coalesceMs_ = ms;
+    if (ending) update();  // whatever the last deferred frame held is shown now
+}
 
 void PictureBox::paintEvent(QPaintEvent*) {
     QPainter p(this);

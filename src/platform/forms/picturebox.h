@@ -2,6 +2,7 @@
 // which survives repaints; Refresh shows it.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
 
@@ -17,6 +18,11 @@ public:
     int ScaleHeight() const { return image_.height(); }
     void Cls();  // fill with the back colour
     void Refresh();  // schedule a repaint of the image
+    // While above 0, Refresh repaints at most once per that many milliseconds (real time) and
+    // defers the rest to one later repaint: a fast loop then pays for the frames a screen can
+    // show, not for every pass. 0 (the default) repaints on every Refresh.
+    void setRefreshCoalescing(int ms);
+    int refreshCoalescing() const { return coalesceMs_; }
     QColor BackColor() const { return back_; }
 
 protected:
@@ -25,6 +31,9 @@ protected:
 private:
     QImage image_;
     QColor back_;
+    int coalesceMs_ = 0;
+    bool repaintPending_ = false;
+    QElapsedTimer sinceRepaint_;
 };
 
 }  // namespace forms
