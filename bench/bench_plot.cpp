@@ -8,91 +8,66 @@
 #include "platform/forms/picturebox.h"
 #include "plot/fastdrawing.h"
 #include "plot/modwaveform_als.h"
+#include "support/chart_grid.h"
 
 namespace {
 
 // A white chart with the windows' grid, saved as the background.
 void PrepareChart(forms::PictureBox& pic) {
     plot::ResetWaveform();
-    plot::FastDrawing fd;
-    plot::PixelArray data;
-    fd.GetImageData(pic, data);
-    const int w = fd.GetImageWidth(pic), h = fd.GetImageHeight(pic);
-    for (int x = 40; x <= w; x += 40)
-        for (int y = 0; y <= h; ++y) data(0, x, y) = data(1, x, y) = data(2, x, y) = 0;
-    for (int x = 0; x <= w; ++x)
-        for (int y = 0; y <= h; y += 30) data(0, x, y) = data(1, x, y) = data(2, x, y) = 0;
-    fd.SetImageData(pic, data);
+    testsupport::DrawChartGrid(pic);
     plot::SavePlotBackground(pic);
     plot::Waveform().TraceColor = {255, 0, 0};
 }
 
-// Worst case: rows 20 and 280 alternate, so every column repairs and joins 260 rows.
-void BM_ScrollTrace_FullChartAlternating(benchmark::State& state) {
+// One ScrollTrace per iteration over a full chart (start column 1) whose samples come from
+// next(); touch marks the picture as written to by other drawing before each scroll.
+template <class Next>
+void ScrollFullChart(benchmark::State& state, Next next, bool touch = false) {
     forms::PictureBox pic(404, 304);
     PrepareChart(pic);
     auto& pt = plot::Waveform().PlotTrace;
-    for (int i = 0; i <= 403; ++i) pt[i] = i % 2 ? 280 : 20;
+    for (int i = 0; i <= 403; ++i) pt[i] = next();
     for (int i = 404; i <= 410; ++i) pt[i] = 1;
     for (auto _ : state) {
+        if (touch) pic.Image().bits()[0] ^= 0;  // a write access, as any drawing makes (a few ns)
         plot::ScrollTrace(pic, 1);
-        pt[403] = pt[402] == 20 ? 280 : 20;  // the next sample keeps the pattern alternating
+        pt[403] = next();
         benchmark::ClobberMemory();
     }
+}
+
+// Rows 20 and 280 in turn, starting with 20.
+auto Alternating() {
+    return [row = 280]() mutable { return row = row == 20 ? 280 : 20; };
+}
+
+// Worst case: rows 20 and 280 alternate, so every column repairs and joins 260 rows.
+void BM_ScrollTrace_FullChartAlternating(benchmark::State& state) {
+    ScrollFullChart(state, Alternating());
 }
 BENCHMARK(BM_ScrollTrace_FullChartAlternating);
 
 // The same, when something else has written to the picture since the last scroll (a re-scale,
 // a stored trace): nothing of the old trace can be taken as drawn, every pixel is written.
 void BM_ScrollTrace_FullChartAlternatingAfterOtherDrawing(benchmark::State& state) {
-    forms::PictureBox pic(404, 304);
-    PrepareChart(pic);
-    auto& pt = plot::Waveform().PlotTrace;
-    for (int i = 0; i <= 403; ++i) pt[i] = i % 2 ? 280 : 20;
-    for (int i = 404; i <= 410; ++i) pt[i] = 1;
-    for (auto _ : state) {
-        pic.Image().bits()[0] ^= 0;  // a write access, as any drawing makes (a few ns)
-        plot::ScrollTrace(pic, 1);
-        pt[403] = pt[402] == 20 ? 280 : 20;
-        benchmark::ClobberMemory();
-    }
+    ScrollFullChart(state, Alternating(), true);
 }
 BENCHMARK(BM_ScrollTrace_FullChartAlternatingAfterOtherDrawing);
 
 // Noise over the whole scale: long joins of every length.
 void BM_ScrollTrace_FullChartNoise(benchmark::State& state) {
-    forms::PictureBox pic(404, 304);
-    PrepareChart(pic);
-    auto& pt = plot::Waveform().PlotTrace;
-    uint32_t seed = 1;
-    auto sample = [&seed] {
+    ScrollFullChart(state, [seed = uint32_t{1}]() mutable {
         seed = seed * 1664525u + 1013904223u;
         return int32_t(seed >> 8) % 304 + 1;
-    };
-    for (int i = 0; i <= 403; ++i) pt[i] = sample();
-    for (int i = 404; i <= 410; ++i) pt[i] = 1;
-    for (auto _ : state) {
-        plot::ScrollTrace(pic, 1);
-        pt[403] = sample();
-        benchmark::ClobberMemory();
-    }
+    });
 }
 BENCHMARK(BM_ScrollTrace_FullChartNoise);
 
 // A slowly moving signal, the usual sight.
 void BM_ScrollTrace_FullChartSine(benchmark::State& state) {
-    forms::PictureBox pic(404, 304);
-    PrepareChart(pic);
-    auto& pt = plot::Waveform().PlotTrace;
-    pt.fill(1);
-    long n = 0;
-    auto sample = [&n] { return int32_t(152 + std::lround(120 * std::sin(double(n++) / 30))); };
-    for (int i = 0; i <= 403; ++i) pt[i] = sample();
-    for (auto _ : state) {
-        plot::ScrollTrace(pic, 1);
-        pt[403] = sample();
-        benchmark::ClobberMemory();
-    }
+    ScrollFullChart(
+        state, [n = 0L]() mutable { return int32_t(152 + std::lround(120 * std::sin(double(n++) / 30))); });
 }
 BENCHMARK(BM_ScrollTrace_FullChartSine);
 

@@ -13,6 +13,7 @@
 #include "platform/forms/picturebox.h"
 #include "plot/fastdrawing.h"
 #include "plot/modwaveform_als.h"
+#include "support/chart_grid.h"
 
 namespace {
 
@@ -313,18 +314,8 @@ TEST_F(StripChart, RepeatedScrollsMatchThePixelByPixelRoutine) {
 
 // ---- background ------------------------------------------------------------------------------
 
-// The grid as the windows draw it: black columns every 40 and rows every 30 from the bottom.
-void DrawGridLike(forms::PictureBox& pic) {
-    plot::FastDrawing fd;
-    plot::PixelArray data;
-    fd.GetImageData(pic, data);
-    const int w = fd.GetImageWidth(pic), h = fd.GetImageHeight(pic);
-    for (int x = 40; x <= w; x += 40)
-        for (int y = 0; y <= h; ++y) data(0, x, y) = data(1, x, y) = data(2, x, y) = 0;
-    for (int x = 0; x <= w; ++x)
-        for (int y = 0; y <= h; y += 30) data(0, x, y) = data(1, x, y) = data(2, x, y) = 0;
-    fd.SetImageData(pic, data);
-}
+// The grid as the windows draw it.
+void DrawGridLike(forms::PictureBox& pic) { testsupport::DrawChartGrid(pic); }
 
 TEST_F(StripChart, RestoreBringsBackTheGridAfterScrolling) {
     pic.Cls();

@@ -229,24 +229,26 @@ void SetDialogs(Dialogs* dialogs) {
     gDialogs = dialogs;
 }
 
-std::optional<QString> ShowOpen(const QString& title, const QString& filter, const QString& fileName,
-                                const QString& initialDir) {
+namespace {
+FileDialogRequest shortRequest(const QString& title, const QString& filter, const QString& fileName,
+                               const QString& initialDir) {
     FileDialogRequest r;
     r.title = title;
     r.filter = filter;
     r.fileName = fileName;
     r.initialDir = initialDir;
-    return ShowOpen(r);
+    return r;
+}
+}  // namespace
+
+std::optional<QString> ShowOpen(const QString& title, const QString& filter, const QString& fileName,
+                                const QString& initialDir) {
+    return ShowOpen(shortRequest(title, filter, fileName, initialDir));
 }
 
 std::optional<QString> ShowSave(const QString& title, const QString& filter, const QString& fileName,
                                 const QString& initialDir) {
-    FileDialogRequest r;
-    r.title = title;
-    r.filter = filter;
-    r.fileName = fileName;
-    r.initialDir = initialDir;
-    return ShowSave(r);
+    return ShowSave(shortRequest(title, filter, fileName, initialDir));
 }
 
 }  // namespace forms
