@@ -204,6 +204,9 @@ TEST_F(Tsr63103Test, InterruptAfterPersistenceUntilTheClearCommand) {
         command(Tsr63103::kClearIntCommand);
         EXPECT_FALSE(pin());
         EXPECT_EQ(get(1, 1), (Bytes{c.persistence}));
+        // The clear starts the count again: the next result alone sets it only at persistence 1.
+        clock.advanceUs(100000);
+        EXPECT_EQ(pin(), c.results == 1);
     }
 }
 
