@@ -78,6 +78,9 @@ private:
     PipePair* pairFor(usbkit::DWORD pipe);
     const PipePair* pairFor(usbkit::DWORD pipe) const;
     std::vector<uint8_t> i2cExchange(const uint8_t* data, size_t size);
+    // The board keeps no output state, so the light-only windows' pin sample (0, 0, 0, 0, 2:
+    // five bytes) is an exchange like any other: it drives nothing, and byte 0 of its reply
+    // holds the port-B levels with PB7 from the chips' interrupt.
     std::vector<uint8_t> gpioExchange(const uint8_t* data, size_t size);
     bool interruptLineLocked() const;
 

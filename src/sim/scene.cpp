@@ -26,6 +26,18 @@ Scene Scene::bench() {
     return s;
 }
 
+Scene Scene::fluorescent() {
+    return fixed({.ambientLux = 800, .infrared = 2400, .reflectance = 0.35, .distanceMm = 30});
+}
+
+Scene Scene::daylight() {
+    return fixed({.ambientLux = 600, .infrared = 10800, .reflectance = 0.35, .distanceMm = 30});
+}
+
+Scene Scene::incandescent() {
+    return fixed({.ambientLux = 200, .infrared = 12000, .reflectance = 0.35, .distanceMm = 30});
+}
+
 Scene& Scene::setNoise(double fraction, uint32_t seed) {
     noise_ = std::max(0.0, fraction);
     rng_.seed(seed);

@@ -37,6 +37,13 @@ public:
     // The bench of a running program: office light, some infrared, a hand-held target at a
     // few centimetres, 1 % noise and a 4 % drift over half a minute.
     static Scene bench();
+    // Three light sources for the light-and-proximity chip's sequence, which tells them apart
+    // by the ratio of the IR count to the light count at 12 bits and 16000 lux: a fluorescent
+    // lamp (ratio 3), daylight (18) and an incandescent lamp (60), each with the bench's
+    // target. Noise-free, so the ratio is exact.
+    static Scene fluorescent();
+    static Scene daylight();
+    static Scene incandescent();
 
     // Relative noise of each sample (standard deviation as a fraction of the value), drawn
     // from a seeded generator so a run can be repeated.

@@ -1,5 +1,6 @@
-// The TSR63118 multi-function light, IR and proximity sensor (and the TSR63111, the same chip
-// to the program) as a register model on the simulated board.
+// The TSR63118 multi-function light, IR and proximity sensor as a register model on the
+// simulated board; the TSR63111, TSR63121 and TSR63123 are the same register map to the
+// program and are options of this model.
 //
 // Registers (auto-incrementing pointer; a multi-byte read or write moves through them):
 //   R0 operation: bits 7:5 operation (000 power down, 001 ALS once, 010 IR once, 011 prox
@@ -20,18 +21,23 @@
 // of R0 (or of R1 while converting) starts over when its transaction ends. Every result is
 // compared with the thresholds; the flag (and the INT output on PB7) comes on after the
 // persistence count of results outside low..high in a row, and a read of R0 or R1 clears it.
+// The time-base readout (R0 bit 3) works under internal timing too: it reads the cycles of a
+// whole conversion (65535 at 16 bits, 4096 at 12).
+//
+// A chip without one of the three sensors (the TSR63121 has no light sensor, the TSR63123
+// no proximity emitter) still runs the operation's conversions and thresholds, but its
+// count is 0: the model's choice, as the windows never offer such an operation except
+// through the register box or the TSR63123's Prox-IR button.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <utility>
 
-#include "sim/registerfilechip.h"
-#include "sim/scene.h"
+#include "sim/conversionchip.h"
 
 namespace sim {
 
-class Tsr63118 : public RegisterFileChip {
+class Tsr63118 : public ConversionChip {
 public:
     struct Options {
         // The emitter's light that reaches the photodiode inside the package: proximity
@@ -43,6 +49,8 @@ public:
         // needs 0.35 ms and 22 µs, less than any request the adapter can send after the
         // command, so the model has the result at once.
         std::array<uint32_t, 4> conversionUs{90000, 5625, 0, 0};
+        // Which sensors the chip has; an operation on a missing one counts 0.
+        bool light = true, infrared = true, proximity = true;
 
         static Options tsr63118() { return {}; }
         // The TSR63111's window has no offset subtraction, so its model reads without one.
@@ -51,59 +59,49 @@ public:
             o.proximityOffset = false;
             return o;
         }
+        // Infrared and proximity, no light sensor; no offset subtraction in its window.
+        static Options tsr63121() {
+            Options o = tsr63111();
+            o.light = false;
+            return o;
+        }
+        // Light and infrared, no proximity emitter.
+        static Options tsr63123() {
+            Options o = tsr63111();
+            o.proximity = false;
+            return o;
+        }
     };
 
     explicit Tsr63118(Scene scene = Scene::bench(), Options options = Options::tsr63118());
 
     // I2cDevice
-    size_t write(std::span<const uint8_t> bytes) override;
     std::vector<uint8_t> read(size_t n) override;
-    void tick(uint64_t nowUs) override;
 
-    // Replacing the scene keeps the registers and a running conversion.
-    void setScene(Scene scene) { scene_ = std::move(scene); }
-    Scene& scene() { return scene_; }
     const Options& options() const { return options_; }
     bool interruptFlag() const { return flag_; }
 
     static constexpr uint8_t kSyncCommand = 0x80;
     static constexpr int kRegisterCount = 9;
-    // After a long pause between accesses at most this many conversions are caught up
-    // (far more than the longest persistence); older ones are skipped.
-    static constexpr uint64_t kMaxCatchUp = 4096;
 
 protected:
     void registerWritten(uint8_t index, uint8_t value) override;
     void registerRead(uint8_t index) override;
+    Timing timing() const override;
+    void convert(uint64_t t0, uint64_t t1, bool internal) override;
+    bool command(std::span<const uint8_t> bytes) override;
 
 private:
     enum class Op { None, Als, Ir, Prox };
 
     Op operation() const;
-    bool continuous() const { return regs_[0] & 0x80; }
-    bool externalTiming() const { return regs_[0] & 0x10; }
-    uint32_t conversionUs() const { return options_.conversionUs[(regs_[1] >> 2) & 3]; }
-    void start();
-    void sync();
-    void convert(uint64_t t0, uint64_t t1, bool internal);
     void setFlag(bool on);
 
-    Scene scene_;
     Options options_;
-    uint64_t now_ = 0;
-    // Internal timing: converting from startUs_, each conversion conversionUs long.
-    // External timing: armed_ waits for a sync, integrating_ runs from startUs_ to the next.
-    bool converting_ = false;
-    bool armed_ = false;
-    bool integrating_ = false;
-    uint64_t startUs_ = 0;
-    uint64_t periodUs_ = 0;
-    uint64_t lastResultUs_ = 0;
     uint16_t data_ = 0;
-    int outOfWindow_ = 0;
+    PersistenceCounter outOfWindow_;
     bool flag_ = false;
     bool flagRead_ = false;
-    bool startPending_ = false;
 };
 
 }  // namespace sim

@@ -5,8 +5,8 @@
 #include <memory>
 #include <set>
 
+#include "chipfixture.h"
 #include "sim/scene.h"
-#include "simfixture.h"
 
 using namespace simtest;
 using sim::kGpioInPipe;
@@ -29,10 +29,10 @@ constexpr uint8_t kScheme1 = 0x80, k327kHz = 0x40;
 constexpr uint8_t k100mA = 0x30, k50mA = 0x20, k25mA = 0x10, k12mA = 0x00;
 constexpr uint8_t kBits16 = 0x00, kBits12 = 0x04, kBits8 = 0x08, kBits4 = 0x0C;
 
-class Tsr63118Test : public SimFixture {
+class Tsr63118Test : public ChipFixture {
 protected:
     void SetUp() override {
-        SimFixture::SetUp();
+        ChipFixture::SetUp();
         mount(Scene::fixed({}));
     }
 
@@ -42,34 +42,6 @@ protected:
         return tsr;
     }
 
-    // Register write: 0, R, first register, data bytes.
-    void put(uint8_t reg, Bytes values) {
-        Bytes req{0, R, reg};
-        req.insert(req.end(), values.begin(), values.end());
-        ASSERT_EQ(send(kI2cOutPipe, req), usbkit::WD_STATUS_SUCCESS);
-    }
-    void sync() { ASSERT_EQ(send(kI2cOutPipe, {0, R, Tsr63118::kSyncCommand}), usbkit::WD_STATUS_SUCCESS); }
-    // Register read: n, R, first register; the input is as long as the windows take it.
-    Bytes get(uint8_t reg, uint8_t n, size_t inputLength = 6) {
-        EXPECT_EQ(send(kI2cOutPipe, {n, R, reg}), usbkit::WD_STATUS_SUCCESS);
-        Received r = receive(kI2cInPipe, inputLength);
-        EXPECT_EQ(r.status, usbkit::WD_STATUS_SUCCESS);
-        EXPECT_EQ(r.transferred, 1u + n);
-        EXPECT_EQ(r.bytes[0], n) << "status: bytes read";
-        return Bytes(r.bytes.begin() + 1, r.bytes.begin() + 1 + n);
-    }
-    // The data registers as the collection loop reads them (2, R, 2).
-    uint16_t data() {
-        Bytes b = get(2, 2, 3);
-        return static_cast<uint16_t>(b[0] | b[1] << 8);
-    }
-    int32_t signedData() { return static_cast<int16_t>(data()); }
-    // PB7 through the GPIO exchange: true while the chip pulls it low.
-    bool pin() {
-        EXPECT_EQ(send(kGpioOutPipe, {0, 0, 0, 0}), usbkit::WD_STATUS_SUCCESS);
-        Bytes b = reply(kGpioInPipe);
-        return b.size() == 25 && !(b[0] & 0x80);
-    }
     void thresholds(int low, int high) {
         put(4, {uint8_t(low & 0xFF), uint8_t((low >> 8) & 0xFF), uint8_t(high & 0xFF),
                 uint8_t((high >> 8) & 0xFF)});
@@ -524,6 +496,66 @@ TEST_F(Tsr63118Test, ScriptedTargetDrivesTheInterruptTest) {
     } while (prox1 > low * 1.5 && ++pass < 100);
     EXPECT_LT(prox1, 1499);
     EXPECT_GE(clock.nowUs() - t0, nearUntil);
+}
+
+// --- the second pair: options of the same model ------------------------------------------
+
+TEST_F(Tsr63118Test, SecondPairMeasuresOnlyWhatItsWindowOffers) {
+    // Light 300, IR 200, a target sending back 200 lux-equivalent at 100 mA DC; 12 bits, 1000.
+    const Light light{.ambientLux = 300, .infrared = 200, .reflectance = 0.02, .distanceMm = 10};
+    const struct {
+        const char* name;
+        Tsr63118::Options options;
+        uint8_t r0, r1;
+        uint16_t expected;
+    } cases[] = {
+        {"TSR63121 IR", Tsr63118::Options::tsr63121(), kIrOnce, kBits12, 819},
+        {"TSR63121 prox, no package offset", Tsr63118::Options::tsr63121(), kProxOnce | 1,
+         kScheme1 | kBits12 | k100mA, 819},
+        {"TSR63121 has no light sensor", Tsr63118::Options::tsr63121(), kAlsOnce, kBits12, 0},
+        {"TSR63123 light", Tsr63118::Options::tsr63123(), kAlsOnce, kBits12, 1228},
+        {"TSR63123 IR", Tsr63118::Options::tsr63123(), kIrOnce, kBits12, 819},
+        {"TSR63123 has no emitter", Tsr63118::Options::tsr63123(), kProxOnce, kBits12 | k100mA, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mount(Scene::fixed(light), c.options);
+        configure(c.r0, c.r1);
+        clock.sleepMs(8);
+        EXPECT_EQ(data(), c.expected);
+    }
+}
+
+TEST_F(Tsr63118Test, SecondPairWritesLandAlikeWithEitherAddressByte) {
+    // The TSR63121 window writes with 0x88, the TSR63123 window with 0x89 and a count of 0.
+    for (uint8_t address : {uint8_t(0x88), uint8_t(0x89)}) {
+        SCOPED_TRACE(int(address));
+        mount(Scene::fixed({.infrared = 3000}), Tsr63118::Options::tsr63121());
+        ASSERT_EQ(send(kI2cOutPipe, {0, address, 4, 0x64, 0x00, 0xDC, 0x05}), usbkit::WD_STATUS_SUCCESS);
+        ASSERT_EQ(send(kI2cOutPipe, {0, address, 8, 0x01}), usbkit::WD_STATUS_SUCCESS);
+        ASSERT_EQ(send(kI2cOutPipe, {0, address, 0, 0xC0, 0x64}), usbkit::WD_STATUS_SUCCESS);
+        EXPECT_EQ(get(4, 5), (Bytes{0x64, 0x00, 0xDC, 0x05, 0x01})) << "thresholds 100/1500, R8 kept";
+        clock.sleepMs(8);
+        EXPECT_EQ(data(), 4095) << "IR Cont at 12 bits, saturated";
+        EXPECT_TRUE(pin()) << "above 1500 with persistence 1";
+        EXPECT_EQ(get(0, 2), (Bytes{0xC4, 0x64})) << "the flag in R0 bit 2, cleared by this read";
+        EXPECT_FALSE(pin());
+    }
+}
+
+TEST_F(Tsr63118Test, TimeBaseReadsTheConversionCyclesUnderInternalTiming) {
+    const struct {
+        uint8_t bits;
+        uint16_t cycles;
+        uint32_t waitMs;
+    } cases[] = {{kBits16, 65535, 118}, {kBits12, 4096, 8}, {kBits8, 256, 0}, {kBits4, 16, 0}};
+    for (auto c : cases) {
+        SCOPED_TRACE(int(c.bits));
+        mount(Scene::fixed({.ambientLux = 300}), Tsr63118::Options::tsr63123());
+        configure(kAlsOnce | kTimeBase, c.bits);
+        clock.sleepMs(c.waitMs);
+        EXPECT_EQ(data(), c.cycles);
+    }
 }
 
 // --- scene -------------------------------------------------------------------------------

@@ -1,0 +1,65 @@
+// The TSR63115 light and proximity sensor (and the TSR63122, the same chip without its light
+// sensor) as a register model on the simulated board: four registers, no interrupt output.
+//
+// Registers (auto-incrementing pointer):
+//   R0 command: bits 7:5 operation (000 power down, 001 ALS once, 010 IR once, 011 prox once,
+//      101 ALS cont., 110 IR cont., 111 prox cont.; 100 does nothing), bit 4 external timing,
+//      bit 3 time-base readout, bits 2:1 kept, bit 0 proximity scheme 1 (ambient IR taken
+//      away)
+//   R1 control: bits 7:6 IR driver current (00 100 mA, 01 50, 10 25, 11 12.5), bits 5:4
+//      modulation (00 DC, 01 1311, 10 655.3, 11 327.7 kHz), bits 3:2 resolution (00 16, 01
+//      12, 10 8, 11 4 bits), bits 1:0 range (1000, 4000, 16000, 64000 lux full scale)
+//   R2, R3 the count, low and high byte (read only)
+//   Registers from 4 up read 0 and ignore writes. A first byte with bit 7 set is a command;
+//   0x80 (sync) starts and ends an integration in external timing.
+//
+// A write of R0 or R1 starts over when its transaction ends, so a multi-byte write acts once
+// with its final registers. Counts are light / range x 2^bits, a saturated count exactly
+// 2^bits - 1. Scheme-1 proximity is signed, -2^(bits-1) .. 2^(bits-1) - 1, and reads as 16-bit
+// two's complement at every resolution (-1 is FF FF at 12 bits too). A modulated emitter
+// sends half the light of DC at any of the three frequencies; the package adds no offset.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "sim/conversionchip.h"
+
+namespace sim {
+
+class Tsr63115 : public ConversionChip {
+public:
+    struct Options {
+        // The light sensor; without it the ALS codes run their conversions and count 0.
+        bool light = true;
+        // One conversion at 16, 12, 8 and 4 bits: the integration clock's 65536, 4096, 256
+        // and 16 cycles, within the windows' 118, 8, 2 and 2 ms waits.
+        std::array<uint32_t, 4> conversionUs{100000, 6250, 391, 24};
+
+        static Options tsr63115() { return {}; }
+        static Options tsr63122() {
+            Options o;
+            o.light = false;
+            return o;
+        }
+    };
+
+    explicit Tsr63115(Scene scene = Scene::bench(), Options options = Options::tsr63115());
+
+    const Options& options() const { return options_; }
+
+    static constexpr uint8_t kSyncCommand = 0x80;
+    static constexpr int kRegisterCount = 4;
+
+protected:
+    void registerWritten(uint8_t index, uint8_t value) override;
+    Timing timing() const override;
+    void convert(uint64_t t0, uint64_t t1, bool internal) override;
+    bool command(std::span<const uint8_t> bytes) override;
+
+private:
+    Options options_;
+    uint16_t data_ = 0;
+};
+
+}  // namespace sim
