@@ -1,5 +1,7 @@
 #include "panels/common/requests.h"
 
+#include <algorithm>
+
 #include "link/link_state.h"
 #include "panels/common/tool_windows.h"
 #include "platform/forms/doevents.h"
@@ -28,8 +30,8 @@ void WrapClose() {
 
 uint32_t SendRegisterWrite(lnk::TransferKind kind, uint8_t address, uint8_t reg,
                            std::initializer_list<uint8_t> data) {
-    std::vector<uint8_t> rest{reg};
-    rest.insert(rest.end(), data.begin(), data.end());
+    std::vector<uint8_t> rest(1 + data.size(), reg);
+    std::copy(data.begin(), data.end(), rest.begin() + 1);
     return lnk::Send(kind, lnk::Shared().I2cPipe, lnk::I2cRequest(0, address, rest));
 }
 
