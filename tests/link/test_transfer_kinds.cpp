@@ -13,10 +13,12 @@
 #include "link/link_state.h"
 #include "link/log.h"
 #include "link/pipes.h"
+#include "pipes_fixture.h"
 #include "platform/forms/shape.h"
 #include "sim/registerfilechip.h"
 #include "support/sim_fixture.h"
 
+using namespace pipetest;
 using namespace testsupport;
 using lnk::Link;
 using lnk::PipeTransfer;
@@ -25,34 +27,6 @@ using lnk::Shared;
 namespace {
 
 constexpr int kBlue = 9;  // a colour no transfer routine paints
-
-// A window with the ShpAttach shape, painted a colour of its own so any paint shows.
-struct AttachForm {
-    QWidget form;
-    forms::Shape* shape = new forms::Shape(&form);
-    AttachForm() {
-        shape->setObjectName(QStringLiteral("ShpAttach"));
-        shape->setFillColorIndex(kBlue);
-        Link().ActiveDeviceForm = &form;
-    }
-};
-
-// Runs a handler on a posted mouse press, as a click on a window's button would.
-class ClickTarget : public QWidget {
-public:
-    std::function<void()> onPress;
-
-protected:
-    void mousePressEvent(QMouseEvent*) override {
-        if (onPress) onPress();
-    }
-};
-
-void postClick(QWidget& target) {
-    const QPointF at(1, 1);
-    QCoreApplication::postEvent(&target, new QMouseEvent(QEvent::MouseButtonPress, at, at, Qt::LeftButton,
-                                                         Qt::LeftButton, Qt::NoModifier));
-}
 
 class TransferKindsTest : public SimFixture {
 protected:
@@ -142,7 +116,7 @@ class WindowPipeFailureTest : public TransferKindsTest, public ::testing::WithPa
 
 TEST_P(WindowPipeFailureTest, LogsAndFlagsAsTheTableSays) {
     const FailureCase& c = GetParam();
-    AttachForm w;
+    AttachForm w(kBlue);
     if (c.spoil && c.beforeOpen) c.spoil(*backend);
     if (c.spoil) openLink();
     if (c.spoil && !c.beforeOpen) c.spoil(*backend);
@@ -176,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(FailureTable, WindowPipeFailureTest, ::testing::ValuesI
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransferKindsTest, WindowPairMovesBytesAndChangesNoFlagOnSuccess) {
-    AttachForm w;
+    AttachForm w(kBlue);
     openLink();
     loopRunning();
     Link().UsbError = true;  // never cleared by the pair
@@ -246,7 +220,7 @@ TEST_F(TransferKindsTest, WindowWriteYieldsOnceBeforeItsTransferAndKeepsTheCalle
 // The raw exchange: kit write, one yield, kit read, nothing else; a click posted in its yield
 // runs after the read.
 TEST_F(TransferKindsTest, RawExchangeTouchesNoShapeOrFlagAndHoldsTheExchangeAcrossItsYield) {
-    AttachForm w;
+    AttachForm w(kBlue);
     openLink();
     ClickTarget target;
     target.onPress = [] { lnk::Send(lnk::TransferKind::Quick, 2, {0, 0x88, 9, 0x55}); };
