@@ -175,6 +175,24 @@ TEST_F(TransferKindsTest, WindowPairMovesBytesAndChangesNoFlagOnSuccess) {
     EXPECT_EQ(w.shape->fillColorIndex(), kBlue);
 }
 
+// Only the read's failure stops a loop: a failed write shows in the log, and the read after it
+// goes on with the loop still running.
+TEST_F(TransferKindsTest, AFailedWriteThenAGoodReadLeavesTheLoopRunning) {
+    openLink();
+    lnk::Send(lnk::TransferKind::Quick, 2, lnk::I2cRequest(0, 0x88, {0, 0x12}));  // its reply waits on 130
+    loopRunning();
+    PipeTransfer().Prepare(3, 3);  // no such pipe
+    PipeTransfer().Buffer = {0, 0x88, 1};
+    EXPECT_EQ(lnk::WindowWritePipe(), usbkit::WD_PIPE_NOT_FOUND);
+    PipeTransfer().Prepare(130, 2);
+    EXPECT_EQ(lnk::WindowReadPipe(), 0u);
+    EXPECT_EQ(PipeTransfer().Buffer, (std::vector<uint8_t>{3, 0}));
+    EXPECT_EQ(log(), Entry("WritePipe: WDU_Transfer() failed: error &H20000008 (Pipe not found)") +
+                         Entry("Write Pipe failed"));
+    EXPECT_TRUE(Shared().CollectRunning);
+    EXPECT_FALSE(Shared().AbortRequested);
+}
+
 TEST_F(TransferKindsTest, WindowPairWithCountZeroPassesNoBuffer) {
     openLink();
     PipeTransfer().Prepare(2, 0);
