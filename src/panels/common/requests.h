@@ -32,8 +32,10 @@ void WrapClose();
 // read 0.
 using Reply = lnk::Reply;
 
-// Each request goes with the transfer kind of the chip's window; the forms without a kind are
-// the multi-function windows' quick routines.
+// Each builder takes the transfer kind of the chip's window and returns the outcome of its write
+// (see link/pipes.h) or the reply; the forms without a kind use the quick routines, as the
+// multi-function windows do.
+
 // 0, address, register, data...: one write.
 uint32_t SendRegisterWrite(lnk::TransferKind kind, uint8_t address, uint8_t reg,
                            std::initializer_list<uint8_t> data);
