@@ -4,7 +4,6 @@
 
 #include "link/adapter_link.h"
 #include "link/hexutil.h"
-#include "link/link_state.h"
 #include "link/log.h"
 #include "platform/forms/doevents.h"
 
@@ -12,12 +11,15 @@ namespace lnk {
 
 namespace {
 
-uint32_t kitTransfer(bool read) {
-    PipeTransferRec& t = PipeTransfer();
-    if (t.Buffer.size() < t.Count) t.Buffer.resize(t.Count, 0);  // never hand the kit a short buffer
-    uint8_t* buf = t.Count > 0 ? t.Buffer.data() : nullptr;
-    return usbkit::WDU_Transfer(Link().DeviceHandle, t.PipeNum, read ? 1 : 0, 0, buf, t.Count, &t.BytesTransferred,
-                                nullptr, kTransferTimeoutMs);
+uint32_t kitTransfer(PipeTransferRec& rec, bool read) {
+    if (rec.Buffer.size() < rec.Count) rec.Buffer.resize(rec.Count, 0);  // never hand the kit a short buffer
+    uint8_t* buf = rec.Count > 0 ? rec.Buffer.data() : nullptr;
+    const uint32_t status =
+        usbkit::WDU_Transfer(Link().DeviceHandle, rec.PipeNum, read ? 1 : 0, 0, buf, rec.Count,
+                             &rec.BytesTransferred, nullptr, kTransferTimeoutMs);
+    Link().LastUsbStatus = status;
+    PipeTransfer() = rec;
+    return status;
 }
 
 QString statusPart(uint32_t status) {
@@ -25,7 +27,43 @@ QString statusPart(uint32_t status) {
            QStringLiteral(")");
 }
 
-void guarded(bool read) {
+QString deviceInfoFailure(const QString& name, uint32_t status) {
+    return name + QStringLiteral(": WDU_GetDeviceInfo() failed:") + kCrLf + QStringLiteral("error &H") +
+           statusPart(status) + kCrLf;
+}
+
+QString transferFailure(const QString& name, uint32_t status) {
+    return name + QStringLiteral(": WDU_Transfer() failed: error &H") + statusPart(status);
+}
+
+// The device handle from the attach record and the device information for it; the status of
+// WDU_GetDeviceInfo stays in LastUsbStatus.
+uint32_t fetchDeviceInfo(const usbkit::WDU_DEVICE*& info) {
+    LinkState& L = Link();
+    L.DeviceHandle = L.AttachContext.Device;
+    info = nullptr;
+    L.LastUsbStatus = usbkit::WDU_GetDeviceInfo(L.DeviceHandle, &info);
+    return L.LastUsbStatus;
+}
+
+// The copy of the active alternate setting and the pipe list filled from it; false (logged by
+// LoadPipesInfo) when the adapter offers no pipe besides pipe 0.
+bool loadPipes(const usbkit::WDU_DEVICE* info) {
+    LinkState& L = Link();
+    const usbkit::WDU_ALTERNATE_SETTING* alt =
+        info && info->pActiveInterface ? info->pActiveInterface->pActiveAltSetting : nullptr;
+    L.ActiveAltSetting = alt ? *alt : usbkit::WDU_ALTERNATE_SETTING{};
+    return LoadPipesInfo(L.ActiveAltSetting, L.PipeList);
+}
+
+void stopTheLoop() {
+    Shared().CollectRunning = false;
+    Shared().AbortRequested = true;
+}
+
+}  // namespace
+
+uint32_t GuardedTransfer(PipeTransferRec& rec, bool read) {
     LinkState& L = Link();
     const QString name = read ? QStringLiteral("ReadPipe") : QStringLiteral("WritePipe");
     if (!L.UsbOpened) {
@@ -35,38 +73,31 @@ void guarded(bool read) {
         } else {
             LogMsg(QStringLiteral("Write GPIOPipe .. USB Not opened"), kCrLf);
         }
-        return;
+        return kNotOpened;
     }
     forms::TransferScope inFlight;
-    L.DeviceHandle = L.AttachContext.Device;
     const usbkit::WDU_DEVICE* info = nullptr;
-    L.LastUsbStatus = usbkit::WDU_GetDeviceInfo(L.DeviceHandle, &info);
-    if (L.LastUsbStatus != 0) {
-        LogError(name + QStringLiteral(": WDU_GetDeviceInfo() failed:") + kCrLf + QStringLiteral("error &H") +
-                 statusPart(L.LastUsbStatus) + kCrLf);
-        return;
+    if (const uint32_t status = fetchDeviceInfo(info); status != 0) {
+        LogError(deviceInfoFailure(name, status));
+        return status;
     }
     L.UsbError = false;
-    // The record copies of the old program: the active alternate setting of the active interface.
-    const usbkit::WDU_ALTERNATE_SETTING* alt =
-        info && info->pActiveInterface ? info->pActiveInterface->pActiveAltSetting : nullptr;
-    L.ActiveAltSetting = alt ? *alt : usbkit::WDU_ALTERNATE_SETTING{};
-    if (!LoadPipesInfo(L.ActiveAltSetting, L.PipeList)) return;
+    if (!loadPipes(info)) return usbkit::WD_PIPE_NOT_FOUND;
     if (!read) forms::DoEventsInTransfer();
-    L.LastUsbStatus = kitTransfer(read);
-    if (L.LastUsbStatus != 0) {
-        LogError(name + QStringLiteral(": WDU_Transfer() failed: error &H") + statusPart(L.LastUsbStatus));
-        return;
+    if (const uint32_t status = kitTransfer(rec, read); status != 0) {
+        LogError(transferFailure(name, status));
+        return status;
     }
     L.UsbError = false;
+    return 0;
 }
 
-void quick(bool read) {
+uint32_t QuickTransfer(PipeTransferRec& rec, bool read) {
     forms::TransferScope inFlight;
     forms::DoEventsInTransfer();
-    Link().LastUsbStatus = kitTransfer(read);
+    const uint32_t status = kitTransfer(rec, read);
     int colour;
-    if (Link().LastUsbStatus != 0) {
+    if (status != 0) {
         Shared().CollectRunning = false;
         colour = ColorIndex(StatusColors().ColorFail);
     } else {
@@ -74,13 +105,79 @@ void quick(bool read) {
     }
     PaintActiveAttach(colour);
     forms::DoEventsInTransfer();
+    return status;
 }
 
+uint32_t WindowWriteTransfer(PipeTransferRec& rec) {
+    if (!Link().UsbOpened) return kNotOpened;
+    const usbkit::WDU_DEVICE* info = nullptr;
+    if (const uint32_t status = fetchDeviceInfo(info); status != 0) {
+        LogError(deviceInfoFailure(QStringLiteral("WritePipe"), status));
+        return status;
+    }
+    if (!loadPipes(info)) {
+        LogError(QStringLiteral("Write Pipe failed"));
+        return usbkit::WD_PIPE_NOT_FOUND;
+    }
+    // An ordinary yield: clicks and ticks of the window run here, before the transfer.
+    forms::DoEvents();
+    if (const uint32_t status = kitTransfer(rec, false); status != 0) {
+        LogError(transferFailure(QStringLiteral("WritePipe"), status));
+        LogError(QStringLiteral("Write Pipe failed"));
+        return status;
+    }
+    return 0;
+}
+
+uint32_t WindowReadTransfer(PipeTransferRec& rec) {
+    if (!Link().UsbOpened) return kNotOpened;
+    const usbkit::WDU_DEVICE* info = nullptr;
+    if (const uint32_t status = fetchDeviceInfo(info); status != 0) {
+        stopTheLoop();
+        return status;
+    }
+    if (!loadPipes(info)) {
+        LogError(QStringLiteral("Read Pipe failed"));
+        return usbkit::WD_PIPE_NOT_FOUND;
+    }
+    if (const uint32_t status = kitTransfer(rec, true); status != 0) {
+        stopTheLoop();
+        LogError(QStringLiteral("Read Pipe failed"));
+        return status;
+    }
+    return 0;
+}
+
+uint32_t RawTransfer(PipeTransferRec& rec, bool read) {
+    return kitTransfer(rec, read);
+}
+
+namespace {
+// The no-argument routines work on a copy of the record as the caller left it.
+template <typename F>
+uint32_t onCopy(F transfer) {
+    PipeTransferRec rec = PipeTransfer();
+    return transfer(rec);
+}
 }  // namespace
 
-void GuardedWritePipe() { guarded(false); }
-void GuardedReadPipe() { guarded(true); }
-void QuickWritePipe() { quick(false); }
-void QuickReadPipe() { quick(true); }
+uint32_t GuardedWritePipe() {
+    return onCopy([](PipeTransferRec& r) { return GuardedTransfer(r, false); });
+}
+uint32_t GuardedReadPipe() {
+    return onCopy([](PipeTransferRec& r) { return GuardedTransfer(r, true); });
+}
+uint32_t QuickWritePipe() {
+    return onCopy([](PipeTransferRec& r) { return QuickTransfer(r, false); });
+}
+uint32_t QuickReadPipe() {
+    return onCopy([](PipeTransferRec& r) { return QuickTransfer(r, true); });
+}
+uint32_t WindowWritePipe() {
+    return onCopy(WindowWriteTransfer);
+}
+uint32_t WindowReadPipe() {
+    return onCopy(WindowReadTransfer);
+}
 
 }  // namespace lnk

@@ -84,6 +84,11 @@ DWORD SimBackend::setInterface(uint32_t deviceId, DWORD iface, DWORD altSetting)
     return usbkit::WD_STATUS_SUCCESS;
 }
 
+DWORD SimBackend::deviceInfoStatus(uint32_t) {
+    std::lock_guard lock(mutex_);
+    return deviceInfoFailure_;
+}
+
 DWORD SimBackend::reset(uint32_t deviceId) {
     std::lock_guard lock(mutex_);
     return presentLocked(deviceId) ? usbkit::WD_STATUS_SUCCESS : absentStatusLocked(deviceId);
@@ -195,6 +200,11 @@ void SimBackend::setNoEndpoints(bool on) {
 void SimBackend::injectTimeOuts(int n) {
     std::lock_guard lock(mutex_);
     timeOuts_ = std::max(n, 0);
+}
+
+void SimBackend::setDeviceInfoFailure(DWORD status) {
+    std::lock_guard lock(mutex_);
+    deviceInfoFailure_ = status;
 }
 
 }  // namespace sim

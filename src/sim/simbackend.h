@@ -26,6 +26,7 @@ public:
     void poll(std::vector<usbkit::BackendEvent>& events) override;
     bool describe(uint32_t deviceId, usbkit::BackendDevice& out) override;
     usbkit::DWORD setInterface(uint32_t deviceId, usbkit::DWORD iface, usbkit::DWORD altSetting) override;
+    usbkit::DWORD deviceInfoStatus(uint32_t deviceId) override;
     usbkit::DWORD reset(uint32_t deviceId) override;
     usbkit::DWORD transfer(uint32_t deviceId, usbkit::DWORD pipe, bool read, uint8_t* buf, usbkit::DWORD size,
                            usbkit::DWORD* transferred, usbkit::DWORD timeoutMs) override;
@@ -56,6 +57,9 @@ public:
     void setNoEndpoints(bool on);
     // The next n transfers time out without reaching the board.
     void injectTimeOuts(int n = 1);
+    // WDU_GetDeviceInfo answers this status while the board stays attached and its transfers
+    // keep working (WD_STATUS_SUCCESS restores normal behaviour).
+    void setDeviceInfoFailure(usbkit::DWORD status);
 
 private:
     bool presentLocked(uint32_t deviceId) const;
@@ -78,6 +82,7 @@ private:
     std::vector<usbkit::BackendEvent> pending_;
 
     usbkit::DWORD interfaceFailure_ = usbkit::WD_STATUS_SUCCESS;
+    usbkit::DWORD deviceInfoFailure_ = usbkit::WD_STATUS_SUCCESS;
     bool noEndpoints_ = false;
     int timeOuts_ = 0;
 };

@@ -5,9 +5,9 @@
 #include <QVBoxLayout>
 
 #include "link/adapter_link.h"
+#include "link/exchange.h"
 #include "link/hexutil.h"
 #include "link/link_state.h"
-#include "link/pipes.h"
 #include "platform/forms/doevents.h"
 #include "windows/program_end.h"
 
@@ -211,9 +211,8 @@ void frmGPIO::ChLed1_Click(int Index) {
     setBit(ChLed1, Index, 1, Index);
 }
 
-void frmGPIO::cmdGPIO_Write_Click() {
+uint8_t frmGPIO::cmdGPIO_Write_Click() {
     lnk::SharedState& S = lnk::Shared();
-    lnk::PipeTransferRec& T = lnk::PipeTransfer();
     if (!S.KeepConnected) {
         lnk::Open_Usb();
         forms::DoEvents();
@@ -225,13 +224,10 @@ void frmGPIO::cmdGPIO_Write_Click() {
         // Request and reply are one exchange on the shared record.
         forms::TransferScope exchange;
         S.WriteCount = 4;
-        T.Prepare(kGpioOutPipe, 4);
-        T.Buffer = {S.GpioState[2], S.GpioState[3], S.GpioState[0], S.GpioState[1]};
-        lnk::GuardedWritePipe();
-
-        T.Prepare(kGpioInPipe, kGpioReplySize);
-        lnk::GuardedReadPipe();
-        for (size_t i = 0; i < reply.size() && i < T.Buffer.size(); ++i) reply[i] = T.Buffer[i];
+        lnk::Send(lnk::TransferKind::Guarded, kGpioOutPipe,
+                  {S.GpioState[2], S.GpioState[3], S.GpioState[0], S.GpioState[1]});
+        const lnk::Reply r = lnk::Receive(lnk::TransferKind::Guarded, kGpioInPipe, kGpioReplySize);
+        for (size_t i = 0; i < reply.size(); ++i) reply[i] = r[i];
     }
 
     txtPCHexData[1]->setText(lnk::Hex2(reply[0]));
@@ -255,4 +251,5 @@ void frmGPIO::cmdGPIO_Write_Click() {
         forms::DoEvents();
     }
     forms::DoEvents();
+    return reply[0];
 }

@@ -3,8 +3,9 @@
 // sends the four bytes to the adapter and shows its 25-byte reply beside them.
 //
 // Mostly used hidden: the console's load, its communication test and the sensor windows set
-// the LED boxes and call cmdGPIO_Write_Click, whose reply stays in PipeTransfer().Buffer
-// (byte 0 bit 7 is the sensor's interrupt output, low = asserted).
+// the LED boxes and call cmdGPIO_Write_Click, which returns byte 0 of its reply (the port B
+// pins; bit 7 is the sensor's interrupt output, low = asserted). The reply also stays in
+// PipeTransfer().Buffer.
 #pragma once
 
 #include <QGroupBox>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <array>
+#include <cstdint>
 
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
@@ -25,8 +27,8 @@ public:
 
     // Sends GpioState (port B data, port C data, port B enables, port C enables) on pipe 1,
     // reads 25 bytes from pipe 129, shows and compares them. Opens the link before and closes
-    // it after unless KeepConnected is set.
-    void cmdGPIO_Write_Click();
+    // it after unless KeepConnected is set. Returns reply byte 0 (0 when nothing was read).
+    uint8_t cmdGPIO_Write_Click();
     // Bit handler of the LED data boxes (0 red, 1 green); other windows call it.
     void ChKLedData_Click(int Index);
     // Runs when the window itself gets the focus: it becomes ActiveDeviceForm.

@@ -11,7 +11,6 @@
 #include "link/hexutil.h"
 #include "link/link_state.h"
 #include "link/log.h"
-#include "link/pipes.h"
 #include "platform/forms/convert.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/doevents.h"
@@ -422,11 +421,8 @@ void frmI2C_General::cmdUSBDisconnect_Click() {
     cmdexit->setVisible(true);
 }
 
-void frmI2C_General::writePipe() {
-    lnk::GuardedWritePipe();
-}
-void frmI2C_General::readPipe() {
-    lnk::GuardedReadPipe();
+lnk::Reply frmI2C_General::exchange(std::vector<uint8_t> request, uint32_t replyLength) {
+    return lnk::Exchange(lnk::TransferKind::Guarded, std::move(request), replyLength);
 }
 
 uintptr_t frmI2C_General::windowHandle() {
@@ -645,32 +641,21 @@ std::optional<uint8_t> frmI2C_General::checkedValue(QLineEdit* box, const QStrin
 
 uint8_t frmI2C_General::readRegister(uint8_t reg, uint8_t& value) {
     lnk::SharedState& S = lnk::Shared();
-    lnk::PipeTransferRec& t = lnk::PipeTransfer();
     S.ReadCount = 1;
-    t.Prepare(S.I2cPipe, 3);
-    t.Buffer = {S.ReadCount, S.I2cReadAddr, reg};
-    writePipe();
-    t.Prepare(S.I2cPipe + 128, S.ReadCount + 1u);
-    readPipe();
-    lblReadCount->setText(forms::Str(static_cast<int>(t.Buffer[0])));
-    value = t.Buffer.size() > 1 ? t.Buffer[1] : 0;
-    return t.Buffer[0];
+    const lnk::Reply r = exchange(lnk::I2cRequest(S.ReadCount, S.I2cReadAddr, {reg}), S.ReadCount + 1u);
+    lblReadCount->setText(forms::Str(static_cast<int>(r[0])));
+    value = r[1];
+    return r[0];
 }
 
 uint8_t frmI2C_General::writeRegister(uint8_t reg, std::optional<uint8_t> value) {
     lnk::SharedState& S = lnk::Shared();
-    lnk::PipeTransferRec& t = lnk::PipeTransfer();
     S.WriteCount = 1;
-    t.Prepare(S.I2cPipe, value ? 4 : 3);
-    t.Buffer[0] = S.WriteCount;
-    t.Buffer[1] = S.I2cWriteAddr;
-    t.Buffer[2] = reg;
-    if (value) t.Buffer[3] = *value;
-    writePipe();
-    t.Prepare(S.I2cPipe + 128, S.WriteCount + 1u);
-    readPipe();
-    lblReadCount->setText(forms::Str(static_cast<int>(t.Buffer[0])));
-    return t.Buffer[0];
+    std::vector<uint8_t> rest{reg};
+    if (value) rest.push_back(*value);
+    const lnk::Reply r = exchange(lnk::I2cRequest(S.WriteCount, S.I2cWriteAddr, rest), S.WriteCount + 1u);
+    lblReadCount->setText(forms::Str(static_cast<int>(r[0])));
+    return r[0];
 }
 
 void frmI2C_General::cmdRead_Click() {
@@ -869,16 +854,11 @@ void frmI2C_General::cmdTestComm_Click() {
     txtActualWrtAddress->setText(lnk::HexU(S.I2cWriteAddr));
     txtActualReadAddress->setText(lnk::HexU(S.I2cReadAddr));
 
-    lnk::PipeTransferRec& t = lnk::PipeTransfer();
     S.ReadCount = 1;
-    t.Prepare(S.I2cPipe, 3);
-    t.Buffer = {1, S.I2cReadAddr, 2};
-    writePipe();
-    t.Prepare(S.I2cPipe + 128, 3);
-    readPipe();
-    txtTstReg[0]->setText(lnk::HexU(t.Buffer[0]));
-    txtTstReg[1]->setText(lnk::HexU(t.Buffer[1]));
-    const bool pass = t.Buffer[0] == 1;
+    const lnk::Reply r = exchange(lnk::I2cRequest(1, S.I2cReadAddr, {2}), 3);
+    txtTstReg[0]->setText(lnk::HexU(r[0]));
+    txtTstReg[1]->setText(lnk::HexU(r[1]));
+    const bool pass = r[0] == 1;
     paintCommTest(pass);
     Frame1[0]->setVisible(true);
     Frame1[1]->setVisible(true);

@@ -32,6 +32,7 @@
 #include <optional>
 
 #include "link/adapter_link.h"
+#include "link/exchange.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "platform/forms/shape.h"
@@ -52,9 +53,8 @@ public:
     void cmdUSBConnect_Click();
     // Disconnect_USB, then the handle shape black, "Closed", Send All and Reset hidden, Exit shown.
     void cmdUSBDisconnect_Click();
-    // The guarded transfers of the register panel.
-    void writePipe();
-    void readPipe();
+    // A request of the register panel and its reply, through the guarded pair.
+    lnk::Reply exchange(std::vector<uint8_t> request, uint32_t replyLength);
 
     // Event procedures.
     void ChKManUsbConn_Click();

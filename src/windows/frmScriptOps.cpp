@@ -14,7 +14,6 @@
 #include "link/hexutil.h"
 #include "link/link_state.h"
 #include "link/log.h"
-#include "link/pipes.h"
 #include "platform/clock/clock.h"
 #include "platform/forms/convert.h"
 #include "platform/forms/dialogs.h"
@@ -649,10 +648,10 @@ void frmScriptOps::vbalGrid1_DblClick(int Row, int Col) {
                 if (w.readLength > 0) {
                     QString actual;
                     if (L.UsbOpened) {
-                        Read_I2C();
-                        const std::vector<uint8_t>& buf = lnk::PipeTransfer().Buffer;
-                        const int n = std::min<int>(ReadByteCount[Row], static_cast<int>(buf.size()) - 1);
-                        for (int k = 1; k <= n; ++k) actual += lnk::Hex2(buf[static_cast<size_t>(k)]);
+                        const lnk::Reply reply = Read_I2C();
+                        const int n =
+                            std::min<int>(ReadByteCount[Row], static_cast<int>(reply.bytes.size()) - 1);
+                        for (int k = 1; k <= n; ++k) actual += lnk::Hex2(reply[static_cast<size_t>(k)]);
                     } else {
                         // Nothing was read: the buffer holds another transfer's bytes.
                         w.transfersOk = false;
@@ -692,22 +691,16 @@ void frmScriptOps::Write_I2C() {
     const int row = w.row;
     if (row < 1 || row >= kTableSize) return;
     lnk::SharedState& S = lnk::Shared();
-    lnk::PipeTransferRec& t = lnk::PipeTransfer();
     const int regCount = RegByteCount[row], dataCount = WriteByteCount[row];
 
-    t.Prepare(S.I2cPipe, static_cast<uint32_t>(w.writeLength + 2));
-    t.Buffer[0] = static_cast<uint8_t>((regCount + dataCount) & 0xFF);
-    t.Buffer[1] = S.I2cWriteAddr;
-    size_t k = 2;
-    for (uint8_t b : hexBytes(w.reg, regCount))
-        if (k < t.Buffer.size()) t.Buffer[k++] = b;
-    for (uint8_t b : hexBytes(w.dataWr, dataCount))
-        if (k < t.Buffer.size()) t.Buffer[k++] = b;
-    lnk::GuardedWritePipe();
-
-    t.Prepare(S.I2cPipe + 128, static_cast<uint32_t>(S.WriteCount) + 1);
-    lnk::GuardedReadPipe();
-    const int status = t.Buffer.empty() ? 0 : t.Buffer[0];
+    std::vector<uint8_t> rest = hexBytes(w.reg, regCount);
+    const std::vector<uint8_t> data = hexBytes(w.dataWr, dataCount);
+    rest.insert(rest.end(), data.begin(), data.end());
+    const lnk::Reply r = lnk::Exchange(
+        lnk::TransferKind::Guarded,
+        lnk::I2cRequest(static_cast<uint8_t>((regCount + dataCount) & 0xFF), S.I2cWriteAddr, rest),
+        static_cast<uint32_t>(S.WriteCount) + 1);
+    const int status = r[0];
     if (status != dataCount + regCount + 1) {
         w.transfersOk = false;
         vbalGrid1->SetCellBackColor(row, 4, kRed);
@@ -717,29 +710,21 @@ void frmScriptOps::Write_I2C() {
     }
 }
 
-void frmScriptOps::Read_I2C() {
+lnk::Reply frmScriptOps::Read_I2C() {
     RowWork& w = work_;
     const int row = w.row;
-    if (row < 1 || row >= kTableSize) return;
+    if (row < 1 || row >= kTableSize) return {};
     lnk::SharedState& S = lnk::Shared();
-    lnk::PipeTransferRec& t = lnk::PipeTransfer();
     const int regCount = RegByteCount[row], readCount = ReadByteCount[row];
 
-    t.Prepare(S.I2cPipe, static_cast<uint32_t>(regCount + 2));
-    t.Buffer[0] = static_cast<uint8_t>(readCount & 0xFF);
-    t.Buffer[1] = S.I2cReadAddr;
-    size_t k = 2;
-    for (uint8_t b : hexBytes(w.reg, regCount))
-        if (k < t.Buffer.size()) t.Buffer[k++] = b;
-    lnk::GuardedWritePipe();
-
-    t.Prepare(S.I2cPipe + 128, static_cast<uint32_t>(readCount) + 1);
-    t.BytesTransferred = 0;
-    lnk::GuardedReadPipe();
-    int status = t.Buffer.empty() ? 0 : t.Buffer[0];
+    const uint32_t replyLength = static_cast<uint32_t>(readCount) + 1;
+    const lnk::Reply r = lnk::Exchange(
+        lnk::TransferKind::Guarded,
+        lnk::I2cRequest(static_cast<uint8_t>(readCount & 0xFF), S.I2cReadAddr, hexBytes(w.reg, regCount)),
+        replyLength);
+    int status = r[0];
     // A reply cut short holds fewer data bytes than its status claims.
-    if (t.BytesTransferred < t.Count)
-        status = std::min<int>(status, t.BytesTransferred ? t.BytesTransferred - 1 : 0);
+    if (r.transferred < replyLength) status = std::min<int>(status, r.transferred ? r.transferred - 1 : 0);
     if (status != readCount) {
         w.transfersOk = false;
         vbalGrid1->SetCellBackColor(row, 5, kRed);
@@ -748,6 +733,7 @@ void frmScriptOps::Read_I2C() {
                     lnk::kCrLf);
     }
     forms::DoEvents();
+    return r;
 }
 
 void frmScriptOps::cmdExecAll_Click() {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "link/exchange.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "windows/scriptfile.h"
@@ -96,7 +97,7 @@ public:
     void cmdAbort_Click();
     // The transfers of the row whose number the row event has set.
     void Write_I2C();
-    void Read_I2C();
+    lnk::Reply Read_I2C();  // the row's reply
     void Form_GotFocus();
     void Form_Resize();
 

@@ -3,32 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QMouseEvent>
-#include <QWidget>
 
 #include "link/adapter_link.h"
 #include "link/link_state.h"
 #include "link/log.h"
 #include "link/pipes.h"
-#include "platform/forms/shape.h"
+#include "pipes_fixture.h"
 #include "support/sim_fixture.h"
 
+using namespace pipetest;
 using namespace testsupport;
 using lnk::Link;
 using lnk::PipeTransfer;
 using lnk::Shared;
 
 namespace {
-
-// A window with the ShpAttach shape the quick routines paint.
-struct AttachForm {
-    QWidget form;
-    forms::Shape* shape = new forms::Shape(&form);
-    AttachForm() {
-        shape->setObjectName(QStringLiteral("ShpAttach"));
-        Link().ActiveDeviceForm = &form;
-    }
-};
 
 class PipesTest : public SimFixture {
 protected:
@@ -169,15 +158,6 @@ TEST_F(PipesTest, QuickRoutinesSkipThePaintingWithoutShpAttach) {
 }
 
 // A click that arrives while an exchange is on its way waits until the exchange is done.
-class ClickTarget : public QWidget {
-public:
-    std::function<void()> onPress;
-protected:
-    void mousePressEvent(QMouseEvent*) override {
-        if (onPress) onPress();
-    }
-};
-
 TEST_F(PipesTest, UserInputDuringATransferWaitsForTheNextOrdinaryYield) {
     AttachForm w;
     openLink();

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "link/link_state.h"
-#include "link/pipes.h"
 #include "panels/common/tool_windows.h"
 #include "platform/forms/doevents.h"
 
@@ -29,34 +28,25 @@ void WrapClose() {
     Messages();
 }
 
-namespace {
-void sendOut(const std::vector<uint8_t>& bytes) {
-    lnk::PipeTransferRec& t = lnk::PipeTransfer();
-    t.Prepare(lnk::Shared().I2cPipe, static_cast<uint32_t>(bytes.size()));
-    std::copy(bytes.begin(), bytes.end(), t.Buffer.begin());
-    lnk::QuickWritePipe();
-}
-}  // namespace
-
-void SendRegisterWrite(uint8_t address, uint8_t reg, std::initializer_list<uint8_t> data) {
-    std::vector<uint8_t> out{0, address, reg};
-    out.insert(out.end(), data.begin(), data.end());
-    sendOut(out);
+uint32_t SendRegisterWrite(lnk::TransferKind kind, uint8_t address, uint8_t reg,
+                           std::initializer_list<uint8_t> data) {
+    std::vector<uint8_t> rest(1 + data.size(), reg);
+    std::copy(data.begin(), data.end(), rest.begin() + 1);
+    return lnk::Send(kind, lnk::Shared().I2cPipe, lnk::I2cRequest(0, address, rest));
 }
 
-void SendCommand(uint8_t address, uint8_t command) {
-    sendOut({0, address, command});
+uint32_t SendCommand(lnk::TransferKind kind, uint8_t address, uint8_t command) {
+    return lnk::Send(kind, lnk::Shared().I2cPipe, lnk::I2cRequest(0, address, {command}));
 }
 
-Reply SendRegisterRead(uint8_t count, uint8_t address, uint8_t reg, uint32_t replyLength) {
-    sendOut({count, address, reg});
-    lnk::PipeTransferRec& t = lnk::PipeTransfer();
-    t.Prepare(lnk::Shared().I2cPipe + 128, replyLength);
-    lnk::QuickReadPipe();
-    Reply r;
-    r.bytes = t.Buffer;
-    r.bytes.resize(replyLength, 0);
-    return r;
+Reply SendRegisterRead(lnk::TransferKind kind, uint8_t count, uint8_t address, uint8_t reg,
+                       uint32_t replyLength) {
+    return lnk::Exchange(kind, lnk::I2cRequest(count, address, {reg}), replyLength);
+}
+
+void MaskRecordedReply(size_t index, uint8_t mask) {
+    auto& buf = lnk::PipeTransfer().Buffer;
+    if (buf.size() > index) buf[index] &= mask;
 }
 
 }  // namespace panels

@@ -1,9 +1,8 @@
 // The sensor windows' I2C requests and the connection wrapping around them.
 //
-// A request goes out in the shared transfer record on pipe I2cPipe; a reply comes back on
-// I2cPipe + 128 into a fresh zero-filled buffer, so bytes a failed or short transfer did not
-// deliver read as 0. Byte 0 of a request is a count (the bytes to read; 0 in writes), byte 1 the
-// 8-bit address byte, then the register or command byte and the data of a write. Which address
+// The requests are framed and sent by link/exchange (byte 0 a count: the bytes to read, 0 in
+// writes; byte 1 the 8-bit address byte; then the register or command byte and the data of a
+// write), and every reply comes back by value with its status. Which address
 // byte a request carries is the window's choice (the multi-function windows send the read
 // address in every request), so every builder takes it.
 #pragma once
@@ -12,6 +11,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
+
+#include "link/exchange.h"
 
 namespace panels {
 
@@ -27,19 +28,37 @@ void Messages(int n = 1);
 void WrapOpen();
 void WrapClose();
 
-// The reply of a read: status byte first, then the bytes read. Indexes beyond the reply read 0.
-struct Reply {
-    std::vector<uint8_t> bytes;
-    uint8_t operator[](size_t i) const { return i < bytes.size() ? bytes[i] : 0; }
-};
+// The reply of a read: its status, then the bytes (status byte first). Indexes beyond the reply
+// read 0.
+using Reply = lnk::Reply;
 
-// 0, address, register, data...: one QuickWritePipe.
-void SendRegisterWrite(uint8_t address, uint8_t reg, std::initializer_list<uint8_t> data);
-// 0, address, command: one QuickWritePipe (the sync command 0x80 and its kin).
-void SendCommand(uint8_t address, uint8_t command);
-// count, address, register with QuickWritePipe, then replyLength bytes with QuickReadPipe. The
-// reply also stays in PipeTransfer().Buffer, where some callers pick it up.
-Reply SendRegisterRead(uint8_t count, uint8_t address, uint8_t reg, uint32_t replyLength);
+// Each builder takes the transfer kind of the chip's window and returns the outcome of its write
+// (see link/pipes.h) or the reply; the forms without a kind use the quick routines, as the
+// multi-function windows do.
+
+// 0, address, register, data...: one write.
+uint32_t SendRegisterWrite(lnk::TransferKind kind, uint8_t address, uint8_t reg,
+                           std::initializer_list<uint8_t> data);
+// 0, address, command: one write (the sync command 0x80 and its kin).
+uint32_t SendCommand(lnk::TransferKind kind, uint8_t address, uint8_t command);
+// count, address, register, then a reply of replyLength bytes, as one exchange.
+Reply SendRegisterRead(lnk::TransferKind kind, uint8_t count, uint8_t address, uint8_t reg,
+                       uint32_t replyLength);
+
+inline uint32_t SendRegisterWrite(uint8_t address, uint8_t reg, std::initializer_list<uint8_t> data) {
+    return SendRegisterWrite(lnk::TransferKind::Quick, address, reg, data);
+}
+inline uint32_t SendCommand(uint8_t address, uint8_t command) {
+    return SendCommand(lnk::TransferKind::Quick, address, command);
+}
+inline Reply SendRegisterRead(uint8_t count, uint8_t address, uint8_t reg, uint32_t replyLength) {
+    return SendRegisterRead(lnk::TransferKind::Quick, count, address, reg, replyLength);
+}
+
+// The transfer record keeps the last reply for whoever reads it there; some reads leave byte
+// `index` of it masked (register 0's read-back keeps its interrupt flag alone). Call right
+// after the read, before any yield.
+void MaskRecordedReply(size_t index, uint8_t mask);
 
 // The count byte of a data read that decodes `decoded` bytes: never fewer than the decode uses.
 inline uint8_t DataReadCount(uint8_t readCount, uint8_t decoded) {

@@ -1,6 +1,5 @@
 #include "panels/common/tool_windows.h"
 
-#include "link/link_state.h"
 #include "platform/forms/form.h"
 #include "windows/frmGPIO.h"
 #include "windows/frmI2C_General.h"
@@ -16,9 +15,7 @@ void ConsoleDisconnect() {
 }
 
 uint8_t GpioExchange() {
-    frmGPIO::Default().cmdGPIO_Write_Click();
-    const auto& buf = lnk::PipeTransfer().Buffer;
-    return buf.empty() ? 0 : buf[0];
+    return frmGPIO::Default().cmdGPIO_Write_Click();
 }
 
 void ToggleAdapterLeds() {

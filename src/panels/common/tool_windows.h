@@ -16,8 +16,8 @@ namespace panels {
 void ConsoleConnect();
 void ConsoleDisconnect();
 
-// The GPIO window's cmdGPIO_Write_Click (loaded hidden when needed); its 25-byte reply stays in
-// PipeTransfer().Buffer. Returns reply byte 0, the port B pins (bit 7 the interrupt output).
+// The GPIO window's cmdGPIO_Write_Click (loaded hidden when needed). Returns reply byte 0, the
+// port B pins (bit 7 the interrupt output).
 uint8_t GpioExchange();
 // The communication test's LED flip: each of ChKLedData(0) and (1) is set to the other state
 // (which runs its click handler), then the GPIO state is sent.

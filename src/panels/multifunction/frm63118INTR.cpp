@@ -306,9 +306,7 @@ void frm63118INTR::mcdRecordProx_Click(int Index) {
 }
 
 void frm63118INTR::cmdSampleII_Click() {
-    tsr().Sample_PortB();
-    const auto& buf = lnk::PipeTransfer().Buffer;
-    const uint8_t portB = buf.empty() ? 0 : buf[0];
+    const uint8_t portB = tsr().Sample_PortB();
     // PB7 low: the chip asserts its interrupt output.
     if (portB >= 128) {
         panels::Paint(ShpINTexternal, panels::ColorOff());

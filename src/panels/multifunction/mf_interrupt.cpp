@@ -29,9 +29,7 @@ void MultiFunctionWindow::cmdReadILimits_Click() {
     WrapOpen();
     uint8_t reg[8] = {};
     for (int r = 4; r <= 7; ++r) {
-        cmdRDReg_Click(r);
-        const auto& buf = lnk::PipeTransfer().Buffer;
-        reg[r] = buf.size() > 1 ? buf[1] : 0;
+        reg[r] = cmdRDReg_Click(r)[1];
     }
     txtILow->setText(QString::number(DecodeThreshold(reg[5], reg[4])));
     txtIHigh->setText(QString::number(DecodeThreshold(reg[7], reg[6])));
@@ -82,16 +80,15 @@ void MultiFunctionWindow::cmdSampleIIIntr_Click() {
     Messages();
 }
 
-void MultiFunctionWindow::Sample_PortB() {
+uint8_t MultiFunctionWindow::Sample_PortB() {
     WrapOpen();
-    GpioExchange();
+    const uint8_t portB = GpioExchange();
     WrapClose();
+    return portB;
 }
 
 void MultiFunctionWindow::cmdSampleInterrupt_Click() {
-    Sample_PortB();
-    const auto& buf = lnk::PipeTransfer().Buffer;
-    const uint8_t portB = buf.empty() ? 0 : buf[0];
+    const uint8_t portB = Sample_PortB();
     // Bit 7 low: the chip asserts its interrupt output.
     if (portB >= 128) {
         Paint(ShpINTexternal, ColorOff());

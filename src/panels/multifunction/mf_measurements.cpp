@@ -81,7 +81,7 @@ void MultiFunctionWindow::cmdALS_IR_Click() {
     cmdALS_IR->setEnabled(true);
 }
 
-void MultiFunctionWindow::cmdProx_IR_Click() {
+std::pair<uint8_t, uint8_t> MultiFunctionWindow::cmdProx_IR_Click() {
     PanelStateRec& P = PanelState();
     cmdProx_IR->setEnabled(false);
     takeConversionDelay();
@@ -118,6 +118,7 @@ void MultiFunctionWindow::cmdProx_IR_Click() {
     }
     WrapClose();
     cmdProx_IR->setEnabled(true);
+    return {irHigh, irLow};
 }
 
 }  // namespace panels::mf

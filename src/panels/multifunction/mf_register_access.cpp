@@ -17,8 +17,7 @@ constexpr uint8_t kFlagBit = 0x04;
 
 // After a read of register 0 the reply's byte 1 holds the interrupt flag alone.
 void keepFlagOnly() {
-    auto& buf = lnk::PipeTransfer().Buffer;
-    if (buf.size() > 1) buf[1] &= kFlagBit;
+    MaskRecordedReply(1, kFlagBit);
 }
 }  // namespace
 
@@ -42,7 +41,7 @@ void MultiFunctionWindow::Read_Command_Register() {
     cmdRDReg_Click(0);
 }
 
-void MultiFunctionWindow::cmdRDReg_Click(int Index) {
+Reply MultiFunctionWindow::cmdRDReg_Click(int Index) {
     PanelStateRec& P = PanelState();
     WrapOpen();
     lnk::Shared().ReadCount = 1;
@@ -56,6 +55,7 @@ void MultiFunctionWindow::cmdRDReg_Click(int Index) {
     }
     P.PendingReadBack = false;
     WrapClose();
+    return r;
 }
 
 void MultiFunctionWindow::cmdRead_ADC_Click() {

@@ -166,7 +166,7 @@ public:
             P.AutoRangeValue = sample;
         }
         if (P.ProxIrMode) {
-            w_.cmdProx_IR_Click();
+            const auto [irHigh, irLow] = w_.cmdProx_IR_Click();
             const QString text = w_.txtProx_IR[6]->text();
             if (isNumeric(text)) {
                 const int32_t v = forms::CLng(forms::Val(text)).value_or(P.CurrentReading);
@@ -178,9 +178,8 @@ public:
                 currentSample() = P.CurrentReading;
             }
             // The last reply of the pair is the IR reading.
-            const auto& buf = lnk::PipeTransfer().Buffer;
-            hexLow = buf.size() > 1 ? buf[1] : 0;
-            hexHigh = buf.size() > 2 ? buf[2] : 0;
+            hexLow = irLow;
+            hexHigh = irHigh;
         }
         if (!P.CoverGlassMode) {
             const int32_t v = forms::CLng(forms::Val(w_.txtADCRaw->text())).value_or(0);

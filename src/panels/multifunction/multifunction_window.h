@@ -54,7 +54,7 @@ public:
     void Read_Command_Register();
     void Record_Triggered_Light_Count();
     void Trig_TSR6310X();
-    void cmdRDReg_Click(int Index);
+    Reply cmdRDReg_Click(int Index);
     void cmdWrtReg_Click(int Index);
     void cmdRead_All_Click();
     void cmdRead_ADC_Click();
@@ -85,13 +85,13 @@ public:
 
     // Paired measurements.
     void cmdALS_IR_Click();
-    void cmdProx_IR_Click();
+    std::pair<uint8_t, uint8_t> cmdProx_IR_Click();  // the IR reading's high and low byte
 
     // Interrupt thresholds and pin.
     void cmdReadILimits_Click();
     void cmdWrtILimits_Click();
     void cmdSampleIIIntr_Click();
-    void Sample_PortB();
+    uint8_t Sample_PortB();  // the port B pins
     void cmdSampleInterrupt_Click();
 
     // The proximity offset for the current settings (only where the chip has the feature).

@@ -130,6 +130,8 @@ DWORD WDU_GetDeviceInfo(WDU_DEVICE_HANDLE hDevice, const WDU_DEVICE** ppDeviceIn
     if (!ppDeviceInfo) return WD_INVALID_PARAMETER;
     DeviceRecord* d = liveDevice(hDevice);
     if (!d) return hDevice == 0 ? WD_INVALID_HANDLE : WD_DEVICE_NOT_FOUND;
+    if (const DWORD status = kit().backend ? kit().backend->deviceInfoStatus(d->backendId) : WD_STATUS_SUCCESS)
+        return status;
     *ppDeviceInfo = &d->info;
     return WD_STATUS_SUCCESS;
 }

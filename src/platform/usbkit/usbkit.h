@@ -140,6 +140,9 @@ public:
     // Description of a present device; false when it is gone.
     virtual bool describe(uint32_t deviceId, BackendDevice& out) = 0;
     virtual DWORD setInterface(uint32_t deviceId, DWORD iface, DWORD altSetting) = 0;
+    // Status WDU_GetDeviceInfo answers for a device the kit still holds; a backend that can
+    // fail there (a simulated fault) says so.
+    virtual DWORD deviceInfoStatus(uint32_t /*deviceId*/) { return WD_STATUS_SUCCESS; }
     // Release the device cleanly; a real board must not re-enumerate.
     virtual DWORD reset(uint32_t deviceId) = 0;
     // Bulk transfer on pipe (1, 2 out; 129, 130 in). For a read, *transferred is the number of
