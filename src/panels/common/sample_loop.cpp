@@ -32,12 +32,15 @@ void RunSampleLoop(SampleSteps& steps) {
     lnk::SharedState& S = lnk::Shared();
     PanelStateRec& P = PanelState();
 
+    const bool hold = steps.options.holdsLink;
     steps.Prepare();
-    if (!S.KeepConnected) {
-        ConsoleConnect();
-        Messages();
+    if (hold) {
+        if (!S.KeepConnected) {
+            ConsoleConnect();
+            Messages();
+        }
+        S.KeepConnected = true;
     }
-    S.KeepConnected = true;
     Messages();
     steps.Started();
 
@@ -56,8 +59,10 @@ void RunSampleLoop(SampleSteps& steps) {
     }
 
     // The loop took the link for itself, and gives it back even when the user held it before.
-    ConsoleDisconnect();
-    S.KeepConnected = false;
+    if (hold) {
+        ConsoleDisconnect();
+        S.KeepConnected = false;
+    }
     Messages();
     S.AbortRequested = false;
     steps.Ended();

@@ -6,9 +6,18 @@
 
 namespace panels {
 
+struct SampleOptions {
+    // true: the loop holds the link from start to end; false: each operation of a pass opens and
+    // closes it by itself.
+    bool holdsLink = true;
+};
+
 class SampleSteps {
 public:
     virtual ~SampleSteps() = default;
+
+    SampleOptions options;
+
     // Before the link is taken: operation, timing and reading captions.
     virtual void Prepare() = 0;
     // With the link held: captions and buttons of the running loop, timers off.

@@ -238,6 +238,8 @@ public:
             if (forms::Val(w_.Chart->txtScale->text()) < P.PeakReading * 1.15) {
                 w_.Chart->cmdAutoScale_Click();
                 Messages();
+                // The re-scale restarted the run: this pass ends here.
+                if (RestartPending()) return;
             }
             if (P.CurrentReading > 10 && forms::Val(w_.Chart->txtScale->text()) * 0.1 > P.PeakReading) {
                 w_.Chart->cmdAutoScale_Click();
@@ -252,6 +254,9 @@ public:
         w_.cmdStopData->setVisible(false);
         w_.cmdCollectData->setText(QStringLiteral("Collect Data Graphical Real Time Data"));
     }
+
+    // The chip's own end of a run follows the buttons the skeleton gave back.
+    void AfterRun() override { w_.EndOfRun(); }
 
     forms::PictureBox& Chart() override { return *w_.Picture1; }
 
@@ -354,8 +359,6 @@ private:
 void MultiFunctionWindow::cmdCollectData_Click() {
     CollectStepsMf steps(*this);
     RunCollection(steps);
-    // The chip's own end of a run follows the buttons the skeleton gave back.
-    EndOfRun();
 }
 
 void MultiFunctionWindow::EndOfRun() {
