@@ -478,6 +478,42 @@ TEST_F(CollectLoop, ThePacingWaitKeepsTheMarginsItIsGiven) {
     }
 }
 
+TEST_F(CollectLoop, ExitDuringALoopEndsItWithoutAnotherTransferThenEndsTheProgram) {
+    struct Case {
+        const char* loop;
+        bool collect;
+    };
+    for (const Case& c : std::vector<Case>{{"collection", true}, {"sample loop", false}}) {
+        SCOPED_TRACE(c.loop);
+        frmTSR63118& w = irCont(open());
+        size_t atExit = 0;
+        bool exited = false, endedInside = true;
+        auto onYield = [&](int count) {
+            if (exited || count < 5) return;
+            exited = true;
+            atExit = requests().size();
+            w.Command4_Click();
+            // The loop is still further up the stack: the program ends only once it returned.
+            endedInside = forms::EndRequested();
+        };
+        if (c.collect)
+            run(w, 1000, onYield);
+        else
+            sample(w, 1000, onYield);
+        ASSERT_TRUE(exited);
+        EXPECT_FALSE(endedInside);
+        EXPECT_EQ(requests().size(), atExit) << "no request after the Exit";
+        EXPECT_FALSE(lnk::Link().UsbOpened);
+        EXPECT_FALSE(lnk::Shared().KeepConnected);
+        EXPECT_EQ(panels::CollectDepth() + panels::SampleDepth(), 0);
+        EXPECT_TRUE(forms::EndRequested());
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_FALSE(log().contains("Form will not close until USB Connection is closed"));
+        forms::ResetRuntime();
+        panels::ResetSharedState();
+    }
+}
+
 TEST_F(CollectLoop, AStopWhileNothingRunsLeavesLaterOptionChangesWritten) {
     frmTSR63118& w = irCont(open());
     w.cmdStopData->click();

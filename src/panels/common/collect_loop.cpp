@@ -196,9 +196,10 @@ void passes(CollectSteps& steps, CollectRun& run) {
         // A pass whose deadline has passed would otherwise yield only inside its transfers,
         // where clicks wait: the Stop button could never get through.
         if (!yielded) Messages();
-        if (gRestart) break;
+        // A restart or an Exit ends the pass before it reads again.
+        if (gRestart || ExitPending()) break;
         steps.TakeSample(run);
-        if (gRestart) break;
+        if (gRestart || ExitPending()) break;
 
         if (P.WritePending && S.CollectRunning) {
             P.WritePending = false;
@@ -214,7 +215,7 @@ void passes(CollectSteps& steps, CollectRun& run) {
             W.PlotTrace[plot::kNewestColumn] = ClampChartRow(W.PlotTrace[plot::kNewestColumn]);
             if (P.SampleCount < kSampleLast) ++P.SampleCount;
         }
-        if (gRestart) break;
+        if (gRestart || ExitPending()) break;
 
         if (P.SampleCount > 10) {
             steps.ShowCount(P.SampleCount - 10);
@@ -241,7 +242,8 @@ void endSequence(CollectSteps& steps) {
         S.AbortRequested = false;
         steps.EndRun();
     }
-    steps.AfterRun();
+    // An Exit under way skips what the chip does last: it may write to the chip.
+    if (!ExitPending()) steps.AfterRun();
 }
 }  // namespace
 
@@ -249,6 +251,10 @@ void CollectSteps::ReleaseLink() {
     lnk::Shared().KeepConnected = false;
     ConsoleDisconnect();
     Messages();
+}
+
+namespace {
+void runCollection(CollectSteps& steps);
 }
 
 CollectOutcome RunCollection(CollectSteps& steps) {
@@ -261,6 +267,13 @@ CollectOutcome RunCollection(CollectSteps& steps) {
     // The sample loop holds the link for itself: a collection would send on it behind its back.
     if (SampleDepth() > 0 || !steps.MayStart()) return CollectOutcome::Refused;
 
+    runCollection(steps);
+    RunExitWhenIdle();
+    return CollectOutcome::Ran;
+}
+
+namespace {
+void runCollection(CollectSteps& steps) {
     DepthGuard depth;
     ChartCoalescing coalescing(steps.Chart());
     {
@@ -270,12 +283,12 @@ CollectOutcome RunCollection(CollectSteps& steps) {
             gRestart = false;
             startSequence(steps, run);
             passes(steps, run);
-            if (!gRestart || !steps.MayStart()) break;
+            if (!gRestart || ExitPending() || !steps.MayStart()) break;
         }
     }
     // A start asked for from here on is a run of its own.
     endSequence(steps);
-    return CollectOutcome::Ran;
 }
+}  // namespace
 
 }  // namespace panels

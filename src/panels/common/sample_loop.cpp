@@ -10,6 +10,26 @@ namespace panels {
 
 namespace {
 int gSampleDepth = 0;
+std::function<void()> gExitFinish;
+}  // namespace
+
+void FinishWhenLoopsEnd(std::function<void()> finish) {
+    gExitFinish = std::move(finish);
+}
+
+bool ExitPending() {
+    return static_cast<bool>(gExitFinish);
+}
+
+void ResetExitPending() {
+    gExitFinish = nullptr;
+}
+
+void RunExitWhenIdle() {
+    if (!gExitFinish || LoopRunning()) return;
+    auto finish = std::move(gExitFinish);
+    gExitFinish = nullptr;
+    finish();
 }
 
 int SampleDepth() {
@@ -24,7 +44,17 @@ void DropStopRequestWhenIdle() {
     if (!LoopRunning()) lnk::Shared().AbortRequested = false;
 }
 
+namespace {
+void runSampleLoop(SampleSteps& steps);
+}
+
 void RunSampleLoop(SampleSteps& steps) {
+    runSampleLoop(steps);
+    RunExitWhenIdle();
+}
+
+namespace {
+void runSampleLoop(SampleSteps& steps) {
     struct Depth {
         Depth() { ++gSampleDepth; }
         ~Depth() { --gSampleDepth; }
@@ -52,7 +82,7 @@ void RunSampleLoop(SampleSteps& steps) {
 
     while (!S.AbortRequested) {
         steps.Pass();
-        if (P.WritePending) {
+        if (P.WritePending && !ExitPending()) {
             P.WritePending = false;
             steps.ServeQueued();
         }
@@ -67,5 +97,6 @@ void RunSampleLoop(SampleSteps& steps) {
     S.AbortRequested = false;
     steps.Ended();
 }
+}  // namespace
 
 }  // namespace panels

@@ -4,6 +4,8 @@
 // queue service slot; the chip window gives its steps.
 #pragma once
 
+#include <functional>
+
 namespace panels {
 
 struct SampleOptions {
@@ -38,6 +40,16 @@ void RunSampleLoop(SampleSteps& steps);
 int SampleDepth();
 // A collection or a sample loop is running (in this window or a nested restart).
 bool LoopRunning();
+// Exit asked for while a loop runs: the loops end at their next check without starting another
+// transfer or their chip's own end, and `finish` runs once the last of them has returned.
+void FinishWhenLoopsEnd(std::function<void()> finish);
+// An Exit waits for the loops to end.
+bool ExitPending();
+// Runs a waiting Exit once no loop runs any more (the loops call it as they return).
+void RunExitWhenIdle();
+// Forgets a waiting Exit (tests, and a fresh start of the program state).
+void ResetExitPending();
+
 // A stop pressed while no loop runs has nothing to stop: the request lapses at once, so later
 // option changes are written rather than queued for a loop that never comes.
 void DropStopRequestWhenIdle();

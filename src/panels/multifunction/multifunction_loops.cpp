@@ -9,6 +9,7 @@
 #include "panels/common/measurement_file.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/sample_loop.h"
+#include "panels/common/window_handlers.h"
 #include "panels/multifunction/multifunction_window.h"
 #include "platform/clock/clock.h"
 #include "platform/forms/convert.h"
@@ -128,6 +129,7 @@ public:
             if (P.OnceMode) {
                 w_.cmdSetCommand_Click();
                 Messages();
+                if (ExitPending()) return;
             }
             if (P.ExternalTiming && w_.ChkEOC1.Value(0) == 1) {
                 sleepBox(w_.txtSync1Delay[0]);
@@ -312,6 +314,8 @@ public:
             w_.lblLoop_Count->setText(forms::Str(P.SampleCount - 10));
         }
         Messages();
+        // An Exit in that yield: no more transfers, the loop gives the link back.
+        if (ExitPending()) return;
         if (P.CoverGlassMode) {
             // The cover-glass reading is stored below, once it is measured.
         } else if (P.ProxIrMode) {
@@ -329,6 +333,7 @@ public:
             currentSample() = forms::CLng(P.CoverLux).value_or(currentSample());
         }
         Messages();
+        if (ExitPending()) return;
         if (w_.ChkSampleInt->Value() == 1) {
             w_.cmdSampleInterrupt_Click();
             Messages();
@@ -436,22 +441,15 @@ void MultiFunctionWindow::cmdSample_Click() {
 }
 
 void MultiFunctionWindow::cmdStopData_Click() {
-    lnk::Shared().CollectRunning = false;
-    lnk::Shared().AbortRequested = true;
-    Label18->setText(QStringLiteral("Data Collection Halted"));
-    Messages();
-    DropStopRequestWhenIdle();
+    StopData(Label18);
 }
 
 void MultiFunctionWindow::cmdEndSampling_Click() {
-    lnk::Shared().AbortRequested = true;
-    Label18->setText(QStringLiteral("Data Collection Halted"));
-    cmdStopData_Click();
+    EndSampling(Label18);
 }
 
 void MultiFunctionWindow::cmdAbort_Click() {
-    lnk::Shared().AbortRequested = true;
-    cmdAbort->setVisible(false);
+    Terminate(cmdAbort);
 }
 
 void MultiFunctionWindow::cmdClearHist_Click() {
@@ -480,39 +478,14 @@ void MultiFunctionWindow::Tmr_Integration_Timer() {
 }
 
 void MultiFunctionWindow::cmdStartRec_Click() {
-    PanelStateRec& P = PanelState();
-    if (P.SampleCount < 20) {
-        forms::MsgBox(QStringLiteral("Save More Measurements"), forms::vbOKOnly);
-        return;
-    }
-    lnk::Shared().CollectRunning = false;
-    cmdSample->setEnabled(false);
-    cmdCollectData->setEnabled(false);
-
-    const QDateTime now = MeasurementNow();
     const QString registers = QStringLiteral("Reg0:&h") + Frame2->txtRegHex[0]->text() +
                               QStringLiteral(" :Reg1 &h") + Frame2->txtRegHex[1]->text();
-    const QByteArray text =
-        MeasurementText(registers, Chart->txtInterval->text(), now, P.SampleBuf, P.SampleBuf2, P.SampleCount);
-    if (auto error = WriteMeasurementFile(txtFilePath->text(), chkAppend->Value() == 1, text)) {
-        forms::MsgBox(*error, forms::vbOKOnly);
-    } else {
-        Label18->setText(forms::Str(P.SampleCount - 10) + QStringLiteral(" Measurement set(s) written: ") +
-                         MeasurementDate(now) + QStringLiteral(" ") + MeasurementTime(now));
-    }
-    cmdCollectData->setEnabled(true);
-    cmdSample->setEnabled(true);
+    WriteRecording({txtFilePath, chkAppend, Label18, cmdCollectData, cmdSample}, registers,
+                   Chart->txtInterval->text());
 }
 
 void MultiFunctionWindow::cmdBrowse_Click() {
-    forms::FileDialogRequest request;
-    request.title = QStringLiteral("Select File For Recording");
-    request.fileName = QString();
-    request.filter =
-        QStringLiteral("All Files (*.*)|*.*|TSR6310x Data Files") + QStringLiteral("(*.txt)|*.txt");
-    request.defaultExt = QStringLiteral("*.txt");
-    CommonDialog2FileName = forms::ShowOpen(request).value_or(QString());
-    if (!CommonDialog2FileName.isEmpty()) txtFilePath->setText(CommonDialog2FileName);
+    BrowseRecording(txtFilePath, CommonDialog2FileName);
 }
 
 }  // namespace panels::mf

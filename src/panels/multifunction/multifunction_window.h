@@ -21,7 +21,7 @@
 #include "panels/common/register_panel.h"
 #include "panels/common/requests.h"
 #include "panels/common/sensor_window.h"
-#include "panels/multifunction/mf_registers.h"
+#include "panels/multifunction/mf_protocol.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/shape.h"
 #include "platform/forms/timer.h"
