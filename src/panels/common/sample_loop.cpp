@@ -10,8 +10,18 @@ namespace panels {
 
 namespace {
 int gSampleDepth = 0;
+int gOtherLoops = 0;
 std::function<void()> gExitFinish;
 }  // namespace
+
+LoopScope::LoopScope() {
+    ++gOtherLoops;
+}
+
+LoopScope::~LoopScope() {
+    --gOtherLoops;
+    RunExitWhenIdle();
+}
 
 void FinishWhenLoopsEnd(std::function<void()> finish) {
     gExitFinish = std::move(finish);
@@ -37,7 +47,7 @@ int SampleDepth() {
 }
 
 bool LoopRunning() {
-    return gSampleDepth > 0 || CollectDepth() > 0;
+    return gSampleDepth > 0 || gOtherLoops > 0 || CollectDepth() > 0;
 }
 
 void DropStopRequestWhenIdle() {

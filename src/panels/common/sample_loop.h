@@ -38,8 +38,18 @@ void RunSampleLoop(SampleSteps& steps);
 
 // Runs of the sample loop in progress.
 int SampleDepth();
-// A collection or a sample loop is running (in this window or a nested restart).
+// A collection, a sample loop or a window's test or wait is running.
 bool LoopRunning();
+// A window's own test or wait that holds the link (an interrupt test, say): it counts as a
+// running loop while the scope lives, so an Exit waits for it and runs once it has returned.
+class LoopScope {
+public:
+    LoopScope();
+    ~LoopScope();
+    LoopScope(const LoopScope&) = delete;
+    LoopScope& operator=(const LoopScope&) = delete;
+};
+
 // Exit asked for while a loop runs: the loops end at their next check without starting another
 // transfer or their chip's own end, and `finish` runs once the last of them has returned.
 void FinishWhenLoopsEnd(std::function<void()> finish);
