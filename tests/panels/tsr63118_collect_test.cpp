@@ -442,6 +442,37 @@ TEST_F(CollectLoop, ARestartRunsTheStartSequenceOnTheHeldLink) {
     EXPECT_TRUE(w.cmdCollectData->isEnabled());
 }
 
+TEST_F(CollectLoop, AStopRightAfterARestartEndsTheRun) {
+    frmTSR63118& w = irCont(open());
+    bool done = false;
+    std::vector<std::string> atStop;
+    forms::SetYieldHook([&] {
+        if (forms::TransferInFlight() || !lnk::Shared().CollectRunning) return;
+        if (done) {
+            // Only a run that went on after the stop gets here: end it so the test can fail.
+            if (PanelState().SampleCount >= 2) w.cmdStopData_Click();
+            return;
+        }
+        if (PanelState().SampleCount < 3) return;
+        done = true;
+        clearTrace();
+        int enter = 13;
+        w.Chart->txtInterval_KeyPress(enter);
+        // Stop before the interrupted pass has ended.
+        w.cmdStopData_Click();
+    });
+    w.cmdCollectData->click();
+    forms::SetYieldHook(nullptr);
+    ASSERT_TRUE(done);
+    // No second start: no reading follows; what the trace holds is the end of the run.
+    EXPECT_EQ(countOf(requests(), "OUT 2 02 89 02"), 0);
+    EXPECT_EQ(w.OptMeasure.Value(0), true) << "the end of the run powered the chip down";
+    EXPECT_EQ(panels::CollectDepth(), 0);
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_TRUE(w.cmdCollectData->isEnabled());
+    EXPECT_EQ(w.Label18->text(), "Data Collection Halted");
+}
+
 TEST_F(CollectLoop, ACollectionDoesNotStartWhileTheSampleLoopHoldsTheLink) {
     frmTSR63118& w = irCont(open());
     bool tried = false;

@@ -283,7 +283,9 @@ void runCollection(CollectSteps& steps) {
             gRestart = false;
             startSequence(steps, run);
             passes(steps, run);
-            if (!gRestart || ExitPending() || !steps.MayStart()) break;
+            // A stop pressed after the restart was asked for (it sets AbortRequested, which
+            // every start clears) ends the run, as it would have ended the restarted one.
+            if (!gRestart || ExitPending() || lnk::Shared().AbortRequested || !steps.MayStart()) break;
         }
     }
     // A start asked for from here on is a run of its own.
