@@ -36,7 +36,7 @@ void ResetExitPending() {
 }
 
 void RunExitWhenIdle() {
-    if (!gExitFinish || LoopRunning()) return;
+    if (!gExitFinish || ExitMustWait()) return;
     auto finish = std::move(gExitFinish);
     gExitFinish = nullptr;
     finish();
@@ -47,7 +47,11 @@ int SampleDepth() {
 }
 
 bool LoopRunning() {
-    return gSampleDepth > 0 || gOtherLoops > 0 || CollectDepth() > 0;
+    return gSampleDepth > 0 || CollectDepth() > 0;
+}
+
+bool ExitMustWait() {
+    return LoopRunning() || gOtherLoops > 0;
 }
 
 void DropStopRequestWhenIdle() {

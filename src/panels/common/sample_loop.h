@@ -38,10 +38,10 @@ void RunSampleLoop(SampleSteps& steps);
 
 // Runs of the sample loop in progress.
 int SampleDepth();
-// A collection, a sample loop or a window's test or wait is running.
+// A collection or a sample loop is running.
 bool LoopRunning();
-// A window's own test or wait that holds the link (an interrupt test, say): it counts as a
-// running loop while the scope lives, so an Exit waits for it and runs once it has returned.
+// A window's own test or wait that holds the link (an interrupt test, say): while the scope
+// lives an Exit waits for it, and runs once it has returned.
 class LoopScope {
 public:
     LoopScope();
@@ -55,6 +55,8 @@ public:
 void FinishWhenLoopsEnd(std::function<void()> finish);
 // An Exit waits for the loops to end.
 bool ExitPending();
+// A loop, test or wait is running that an Exit must let end first.
+bool ExitMustWait();
 // Runs a waiting Exit once no loop runs any more (the loops call it as they return).
 void RunExitWhenIdle();
 // Forgets a waiting Exit (tests, and a fresh start of the program state).

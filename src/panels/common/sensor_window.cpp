@@ -71,7 +71,7 @@ void SensorWindow::Command4_Click() {
     P.PendingClearInt = P.PendingReadBack = P.WritePending = false;
     // A loop further up the stack holds the link: it ends at its next check and gives the link
     // back, and the Exit goes on once it has returned.
-    if (LoopRunning()) {
+    if (ExitMustWait()) {
         FinishWhenLoopsEnd([w = QPointer<SensorWindow>(this)] {
             if (w) w->finishExit();
         });
