@@ -8,6 +8,7 @@
 #include "app/console_log.h"
 #include "link/adapter_link.h"
 #include "link/link_state.h"
+#include "platform/forms/form.h"
 #include "platform/usbkit/libusb_backend.h"
 #include "platform/usbkit/usbkit.h"
 #include "sim/simbackend.h"
@@ -71,6 +72,7 @@ int Run(const QStringList& args) {
     // last window close while a hidden one still held the link: that case ends cleanly here.
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp, [] { win::EndIfNoWindowShown(); });
+    forms::SetUnloadedHook([] { win::EndIfNoWindowShown(); });
 
     frmStartup::Default().Show();
     const int rc = QApplication::exec();

@@ -14,6 +14,7 @@
 #include "platform/forms/convert.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/doevents.h"
+#include "platform/forms/verdict.h"
 #include "plot/modwaveform_als.h"
 #include "windows/frmAbout2.h"
 #include "windows/frmGPIO.h"
@@ -822,17 +823,7 @@ void frmI2C_General::cmdwriteAll_Click() {
 }
 
 void frmI2C_General::paintCommTest(bool pass) {
-    QPalette p = lblCommTest->palette();
-    if (pass) {
-        p.setColor(QPalette::Window, QColor(0, 0x80, 0));
-        p.setColor(QPalette::WindowText, palette().color(QPalette::ButtonText));
-        lblCommTest->setText(QStringLiteral("Good"));
-    } else {
-        p.setColor(QPalette::Window, QColor(0xFF, 0, 0));
-        p.setColor(QPalette::WindowText, QColor(0xFF, 0xFF, 0xFF));
-        lblCommTest->setText(QStringLiteral("Fail"));
-    }
-    lblCommTest->setPalette(p);
+    forms::PaintVerdict(lblCommTest, pass);
 }
 
 void frmI2C_General::cmdTestComm_Click() {

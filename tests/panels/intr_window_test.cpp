@@ -424,6 +424,37 @@ TEST_F(IntrCaseTest, AbortInAWaitEndsTheTestAndReleasesTheLink) {
     EXPECT_EQ(x.lblMessage->text(), "Test Aborted");
 }
 
+TEST_F(IntrCaseTest, ExitDuringAWaitEndsTheTestThenClosesAndEndsTheProgram) {
+    chip->setScene(sim::Scene::fixed({}));
+    frm63118INTR& x = openOverTsr();
+    x.OptResolution[0]->click();
+    x.cmdWriteLimits->click();
+    long long started = -1;
+    bool endedInside = true;
+    size_t atExit = 0;
+    forms::SetYieldHook([&] {
+        if (x.lblMessage->text() == "Waiting for Interrupt High" && started < 0)
+            started = forms::YieldCount();
+        if (started >= 0 && forms::YieldCount() == started + 200 && !forms::TransferInFlight()) {
+            atExit = requests().size();
+            frmTSR63118::Default().Command4_Click();
+            endedInside = forms::EndRequested();
+        }
+    });
+    x.cmdRunCase1->click();
+    forms::SetYieldHook(nullptr);
+    ASSERT_GT(atExit, 0u);
+    // The wait ended at its next check and gave the link back; then the Exit ran to its end.
+    EXPECT_FALSE(endedInside);
+    // The pin sample under way completes (its register read); nothing starts after it.
+    EXPECT_LE(requests().size(), atExit + 2);
+    EXPECT_EQ(x.lblMessage->text(), "Test Aborted");
+    EXPECT_FALSE(lnk::Shared().KeepConnected);
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_TRUE(forms::EndRequested());
+    EXPECT_FALSE(log().contains("Form will not close until USB Connection is closed"));
+}
+
 TEST_F(IntrCaseTest, ClosingTheWindowStopsARunningTest) {
     chip->setScene(sim::Scene::fixed({}));
     frm63118INTR& x = openOverTsr();

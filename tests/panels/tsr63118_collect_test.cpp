@@ -356,6 +356,195 @@ TEST_F(CollectLoop, FiftyRestartsNestAndUnwindWithTheLinkClosed) {
     EXPECT_EQ(i2c().back().rfind("IN 130", 0), 0u);
 }
 
+TEST_F(CollectLoop, TenThousandRestartsKeepOneRunAndOneFrameOnTheStack) {
+    frmTSR63118& w = irCont(open());
+    w.Chart->txtInterval->setText("0");
+    constexpr int kRestarts = 10000;
+    int restarts = 0, deepest = 0, sampling = 0;
+    uintptr_t low = UINTPTR_MAX, high = 0;  // where the yield hook's frame lands on the stack
+    bool stopped = false;
+    forms::SetYieldHook([&] {
+        const char here = 0;
+        const auto at = reinterpret_cast<uintptr_t>(&here);
+        low = std::min(low, at);
+        high = std::max(high, at);
+        deepest = std::max(deepest, panels::CollectDepth());
+        if (stopped || forms::TransferInFlight() || !lnk::Shared().CollectRunning) return;
+        if (PanelState().SampleCount < 1) return;
+        if (restarts < kRestarts) {
+            ++restarts;
+            // Alternate the three restarting handlers a user reaches during a run.
+            if (restarts % 2 == 0) {
+                int enter = 13;
+                w.Chart->txtInterval_KeyPress(enter);
+            } else {
+                w.OptTimeBase.setValue(w.OptTimeBase.Value(0) ? 1 : 0, true);
+            }
+            return;
+        }
+        stopped = true;
+        sampling = PanelState().SampleCount;
+        w.cmdStopData_Click();
+    });
+    w.cmdCollectData->click();
+    forms::SetYieldHook(nullptr);
+    ASSERT_EQ(restarts, kRestarts);
+    EXPECT_EQ(deepest, 1);
+    // Nested runs would take thousands of frames; the flag keeps the spread to one run's calls.
+    EXPECT_LT(high - low, 64u * 1024u);
+    EXPECT_GE(sampling, 1);
+    EXPECT_EQ(panels::CollectDepth(), 0);
+    EXPECT_FALSE(lnk::Shared().CollectRunning);
+    EXPECT_FALSE(lnk::Shared().KeepConnected);
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_TRUE(w.cmdCollectData->isEnabled());
+    EXPECT_TRUE(w.cmdStopData->isHidden());
+    EXPECT_EQ(w.cmdCollectData->text(), "Collect Data Graphical Real Time Data");
+}
+
+TEST_F(CollectLoop, ARestartRunsTheStartSequenceOnTheHeldLink) {
+    frmTSR63118& w = irCont(open());
+    bool restarted = false, stopped = false;
+    int opensUntilStop = -1;
+    std::vector<std::string> untilStop;
+    forms::SetYieldHook([&] {
+        if (stopped || forms::TransferInFlight() || !lnk::Shared().CollectRunning) return;
+        const int c = PanelState().SampleCount;
+        if (!restarted && c >= 3) {
+            restarted = true;
+            clearTrace();
+            int enter = 13;
+            w.Chart->txtInterval_KeyPress(enter);
+            return;
+        }
+        if (restarted && c >= 3) {
+            stopped = true;
+            opensUntilStop = opens();
+            untilStop = requests();
+            w.cmdStopData_Click();
+        }
+    });
+    w.cmdCollectData->click();
+    forms::SetYieldHook(nullptr);
+    ASSERT_TRUE(restarted);
+    // The new start wrote registers 0 and 1 again on the link the run held, then its passes
+    // read from the start of a new store.
+    EXPECT_EQ(opensUntilStop, 0);
+    const int cmd = find(untilStop, "OUT 2 00 89 00");
+    const int ctl = find(untilStop, "OUT 2 00 89 01");
+    ASSERT_GE(cmd, 0);
+    ASSERT_GT(ctl, cmd);
+    EXPECT_EQ(countOf(untilStop, "OUT 2 00 89 00"), 1);
+    EXPECT_EQ(countOf(untilStop, "OUT 2 00 89 01"), 1);
+    EXPECT_EQ(countOf(untilStop, "OUT 2 02 89 02"), 3);
+    EXPECT_GT(find(untilStop, "OUT 2 02 89 02"), ctl);
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_TRUE(w.cmdCollectData->isEnabled());
+}
+
+TEST_F(CollectLoop, AStopRightAfterARestartEndsTheRun) {
+    frmTSR63118& w = irCont(open());
+    bool done = false;
+    std::vector<std::string> atStop;
+    forms::SetYieldHook([&] {
+        if (forms::TransferInFlight() || !lnk::Shared().CollectRunning) return;
+        if (done) {
+            // Only a run that went on after the stop gets here: end it so the test can fail.
+            if (PanelState().SampleCount >= 2) w.cmdStopData_Click();
+            return;
+        }
+        if (PanelState().SampleCount < 3) return;
+        done = true;
+        clearTrace();
+        int enter = 13;
+        w.Chart->txtInterval_KeyPress(enter);
+        // Stop before the interrupted pass has ended.
+        w.cmdStopData_Click();
+    });
+    w.cmdCollectData->click();
+    forms::SetYieldHook(nullptr);
+    ASSERT_TRUE(done);
+    // No second start: no reading follows; what the trace holds is the end of the run.
+    EXPECT_EQ(countOf(requests(), "OUT 2 02 89 02"), 0);
+    EXPECT_EQ(w.OptMeasure.Value(0), true) << "the end of the run powered the chip down";
+    EXPECT_EQ(panels::CollectDepth(), 0);
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_TRUE(w.cmdCollectData->isEnabled());
+    EXPECT_EQ(w.Label18->text(), "Data Collection Halted");
+}
+
+TEST_F(CollectLoop, ACollectionDoesNotStartWhileTheSampleLoopHoldsTheLink) {
+    frmTSR63118& w = irCont(open());
+    bool tried = false;
+    int depthInside = -1;
+    clearTrace();
+    sample(w, 5, [&](int c) {
+        if (tried || c < 2) return;
+        tried = true;
+        // The interval box's Enter starts a collection; here the sample loop holds the link.
+        int enter = 13;
+        w.Chart->txtInterval_KeyPress(enter);
+        depthInside = panels::CollectDepth();
+    });
+    ASSERT_TRUE(tried);
+    EXPECT_EQ(depthInside, 0);
+    EXPECT_TRUE(w.cmdStopData->isHidden());
+    EXPECT_FALSE(lnk::Shared().KeepConnected);
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_EQ(countOf(requests(), "OUT 2 00 89 01"), 0) << "no collection start wrote register 1";
+}
+
+TEST_F(CollectLoop, ThePacingWaitKeepsTheMarginsItIsGiven) {
+    struct Case {
+        panels::PaceOptions pace;
+        uint32_t endsBefore;  // ms before the deadline where the wait returns
+    };
+    for (const Case& c : std::vector<Case>{{{}, 3}, {{8, 8}, 8}, {{4, 0}, 0}}) {
+        SCOPED_TRACE(c.pace.waitMarginMs * 100 + c.pace.sleepMarginMs);
+        const uint32_t deadline = clock.nowMs() + 50;
+        EXPECT_TRUE(panels::WaitForDeadline(deadline, c.pace));
+        EXPECT_EQ(deadline - clock.nowMs(), c.endsBefore);
+        // A deadline already within the margin returns at once, without a yield.
+        EXPECT_FALSE(panels::WaitForDeadline(clock.nowMs() + uint32_t(c.pace.waitMarginMs), c.pace));
+    }
+}
+
+TEST_F(CollectLoop, ExitDuringALoopEndsItWithoutAnotherTransferThenEndsTheProgram) {
+    struct Case {
+        const char* loop;
+        bool collect;
+    };
+    for (const Case& c : std::vector<Case>{{"collection", true}, {"sample loop", false}}) {
+        SCOPED_TRACE(c.loop);
+        frmTSR63118& w = irCont(open());
+        size_t atExit = 0;
+        bool exited = false, endedInside = true;
+        auto onYield = [&](int count) {
+            if (exited || count < 5) return;
+            exited = true;
+            atExit = requests().size();
+            w.Command4_Click();
+            // The loop is still further up the stack: the program ends only once it returned.
+            endedInside = forms::EndRequested();
+        };
+        if (c.collect)
+            run(w, 1000, onYield);
+        else
+            sample(w, 1000, onYield);
+        ASSERT_TRUE(exited);
+        EXPECT_FALSE(endedInside);
+        EXPECT_EQ(requests().size(), atExit) << "no request after the Exit";
+        EXPECT_FALSE(lnk::Link().UsbOpened);
+        EXPECT_FALSE(lnk::Shared().KeepConnected);
+        EXPECT_EQ(panels::CollectDepth() + panels::SampleDepth(), 0);
+        EXPECT_TRUE(forms::EndRequested());
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_FALSE(log().contains("Form will not close until USB Connection is closed"));
+        forms::ResetRuntime();
+        panels::ResetSharedState();
+    }
+}
+
 TEST_F(CollectLoop, AStopWhileNothingRunsLeavesLaterOptionChangesWritten) {
     frmTSR63118& w = irCont(open());
     w.cmdStopData->click();

@@ -3,6 +3,7 @@
 #include "panel_fixture.h"
 #include "panels/common/conversions.h"
 #include "panels/multifunction/frmProxOff.h"
+#include "panels/multifunction/mf_protocol.h"
 
 using panels::PanelState;
 using paneltest::PanelFixture;
@@ -40,7 +41,7 @@ TEST(DecodeCount, SignedInSchemeOneUnsignedOtherwise) {
                      std::to_string(c.low));
         PanelState().AdcBits = static_cast<int16_t>(c.bits);
         PanelState().ProxScheme = static_cast<int16_t>(c.scheme);
-        EXPECT_EQ(panels::DecodeCount(c.high, c.low, c.signedBranch), c.value);
+        EXPECT_EQ(panels::mf::DecodeCount(c.high, c.low, c.signedBranch), c.value);
         EXPECT_EQ(PanelState().ReadingSign, c.sign);
     }
 }

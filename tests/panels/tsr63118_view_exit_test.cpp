@@ -98,19 +98,23 @@ TEST_F(Tsr63118Views, ExitStopsAndEndsTheProgramThroughTheConsole) {
     EXPECT_FALSE(w.TmrSample->Enabled());
 }
 
-TEST_F(Tsr63118Views, WhileTheLinkIsHeldOpenTheConsoleRefusesToClose) {
+TEST_F(Tsr63118Views, ExitWithTheLinkHeldOpenClosesItThroughTheConsoleAndEnds) {
     frmTSR63118& w = open();
     frmI2C_General::Default().cmdUSBConnect_Click();
+    ASSERT_TRUE(lnk::Link().UsbOpened);
     auto& P = panels::PanelState();
     P.WritePending = P.PendingReadBack = true;
+    const int requestsBefore = int(requests().size());
     w.Command4_Click();
-    EXPECT_FALSE(forms::EndRequested());
-    EXPECT_TRUE(forms::IsLoaded<frmI2C_General>());
-    EXPECT_FALSE(forms::IsLoaded<frmTSR63118>());
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_FALSE(lnk::Shared().KeepConnected);
+    EXPECT_EQ(frmI2C_General::Default().txthDriver->text(), "Closed");
+    EXPECT_TRUE(forms::EndRequested());
+    EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(P.WritePending);
     EXPECT_FALSE(P.PendingReadBack);
-    EXPECT_TRUE(log().contains("Form will not close until USB Connection is closed. Click USB Disconnect"));
-    frmI2C_General::Default().cmdUSBDisconnect_Click();
+    EXPECT_FALSE(log().contains("Form will not close until USB Connection is closed"));
+    EXPECT_EQ(int(requests().size()), requestsBefore) << "closing sends nothing to the chip";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "windows/frmGPIO.h"
 #include "windows/frmI2C_General.h"
 #include "windows/frmStartup.h"
+#include "windows/program_end.h"
 #include "windows_fixture.h"
 
 using namespace testsupport;
@@ -239,6 +240,28 @@ TEST_F(StartPathTest, ClosingTheLastWindowEndsTheProgramWithTheLinkClosed) {
     EXPECT_FALSE(forms::EndRequested());  // the about box is still shown
 
     frmAbout2::Default().cmdOK->click();
+    RunQueued();
+    EXPECT_TRUE(forms::EndRequested());
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+}
+
+TEST_F(StartPathTest, UnloadingTheLastShownWindowByCodeEndsTheProgramWithTheLinkClosed) {
+    // The hook the program installs at its start.
+    forms::SetUnloadedHook([] { win::EndIfNoWindowShown(); });
+    frmI2C_General::Default().cmdUSBConnect_Click();
+    ASSERT_TRUE(lnk::Link().UsbOpened);
+    frmFakeChip& chip = frmFakeChip::Default();
+    chip.Show();
+    frmAbout2::Default().Show();
+
+    // Another window is still shown: the program goes on.
+    forms::Unload<frmFakeChip>();
+    RunQueued();
+    EXPECT_FALSE(forms::EndRequested());
+
+    frmFakeChip::Default().Show();
+    frmAbout2::Default().Hide();
+    forms::Unload<frmFakeChip>();  // hidden by code, not closed: Qt sees no last window
     RunQueued();
     EXPECT_TRUE(forms::EndRequested());
     EXPECT_FALSE(lnk::Link().UsbOpened);

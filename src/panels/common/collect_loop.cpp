@@ -6,6 +6,7 @@
 #include "link/link_state.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
+#include "panels/common/sample_loop.h"
 #include "panels/common/tool_windows.h"
 #include "platform/clock/clock.h"
 #include "platform/forms/convert.h"
@@ -17,6 +18,9 @@ namespace panels {
 namespace {
 int gDepth = 0;
 std::function<void(const PaceSample&)> gProbe;
+// The steps of the run that takes up restarts, and whether one was asked for.
+CollectSteps* gActive = nullptr;
+bool gRestart = false;
 
 struct DepthGuard {
     DepthGuard() { ++gDepth; }
@@ -36,15 +40,20 @@ void SetPaceProbe(std::function<void(const PaceSample&)> probe) {
     gProbe = std::move(probe);
 }
 
-bool WaitForDeadline(uint32_t deadline) {
+bool RestartPending() {
+    return gRestart;
+}
+
+bool WaitForDeadline(uint32_t deadline, const PaceOptions& pace) {
     bool yielded = false;
-    // Signed differences against the wrapping clock: "now < deadline - 4" and so on.
-    while (signedDiff(platform::timeGetTime(), deadline) < -4) {
+    const auto sleepMargin = static_cast<uint32_t>(pace.sleepMarginMs);
+    // Signed differences against the wrapping clock: "now < deadline - margin" and so on.
+    while (signedDiff(platform::timeGetTime(), deadline) < -pace.waitMarginMs) {
         Messages();
         yielded = true;
         const uint32_t now = platform::timeGetTime();
-        if (signedDiff(now + 3, deadline) < 0)
-            platform::Sleep(static_cast<uint32_t>(signedDiff(deadline, now + 3)));
+        if (signedDiff(now + sleepMargin, deadline) < 0)
+            platform::Sleep(static_cast<uint32_t>(signedDiff(deadline, now + sleepMargin)));
     }
     return yielded;
 }
@@ -112,7 +121,7 @@ QString ReadingHex(uint8_t high, uint8_t low) {
 
 namespace {
 // A running collection repaints its chart at the screen's pace rather than on every pass;
-// a nested run (a restart) keeps the setting of the run around it.
+// a run started inside another one's end keeps the setting of the run around it.
 class ChartCoalescing {
 public:
     explicit ChartCoalescing(forms::PictureBox& chart) : chart_(chart), previous_(chart.refreshCoalescing()) {
@@ -127,19 +136,31 @@ private:
     forms::PictureBox& chart_;
     int previous_;
 };
-}  // namespace
 
-void RunCollection(CollectSteps& steps) {
-    DepthGuard depth;
+// While the passes run, a start asked for is a restart of this run.
+class ActiveRun {
+public:
+    explicit ActiveRun(CollectSteps& steps) : previous_(gActive) {
+        gActive = &steps;
+        gRestart = false;
+    }
+    ~ActiveRun() {
+        gActive = previous_;
+        gRestart = false;
+    }
+    ActiveRun(const ActiveRun&) = delete;
+    ActiveRun& operator=(const ActiveRun&) = delete;
+
+private:
+    CollectSteps* previous_;
+};
+
+void startSequence(CollectSteps& steps, CollectRun& run) {
     lnk::SharedState& S = lnk::Shared();
-    PanelStateRec& P = PanelState();
-    plot::WaveformState& W = plot::Waveform();
-
-    CollectRun run;
+    run = CollectRun{};
     run.interval = steps.IntervalMs().value_or(0);
     platform::timeBeginPeriod(1);
     steps.StartRun(run);
-    ChartCoalescing coalescing(steps.Chart());
 
     S.CollectRunning = true;
     steps.RunStarted();
@@ -147,24 +168,38 @@ void RunCollection(CollectSteps& steps) {
     run.passMark = run.startMark;
     run.deadline = run.startMark + static_cast<uint32_t>(run.interval);
 
+    // A restart finds the link held and keeps it.
     if (!S.KeepConnected) {
         ConsoleConnect();
         Messages();
     }
     S.KeepConnected = true;
     S.CollectRunning = true;
+}
 
-    while (S.CollectRunning) {
+// Passes until CollectRunning is found clear or a restart is asked for; a restart ends the pass
+// at the next step, as a cleared CollectRunning skips the trigger.
+void passes(CollectSteps& steps, CollectRun& run) {
+    lnk::SharedState& S = lnk::Shared();
+    PanelStateRec& P = PanelState();
+    plot::WaveformState& W = plot::Waveform();
+    const CollectOptions& opt = steps.options;
+
+    while (S.CollectRunning && !gRestart) {
         ++run.passes;
-        if (auto iv = steps.IntervalMs()) run.interval = *iv;
+        if (opt.intervalEveryPass)
+            if (auto iv = steps.IntervalMs()) run.interval = *iv;
         steps.BeginPass(run);
         const bool paced = steps.Paced();
-        const bool yielded = paced && WaitForDeadline(run.deadline);
+        const bool yielded = paced && WaitForDeadline(run.deadline, opt.pace);
         if (paced && gProbe) gProbe({run.deadline, platform::CurrentClock().nowUs()});
         // A pass whose deadline has passed would otherwise yield only inside its transfers,
         // where clicks wait: the Stop button could never get through.
         if (!yielded) Messages();
+        // A restart or an Exit ends the pass before it reads again.
+        if (gRestart || ExitPending()) break;
         steps.TakeSample(run);
+        if (gRestart || ExitPending()) break;
 
         if (P.WritePending && S.CollectRunning) {
             P.WritePending = false;
@@ -180,12 +215,13 @@ void RunCollection(CollectSteps& steps) {
             W.PlotTrace[plot::kNewestColumn] = ClampChartRow(W.PlotTrace[plot::kNewestColumn]);
             if (P.SampleCount < kSampleLast) ++P.SampleCount;
         }
+        if (gRestart || ExitPending()) break;
 
         if (P.SampleCount > 10) {
             steps.ShowCount(P.SampleCount - 10);
             plot::ScrollTrace(steps.Chart(), W.TraceStartCol);
             if (W.TraceStartCol < 2)
-                platform::Sleep(1);
+                platform::Sleep(opt.fullChartSleepMs);
             else
                 --W.TraceStartCol;
         }
@@ -193,12 +229,68 @@ void RunCollection(CollectSteps& steps) {
         steps.FinishPass(run);
         run.startMark = run.passMark;
     }
+}
 
-    S.KeepConnected = false;
+void endSequence(CollectSteps& steps) {
+    lnk::SharedState& S = lnk::Shared();
+    if (steps.options.restoreBeforeRelease) {
+        S.AbortRequested = false;
+        steps.EndRun();
+        steps.ReleaseLink();
+    } else {
+        steps.ReleaseLink();
+        S.AbortRequested = false;
+        steps.EndRun();
+    }
+    // An Exit under way skips what the chip does last: it may write to the chip.
+    if (!ExitPending()) steps.AfterRun();
+}
+}  // namespace
+
+void CollectSteps::ReleaseLink() {
+    lnk::Shared().KeepConnected = false;
     ConsoleDisconnect();
     Messages();
-    S.AbortRequested = false;
-    steps.EndRun();
 }
+
+namespace {
+void runCollection(CollectSteps& steps);
+}
+
+CollectOutcome RunCollection(CollectSteps& steps) {
+    lnk::SharedState& S = lnk::Shared();
+    if (gActive) {
+        gRestart = true;
+        S.CollectRunning = false;
+        return CollectOutcome::Restarting;
+    }
+    // The sample loop holds the link for itself: a collection would send on it behind its back.
+    if (SampleDepth() > 0 || !steps.MayStart()) return CollectOutcome::Refused;
+
+    runCollection(steps);
+    RunExitWhenIdle();
+    return CollectOutcome::Ran;
+}
+
+namespace {
+void runCollection(CollectSteps& steps) {
+    DepthGuard depth;
+    ChartCoalescing coalescing(steps.Chart());
+    {
+        ActiveRun active(steps);
+        CollectRun run;
+        for (;;) {
+            gRestart = false;
+            startSequence(steps, run);
+            passes(steps, run);
+            // A stop pressed after the restart was asked for (it sets AbortRequested, which
+            // every start clears) ends the run, as it would have ended the restarted one.
+            if (!gRestart || ExitPending() || lnk::Shared().AbortRequested || !steps.MayStart()) break;
+        }
+    }
+    // A start asked for from here on is a run of its own.
+    endSequence(steps);
+}
+}  // namespace
 
 }  // namespace panels

@@ -4,9 +4,9 @@
 // the trigger slot and its marks, the chart point, the sample count and the scroll; a chip
 // window gives what each step does on its own registers and controls.
 //
-// Restarts work by nesting: a handler that clears CollectRunning and starts a new run from
-// inside a yield runs RunCollection again inside the old pass; the old pass finishes when the
-// new run has ended.
+// A restart (a handler that clears CollectRunning and asks for a new run from inside a yield)
+// does not nest: the running call ends its pass there and runs the start sequence again, so a
+// run keeps one frame on the stack however often it restarts, and one end sequence closes it.
 #pragma once
 
 #include <QLineEdit>
@@ -23,9 +23,26 @@ class PictureBox;
 
 namespace panels {
 
-// The values local to one call of the collection handler.
+// The pacing wait's margins: it ends once the clock is within waitMarginMs of the deadline and
+// sleeps in pieces that end sleepMarginMs before it.
+struct PaceOptions {
+    int32_t waitMarginMs = 4;
+    int32_t sleepMarginMs = 3;
+};
+
+// What differs between the chips' collections without being a step of its own.
+struct CollectOptions {
+    PaceOptions pace;
+    uint32_t fullChartSleepMs = 1;  // after each scroll once the trace fills the chart
+    bool intervalEveryPass = true;  // false: the interval box is read at the start only
+    // The end of a run: false releases the link first, then gives the buttons back (EndRun);
+    // true gives the buttons back first.
+    bool restoreBeforeRelease = false;
+};
+
+// The values local to one run (a restart starts them afresh).
 struct CollectRun {
-    int32_t interval = 0;    // ms between triggers, re-read at the top of every pass
+    int32_t interval = 0;    // ms between triggers
     uint32_t startMark = 0;  // the clock at the start, then right after the previous trigger
     uint32_t passMark = 0;   // the clock right after this pass's trigger
     uint32_t deadline = 0;   // when the next pass may read
@@ -38,6 +55,12 @@ struct CollectRun {
 class CollectSteps {
 public:
     virtual ~CollectSteps() = default;
+
+    CollectOptions options;
+
+    // Before anything else of a start or a restart: false refuses it (the step shows why), and
+    // a refused first start changes nothing.
+    virtual bool MayStart() { return true; }
 
     // The interval box's number as whole ms; nullopt when it does not convert (the run keeps
     // the interval it has).
@@ -69,21 +92,33 @@ public:
     // The rest of a pass after the scroll: reading box, peak, range switching, re-scale.
     virtual void FinishPass(CollectRun&) {}
 
-    // After the link is released and AbortRequested cleared: buttons, captions and what the
-    // chip does at the end of a run.
+    // The end of a run: AbortRequested cleared, then the buttons and captions (EndRun), with the
+    // link released before or after them as options.restoreBeforeRelease says; then AfterRun.
     virtual void EndRun() = 0;
+    // Gives back the link the run held: KeepConnected cleared, the console's disconnect, a yield.
+    virtual void ReleaseLink();
+    // What the chip does last, once its buttons are back.
+    virtual void AfterRun() {}
 
     // The chart the skeleton scrolls.
     virtual forms::PictureBox& Chart() = 0;
 };
 
-// One run of the collection: the whole handler, from its start to its end sequence.
-void RunCollection(CollectSteps& steps);
+enum class CollectOutcome {
+    Ran,         // the run went from its start to its end sequence
+    Restarting,  // a run was in progress: it restarts once its current pass ends
+    Refused,     // MayStart said no, or the window's sample loop runs (it holds the link)
+};
 
-// The pacing wait: while the clock is before deadline - 4, yield and sleep until 3 ms before
-// the deadline (signed comparisons, so a deadline in the past ends it at once). True when it
-// yielded.
-bool WaitForDeadline(uint32_t deadline);
+// The collection handler, from its start to its end sequence.
+CollectOutcome RunCollection(CollectSteps& steps);
+// A restart has been asked for: the running pass should end at its next step.
+bool RestartPending();
+
+// The pacing wait: while the clock is before deadline - waitMargin, yield and sleep until
+// sleepMargin ms before the deadline (signed comparisons, so a deadline in the past ends it at
+// once). True when it yielded.
+bool WaitForDeadline(uint32_t deadline, const PaceOptions& pace = {});
 
 // Chart rows (1 = top, 304 = bottom) for a reading against the scale; nullopt when the span is
 // not positive or the result does not fit, so the chart keeps its last point.
@@ -103,7 +138,7 @@ void ClearStatistics(forms::ControlArray<QLineEdit>& boxes, int last);
 // padded to four ("0A3F").
 QString ReadingHex(uint8_t high, uint8_t low);
 
-// Runs of RunCollection in progress (nesting depth of restarts).
+// Runs of RunCollection in progress: 1 while a collection runs, however often it restarted.
 int CollectDepth();
 
 // Where a paced pass's wait ended: the deadline it waited for and the clock (µs) on return.

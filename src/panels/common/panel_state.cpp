@@ -1,6 +1,7 @@
 #include "panels/common/panel_state.h"
 
 #include "link/link_state.h"
+#include "panels/common/sample_loop.h"
 #include "plot/modwaveform_als.h"
 
 namespace panels {
@@ -21,6 +22,7 @@ void ResetSharedState() {
     lnk::ResetLinkState();
     plot::ResetWaveform();
     ResetPanelState();
+    ResetExitPending();
 }
 
 }  // namespace panels

@@ -10,6 +10,36 @@ namespace panels {
 
 namespace {
 int gSampleDepth = 0;
+int gOtherLoops = 0;
+std::function<void()> gExitFinish;
+}  // namespace
+
+LoopScope::LoopScope() {
+    ++gOtherLoops;
+}
+
+LoopScope::~LoopScope() {
+    --gOtherLoops;
+    RunExitWhenIdle();
+}
+
+void FinishWhenLoopsEnd(std::function<void()> finish) {
+    gExitFinish = std::move(finish);
+}
+
+bool ExitPending() {
+    return static_cast<bool>(gExitFinish);
+}
+
+void ResetExitPending() {
+    gExitFinish = nullptr;
+}
+
+void RunExitWhenIdle() {
+    if (!gExitFinish || ExitMustWait()) return;
+    auto finish = std::move(gExitFinish);
+    gExitFinish = nullptr;
+    finish();
 }
 
 int SampleDepth() {
@@ -20,11 +50,25 @@ bool LoopRunning() {
     return gSampleDepth > 0 || CollectDepth() > 0;
 }
 
+bool ExitMustWait() {
+    return LoopRunning() || gOtherLoops > 0;
+}
+
 void DropStopRequestWhenIdle() {
     if (!LoopRunning()) lnk::Shared().AbortRequested = false;
 }
 
+namespace {
+void runSampleLoop(SampleSteps& steps);
+}
+
 void RunSampleLoop(SampleSteps& steps) {
+    runSampleLoop(steps);
+    RunExitWhenIdle();
+}
+
+namespace {
+void runSampleLoop(SampleSteps& steps) {
     struct Depth {
         Depth() { ++gSampleDepth; }
         ~Depth() { --gSampleDepth; }
@@ -32,12 +76,15 @@ void RunSampleLoop(SampleSteps& steps) {
     lnk::SharedState& S = lnk::Shared();
     PanelStateRec& P = PanelState();
 
+    const bool hold = steps.options.holdsLink;
     steps.Prepare();
-    if (!S.KeepConnected) {
-        ConsoleConnect();
-        Messages();
+    if (hold) {
+        if (!S.KeepConnected) {
+            ConsoleConnect();
+            Messages();
+        }
+        S.KeepConnected = true;
     }
-    S.KeepConnected = true;
     Messages();
     steps.Started();
 
@@ -49,18 +96,21 @@ void RunSampleLoop(SampleSteps& steps) {
 
     while (!S.AbortRequested) {
         steps.Pass();
-        if (P.WritePending) {
+        if (P.WritePending && !ExitPending()) {
             P.WritePending = false;
             steps.ServeQueued();
         }
     }
 
     // The loop took the link for itself, and gives it back even when the user held it before.
-    ConsoleDisconnect();
-    S.KeepConnected = false;
+    if (hold) {
+        ConsoleDisconnect();
+        S.KeepConnected = false;
+    }
     Messages();
     S.AbortRequested = false;
     steps.Ended();
 }
+}  // namespace
 
 }  // namespace panels

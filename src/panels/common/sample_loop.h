@@ -4,11 +4,22 @@
 // queue service slot; the chip window gives its steps.
 #pragma once
 
+#include <functional>
+
 namespace panels {
+
+struct SampleOptions {
+    // true: the loop holds the link from start to end; false: each operation of a pass opens and
+    // closes it by itself.
+    bool holdsLink = true;
+};
 
 class SampleSteps {
 public:
     virtual ~SampleSteps() = default;
+
+    SampleOptions options;
+
     // Before the link is taken: operation, timing and reading captions.
     virtual void Prepare() = 0;
     // With the link held: captions and buttons of the running loop, timers off.
@@ -27,8 +38,30 @@ void RunSampleLoop(SampleSteps& steps);
 
 // Runs of the sample loop in progress.
 int SampleDepth();
-// A collection or a sample loop is running (in this window or a nested restart).
+// A collection or a sample loop is running.
 bool LoopRunning();
+// A window's own test or wait that holds the link (an interrupt test, say): while the scope
+// lives an Exit waits for it, and runs once it has returned.
+class LoopScope {
+public:
+    LoopScope();
+    ~LoopScope();
+    LoopScope(const LoopScope&) = delete;
+    LoopScope& operator=(const LoopScope&) = delete;
+};
+
+// Exit asked for while a loop runs: the loops end at their next check without starting another
+// transfer or their chip's own end, and `finish` runs once the last of them has returned.
+void FinishWhenLoopsEnd(std::function<void()> finish);
+// An Exit waits for the loops to end.
+bool ExitPending();
+// A loop, test or wait is running that an Exit must let end first.
+bool ExitMustWait();
+// Runs a waiting Exit once no loop runs any more (the loops call it as they return).
+void RunExitWhenIdle();
+// Forgets a waiting Exit (tests, and a fresh start of the program state).
+void ResetExitPending();
+
 // A stop pressed while no loop runs has nothing to stop: the request lapses at once, so later
 // option changes are written rather than queued for a loop that never comes.
 void DropStopRequestWhenIdle();

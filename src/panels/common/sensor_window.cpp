@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QPointer>
 
 #include "link/hexutil.h"
 #include "link/link_state.h"
@@ -10,6 +11,7 @@
 #include "panels/common/panel_state.h"
 #include "panels/common/register_panel.h"
 #include "panels/common/requests.h"
+#include "panels/common/sample_loop.h"
 #include "panels/common/tool_windows.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/convert.h"
@@ -67,6 +69,22 @@ void SensorWindow::Command4_Click() {
     StopTimers();
     PanelStateRec& P = PanelState();
     P.PendingClearInt = P.PendingReadBack = P.WritePending = false;
+    // A loop further up the stack holds the link: it ends at its next check and gives the link
+    // back, and the Exit goes on once it has returned.
+    if (ExitMustWait()) {
+        FinishWhenLoopsEnd([w = QPointer<SensorWindow>(this)] {
+            if (w) w->finishExit();
+        });
+        return;
+    }
+    finishExit();
+}
+
+void SensorWindow::finishExit() {
+    // The console refuses to unload while the link is open, which would leave the program
+    // running with no window: close the link the way the user would.
+    lnk::Shared().KeepConnected = false;
+    if (lnk::Link().UsbOpened) ConsoleDisconnect();
     UnloadForExit(*this);
 }
 

@@ -29,9 +29,9 @@ public:
     // The view toggle: from the developer view (DeveloperView False) to the compact view
     // (DeveloperView True) and back; pending messages run at the end.
     void Label13_DblClick();
-    // Exit: stops the loops by their flags, clears the queued work and unloads the about box,
-    // the script window, the start window, the console (whose unload ends the program) and
-    // this window.
+    // Exit: stops the loops by their flags, clears the queued work, waits for a running loop to
+    // return, closes a link still open and unloads the about box, the script window, the start
+    // window, the console (whose unload ends the program) and this window.
     void Command4_Click();
     // The device address list acts on a mouse release only: the selected entry's write address,
     // the read address one above, and both shown.
@@ -73,6 +73,8 @@ protected:
     void Form_Activate() override;
 
 private:
+    void finishExit();
+
     std::vector<uint8_t> deviceAddresses_;
 };
 

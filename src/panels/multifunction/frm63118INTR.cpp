@@ -10,6 +10,7 @@
 #include "panels/common/indicators.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
+#include "panels/common/sample_loop.h"
 #include "panels/common/tool_windows.h"
 #include "panels/multifunction/frmTSR63118.h"
 #include "platform/clock/clock.h"
@@ -334,6 +335,8 @@ void frm63118INTR::cmdAbort1_Click() {
 void frm63118INTR::cmdRunCase1_Click() {
     using panels::ColorOff;
     using panels::Paint;
+    // The test holds the link: an Exit meanwhile waits for it to end.
+    panels::LoopScope test;
 
     for (int i = 0; i <= 5; ++i) Paint(ShpIndrd[i], ColorOff());
     for (int i = 0; i <= 3; ++i) Paint(ShpALSCompare[i], ColorOff());

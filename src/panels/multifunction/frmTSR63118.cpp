@@ -50,3 +50,8 @@ void frmTSR63118::lblOffset_DblClick() {
 void frmTSR63118::ShowInterruptWindow() {
     frm63118INTR::Default().Show();
 }
+
+void frmTSR63118::StopLoopsForExit() {
+    MultiFunctionWindow::StopLoopsForExit();
+    if (forms::IsLoaded<frm63118INTR>()) frm63118INTR::Default().CaseTestAbort = true;
+}

@@ -18,4 +18,8 @@ public:
     void lblOffset_DblClick();
     // Shows the interrupt development window (built on first use).
     void ShowInterruptWindow() override;
+
+protected:
+    // Exit also stops the interrupt window's test, which runs on this window's registers.
+    void StopLoopsForExit() override;
 };

@@ -7,6 +7,7 @@
 #include "panels/common/option_queue.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/tool_windows.h"
+#include "panels/common/window_handlers.h"
 #include "panels/multifunction/multifunction_window.h"
 #include "platform/forms/convert.h"
 #include "platform/forms/dialogs.h"
@@ -88,15 +89,7 @@ uint8_t MultiFunctionWindow::Sample_PortB() {
 }
 
 void MultiFunctionWindow::cmdSampleInterrupt_Click() {
-    const uint8_t portB = Sample_PortB();
-    // Bit 7 low: the chip asserts its interrupt output.
-    if (portB >= 128) {
-        Paint(ShpINTexternal, ColorOff());
-        PanelState().IntPinAsserted = false;
-    } else {
-        Paint(ShpINTexternal, ColorFail());
-        PanelState().IntPinAsserted = true;
-    }
+    SampleInterruptPin(ShpINTexternal);
     Blink(Frame2->ShpIndrd[9]);
 }
 

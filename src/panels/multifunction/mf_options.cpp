@@ -1,5 +1,5 @@
 // The option handlers of the multi-function window: each owns a bit field of register 0 or 1
-// (the field table is mf_registers), updates the register image, its hex box and the derived
+// (the field table is mf_protocol), updates the register image, its hex box and the derived
 // settings, and writes the register at once or queues it for a running loop.
 #include <QPalette>
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "panels/common/tool_windows.h"
 #include "panels/multifunction/multifunction_window.h"
 #include "platform/forms/convert.h"
+#include "platform/forms/verdict.h"
 #include "plot/modwaveform_als.h"
 
 namespace panels::mf {
@@ -417,17 +418,7 @@ void MultiFunctionWindow::OptTimeBase_Click(int) {
 }
 
 void MultiFunctionWindow::showCommTest(bool good) {
-    QPalette pal = LblCommTest->palette();
-    if (good) {
-        pal.setColor(QPalette::Window, QColor(0, 128, 0));
-        pal.setColor(QPalette::WindowText, palette().color(QPalette::ButtonText));
-        LblCommTest->setText(QStringLiteral("Good"));
-    } else {
-        pal.setColor(QPalette::Window, QColor(255, 0, 0));
-        pal.setColor(QPalette::WindowText, QColor(255, 255, 255));
-        LblCommTest->setText(QStringLiteral("Fail"));
-    }
-    LblCommTest->setPalette(pal);
+    forms::PaintVerdict(LblCommTest, good);
 }
 
 void MultiFunctionWindow::OptMode_Click(int Index) {

@@ -12,7 +12,6 @@
 namespace panels::mf {
 
 namespace {
-constexpr uint8_t kSyncCommand = 0x80;
 constexpr uint8_t kFlagBit = 0x04;
 
 // After a read of register 0 the reply's byte 1 holds the interrupt flag alone.

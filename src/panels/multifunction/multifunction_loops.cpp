@@ -9,6 +9,7 @@
 #include "panels/common/measurement_file.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/sample_loop.h"
+#include "panels/common/window_handlers.h"
 #include "panels/multifunction/multifunction_window.h"
 #include "platform/clock/clock.h"
 #include "platform/forms/convert.h"
@@ -128,6 +129,7 @@ public:
             if (P.OnceMode) {
                 w_.cmdSetCommand_Click();
                 Messages();
+                if (ExitPending()) return;
             }
             if (P.ExternalTiming && w_.ChkEOC1.Value(0) == 1) {
                 sleepBox(w_.txtSync1Delay[0]);
@@ -237,6 +239,8 @@ public:
             if (forms::Val(w_.Chart->txtScale->text()) < P.PeakReading * 1.15) {
                 w_.Chart->cmdAutoScale_Click();
                 Messages();
+                // The re-scale restarted the run: this pass ends here.
+                if (RestartPending()) return;
             }
             if (P.CurrentReading > 10 && forms::Val(w_.Chart->txtScale->text()) * 0.1 > P.PeakReading) {
                 w_.Chart->cmdAutoScale_Click();
@@ -251,6 +255,9 @@ public:
         w_.cmdStopData->setVisible(false);
         w_.cmdCollectData->setText(QStringLiteral("Collect Data Graphical Real Time Data"));
     }
+
+    // The chip's own end of a run follows the buttons the skeleton gave back.
+    void AfterRun() override { w_.EndOfRun(); }
 
     forms::PictureBox& Chart() override { return *w_.Picture1; }
 
@@ -306,6 +313,8 @@ public:
             w_.lblLoop_Count->setText(forms::Str(P.SampleCount - 10));
         }
         Messages();
+        // An Exit in that yield: no more transfers, the loop gives the link back.
+        if (ExitPending()) return;
         if (P.CoverGlassMode) {
             // The cover-glass reading is stored below, once it is measured.
         } else if (P.ProxIrMode) {
@@ -323,6 +332,7 @@ public:
             currentSample() = forms::CLng(P.CoverLux).value_or(currentSample());
         }
         Messages();
+        if (ExitPending()) return;
         if (w_.ChkSampleInt->Value() == 1) {
             w_.cmdSampleInterrupt_Click();
             Messages();
@@ -353,8 +363,6 @@ private:
 void MultiFunctionWindow::cmdCollectData_Click() {
     CollectStepsMf steps(*this);
     RunCollection(steps);
-    // The chip's own end of a run follows the buttons the skeleton gave back.
-    EndOfRun();
 }
 
 void MultiFunctionWindow::EndOfRun() {
@@ -432,22 +440,15 @@ void MultiFunctionWindow::cmdSample_Click() {
 }
 
 void MultiFunctionWindow::cmdStopData_Click() {
-    lnk::Shared().CollectRunning = false;
-    lnk::Shared().AbortRequested = true;
-    Label18->setText(QStringLiteral("Data Collection Halted"));
-    Messages();
-    DropStopRequestWhenIdle();
+    StopData(Label18);
 }
 
 void MultiFunctionWindow::cmdEndSampling_Click() {
-    lnk::Shared().AbortRequested = true;
-    Label18->setText(QStringLiteral("Data Collection Halted"));
-    cmdStopData_Click();
+    EndSampling(Label18);
 }
 
 void MultiFunctionWindow::cmdAbort_Click() {
-    lnk::Shared().AbortRequested = true;
-    cmdAbort->setVisible(false);
+    Terminate(cmdAbort);
 }
 
 void MultiFunctionWindow::cmdClearHist_Click() {
@@ -476,39 +477,14 @@ void MultiFunctionWindow::Tmr_Integration_Timer() {
 }
 
 void MultiFunctionWindow::cmdStartRec_Click() {
-    PanelStateRec& P = PanelState();
-    if (P.SampleCount < 20) {
-        forms::MsgBox(QStringLiteral("Save More Measurements"), forms::vbOKOnly);
-        return;
-    }
-    lnk::Shared().CollectRunning = false;
-    cmdSample->setEnabled(false);
-    cmdCollectData->setEnabled(false);
-
-    const QDateTime now = MeasurementNow();
     const QString registers = QStringLiteral("Reg0:&h") + Frame2->txtRegHex[0]->text() +
                               QStringLiteral(" :Reg1 &h") + Frame2->txtRegHex[1]->text();
-    const QByteArray text =
-        MeasurementText(registers, Chart->txtInterval->text(), now, P.SampleBuf, P.SampleBuf2, P.SampleCount);
-    if (auto error = WriteMeasurementFile(txtFilePath->text(), chkAppend->Value() == 1, text)) {
-        forms::MsgBox(*error, forms::vbOKOnly);
-    } else {
-        Label18->setText(forms::Str(P.SampleCount - 10) + QStringLiteral(" Measurement set(s) written: ") +
-                         MeasurementDate(now) + QStringLiteral(" ") + MeasurementTime(now));
-    }
-    cmdCollectData->setEnabled(true);
-    cmdSample->setEnabled(true);
+    WriteRecording({txtFilePath, chkAppend, Label18, cmdCollectData, cmdSample}, registers,
+                   Chart->txtInterval->text());
 }
 
 void MultiFunctionWindow::cmdBrowse_Click() {
-    forms::FileDialogRequest request;
-    request.title = QStringLiteral("Select File For Recording");
-    request.fileName = QString();
-    request.filter =
-        QStringLiteral("All Files (*.*)|*.*|TSR6310x Data Files") + QStringLiteral("(*.txt)|*.txt");
-    request.defaultExt = QStringLiteral("*.txt");
-    CommonDialog2FileName = forms::ShowOpen(request).value_or(QString());
-    if (!CommonDialog2FileName.isEmpty()) txtFilePath->setText(CommonDialog2FileName);
+    BrowseRecording(txtFilePath, CommonDialog2FileName);
 }
 
 }  // namespace panels::mf

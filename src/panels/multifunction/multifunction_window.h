@@ -21,7 +21,7 @@
 #include "panels/common/register_panel.h"
 #include "panels/common/requests.h"
 #include "panels/common/sensor_window.h"
-#include "panels/multifunction/mf_registers.h"
+#include "panels/multifunction/mf_protocol.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/shape.h"
 #include "platform/forms/timer.h"
@@ -254,15 +254,16 @@ public:
     forms::Timer* TimerIPol = nullptr;
     forms::Timer* Tmr_Integration = nullptr;
 
+    // What a chip does when a collection has ended, after its buttons are back: the TSR63118
+    // lets the messages run 3000 times, gives Start and Exit back and powers the chip down.
+    virtual void EndOfRun();
+
 protected:
     void Form_Load() override;
     void ShowCompactView() override;
     void ShowDeveloperView() override;
     void StopLoopsForExit() override;
     void StopTimers() override;
-    // What a chip does when a collection has ended, after its buttons are back: the TSR63118
-    // lets the messages run 3000 times, gives Start and Exit back and powers the chip down.
-    virtual void EndOfRun();
 
     // The proximity offset frame of the chips that have it (after the base has built its own).
     void buildProxOffsetFrame();

@@ -30,6 +30,7 @@ struct Runtime {
     QPointer<QTimer> pendingQuit;
     bool endRequested = false;
     bool releaseHooked = false;
+    std::function<void()> unloadedHook;
 };
 
 Runtime& rt() {
@@ -141,6 +142,7 @@ void Form::finishUnload() {
     loaded_ = false;
     detail::dropLoaded(this);
     if (rt().lastActive == this) rt().lastActive = nullptr;
+    if (rt().unloadedHook && !rt().endRequested) rt().unloadedHook();
 }
 
 void Form::closeEvent(QCloseEvent* event) {
@@ -206,6 +208,10 @@ bool EndRequested() {
     return rt().endRequested;
 }
 
+void SetUnloadedHook(std::function<void()> hook) {
+    rt().unloadedHook = std::move(hook);
+}
+
 void ReleaseAll() {
     auto& r = rt();
     std::vector<QPointer<Form>> all;
@@ -223,6 +229,7 @@ void ResetRuntime() {
     r.pendingQuit = nullptr;
     r.endRequested = false;
     r.building.clear();
+    r.unloadedHook = nullptr;
 }
 
 }  // namespace forms

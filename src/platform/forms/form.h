@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <typeindex>
 #include <typeinfo>
 #include <vector>
@@ -127,6 +128,11 @@ bool UnloadAll();
 // Unload only hides and a window built by a late reference is not loaded.
 void EndProgram();
 bool EndRequested();
+
+// Runs after a window is unloaded by code or from its frame. Hiding a window does not raise
+// Qt's last-window signal the way closing it does, so the program's "nothing is shown any
+// more" check hangs here too. nullptr removes it.
+void SetUnloadedHook(std::function<void()> hook);
 
 // Frees every window object. Called when the application's event loop has finished; never
 // while a window's handler may be running.

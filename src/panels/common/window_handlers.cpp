@@ -1,0 +1,87 @@
+#include "panels/common/window_handlers.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "link/link_state.h"
+#include "panels/common/indicators.h"
+#include "panels/common/measurement_file.h"
+#include "panels/common/panel_state.h"
+#include "panels/common/requests.h"
+#include "panels/common/sample_loop.h"
+#include "panels/common/tool_windows.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/convert.h"
+#include "platform/forms/dialogs.h"
+
+namespace panels {
+
+void WriteRecording(const RecordingControls& c, const QString& registers, const QString& interval) {
+    PanelStateRec& P = PanelState();
+    if (P.SampleCount < 20) {
+        forms::MsgBox(QStringLiteral("Save More Measurements"), forms::vbOKOnly);
+        return;
+    }
+    lnk::Shared().CollectRunning = false;
+    c.sample->setEnabled(false);
+    c.collect->setEnabled(false);
+
+    const QDateTime now = MeasurementNow();
+    const QByteArray text =
+        MeasurementText(registers, interval, now, P.SampleBuf, P.SampleBuf2, P.SampleCount);
+    if (auto error = WriteMeasurementFile(c.path->text(), c.append->Value() == 1, text)) {
+        forms::MsgBox(*error, forms::vbOKOnly);
+    } else {
+        c.status->setText(forms::Str(P.SampleCount - 10) + QStringLiteral(" Measurement set(s) written: ") +
+                          MeasurementDate(now) + QStringLiteral(" ") + MeasurementTime(now));
+    }
+    c.collect->setEnabled(true);
+    c.sample->setEnabled(true);
+}
+
+void BrowseRecording(QLineEdit* path, QString& fileName) {
+    forms::FileDialogRequest request;
+    request.title = QStringLiteral("Select File For Recording");
+    request.fileName = QString();
+    request.filter =
+        QStringLiteral("All Files (*.*)|*.*|TSR6310x Data Files") + QStringLiteral("(*.txt)|*.txt");
+    request.defaultExt = QStringLiteral("*.txt");
+    fileName = forms::ShowOpen(request).value_or(QString());
+    if (!fileName.isEmpty()) path->setText(fileName);
+}
+
+void StopData(QLabel* status) {
+    lnk::Shared().CollectRunning = false;
+    lnk::Shared().AbortRequested = true;
+    status->setText(QStringLiteral("Data Collection Halted"));
+    Messages();
+    DropStopRequestWhenIdle();
+}
+
+void EndSampling(QLabel* status) {
+    lnk::Shared().AbortRequested = true;
+    status->setText(QStringLiteral("Data Collection Halted"));
+    StopData(status);
+}
+
+void Terminate(QPushButton* button) {
+    lnk::Shared().AbortRequested = true;
+    button->setVisible(false);
+}
+
+void SampleInterruptPin(forms::Shape* pin) {
+    WrapOpen();
+    const uint8_t portB = GpioExchange();
+    WrapClose();
+    // Bit 7 low: the chip asserts its interrupt output.
+    if (portB >= 128) {
+        Paint(pin, ColorOff());
+        PanelState().IntPinAsserted = false;
+    } else {
+        Paint(pin, ColorFail());
+        PanelState().IntPinAsserted = true;
+    }
+}
+
+}  // namespace panels

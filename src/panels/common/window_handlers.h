@@ -1,0 +1,48 @@
+// The handlers every sensor window has in the same shape: the recording frame ("Write to Disk",
+// "Browse"), the stop and terminate buttons, and the interrupt pin sampled through the GPIO
+// window. A window passes its own controls; the texts and the order of the steps are here.
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace forms {
+class CheckBox;
+class Shape;
+}  // namespace forms
+
+namespace panels {
+
+// The recording frame and the buttons a write disables while it runs.
+struct RecordingControls {
+    QLineEdit* path = nullptr;
+    forms::CheckBox* append = nullptr;
+    QLabel* status = nullptr;  // the window's status line
+    QPushButton* collect = nullptr;
+    QPushButton* sample = nullptr;
+};
+
+// "Write to Disk": at least 20 samples, the running collection stopped, the measurement file
+// written (appended when the box is checked) with the window's register text and interval, and
+// the count and time on the status line; an error shows the system's text.
+void WriteRecording(const RecordingControls& c, const QString& registers, const QString& interval);
+// "Browse": the file dialog for the recording path; a chosen name goes into the path box and
+// into fileName (the common dialog's FileName), a cancel leaves both.
+void BrowseRecording(QLineEdit* path, QString& fileName);
+
+// "Stop  Data Acquisition": both loops told to stop, "Data Collection Halted", one yield; a stop
+// with nothing running lapses at once.
+void StopData(QLabel* status);
+// "Stop" of the sampling frame: the sample loop told to stop, the status line, then StopData.
+void EndSampling(QLabel* status);
+// "Terminate": the sample loop told to stop; its own button hidden.
+void Terminate(QPushButton* button);
+
+// The interrupt output through the GPIO window's exchange (port B bit 7, low = asserted): the pin
+// shape black or light red, and IntPinAsserted.
+void SampleInterruptPin(forms::Shape* pin);
+
+}  // namespace panels
