@@ -192,7 +192,8 @@ QWidget* frmI2C_General::buildSideColumn() {
     Label6[1] = new QLabel(QStringLiteral("Read Adr"));
     txtActualWrtAddress = forms::MakeEdit({}, QString(), 44, QStringLiteral("Actual I2C Write Address"));
     txtActualReadAddress = forms::MakeEdit({}, QString(), 44, QStringLiteral("Actual I2C Read Address"));
-    cmdTestComm = forms::MakeButton({}, QStringLiteral("Test"), QStringLiteral("Click to test Communications"));
+    cmdTestComm =
+        forms::MakeButton({}, QStringLiteral("Test"), QStringLiteral("Click to test Communications"));
     lblCommTest = new QLabel;
     lblCommTest->setAutoFillBackground(true);
     lblCommTest->setMinimumWidth(44);
@@ -222,7 +223,8 @@ QWidget* frmI2C_General::buildSideColumn() {
     FRGEN = new QGroupBox(QStringLiteral("Single Byte Transfer User Panel"));
     auto* sg = new QGridLayout(FRGEN);
     Label4 = new QLabel(QStringLiteral("Device Register Address"));
-    txtUserRegAdr = forms::MakeEdit({}, QStringLiteral("00"), 44,
+    txtUserRegAdr =
+        forms::MakeEdit({}, QStringLiteral("00"), 44,
                         QStringLiteral("Sets Device Register Accessed for Writes and Reads in Single Byte "
                                        "Transfer User Panel"));
     sg->addWidget(Label4, 0, 0, 1, 6);
@@ -238,8 +240,8 @@ QWidget* frmI2C_General::buildSideColumn() {
         sg->addWidget(txtsbwr[k], 3, 2 * k);
         sg->addWidget(Shape2[k], 3, 2 * k + 1);
     }
-    cmdRead =
-        forms::MakeButton({}, QStringLiteral("READ"), QStringLiteral("Reads Address in Device Register Address Text Box"));
+    cmdRead = forms::MakeButton({}, QStringLiteral("READ"),
+                                QStringLiteral("Reads Address in Device Register Address Text Box"));
     txtReadByte = forms::MakeEdit({}, QStringLiteral("--"), 44);
     Shape2[2] = forms::MakeShape(QStringLiteral("Shape2_2"));
     sg->addWidget(cmdRead, 2, 4, 1, 2);
@@ -255,11 +257,12 @@ QWidget* frmI2C_General::buildSideColumn() {
 
     // Row buttons.
     cmdReadRegs = forms::MakeButton({}, QStringLiteral("Read All Active   Registers"),
-                         QStringLiteral("Performs Single Byte Reads on all Registers"));
-    Command7 = forms::MakeButton({}, QStringLiteral("Set Write Data = Read Data "),
-                      QStringLiteral("Moves Active Device Registers  Read Data Into Associated Write Boxes"));
+                                    QStringLiteral("Performs Single Byte Reads on all Registers"));
+    Command7 = forms::MakeButton(
+        {}, QStringLiteral("Set Write Data = Read Data "),
+        QStringLiteral("Moves Active Device Registers  Read Data Into Associated Write Boxes"));
     cmdwriteAll = forms::MakeButton({}, QStringLiteral("Write All Active  Registers"),
-                         QStringLiteral("Performs Single Byte Writes  on all Registers"));
+                                    QStringLiteral("Performs Single Byte Writes  on all Registers"));
     v->addWidget(cmdReadRegs);
     v->addWidget(Command7);
     v->addWidget(cmdwriteAll);
@@ -271,11 +274,13 @@ QWidget* frmI2C_General::buildSideColumn() {
     lblUSBConnect = new QLabel(QStringLiteral("Manual User Connect"));
     ChKManUsbConn = new forms::CheckBox(QStringLiteral("Manual USB Connect / Disconnect"));
     ChKManUsbConn->setToolTip(QStringLiteral("Check to disable automatic open / closing of USB connection."));
-    cmdUSBConnect =
-        forms::MakeButton({}, QStringLiteral("USB Connect"), QStringLiteral("Connect and leave USB connection open."));
-    cmdUSBDisconnect = forms::MakeButton({}, QStringLiteral("USB Disconnect"), QStringLiteral("Close USB Connection."));
-    cbSend = forms::MakeButton({}, QStringLiteral("Send All"),
-                    QStringLiteral("Updates all writable registers and samples internal registers."));
+    cmdUSBConnect = forms::MakeButton({}, QStringLiteral("USB Connect"),
+                                      QStringLiteral("Connect and leave USB connection open."));
+    cmdUSBDisconnect =
+        forms::MakeButton({}, QStringLiteral("USB Disconnect"), QStringLiteral("Close USB Connection."));
+    cbSend =
+        forms::MakeButton({}, QStringLiteral("Send All"),
+                          QStringLiteral("Updates all writable registers and samples internal registers."));
     cbReset = forms::MakeButton({}, QStringLiteral("Reset"), QStringLiteral("Reset Procedure"));
     Command1 = forms::MakeButton({}, QString());
     Command1->setVisible(false);

@@ -143,6 +143,11 @@ int main(int argc, char** argv) {
         w.move(0, 0);
         w.raise();
         settle(600);
+        if (qEnvironmentVariableIsSet("SHOTS_DEBUG"))
+            for (QWidget* c : w.findChildren<QWidget*>())
+                if (c->isVisibleTo(&w) && c->sizeHint().width() > 500)
+                    std::printf("  wide %s %s %d\n", c->metaObject()->className(), qPrintable(c->objectName()),
+                                c->sizeHint().width());
         const QString file = out + QStringLiteral("/") + QString::fromLatin1(s.name) + suffix;
         QGuiApplication::primaryScreen()->grabWindow(0).save(file);
         std::printf("%s: window %dx%d, hint %dx%d, min %dx%d\n", qPrintable(file), w.frameGeometry().width(),

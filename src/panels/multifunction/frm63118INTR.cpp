@@ -50,8 +50,8 @@ frm63118INTR::frm63118INTR() {
 
     // Case 1: Setting Threshold.
     Frame1 = forms::MakeGroup(QStringLiteral("Frame1"), QStringLiteral("Case 1: Setting Threshold"));
-    txtIHigh =
-        editBox(QStringLiteral("txtIHigh"), QStringLiteral("25000"), QStringLiteral("High Proximity Threshold"));
+    txtIHigh = editBox(QStringLiteral("txtIHigh"), QStringLiteral("25000"),
+                       QStringLiteral("High Proximity Threshold"));
     txtILow =
         editBox(QStringLiteral("txtILow"), QStringLiteral("1499"), QStringLiteral("Low Proximity Threshold"));
     txtLuxThreshold = editBox(QStringLiteral("txtLuxThreshold"), QStringLiteral("1000"));
@@ -73,10 +73,10 @@ frm63118INTR::frm63118INTR() {
         auto* g = new QGridLayout(Frame2);
         for (int i = 0; i < 3; ++i) {
             cmdRecordLux.add(i, forms::MakeButton(QStringLiteral("cmdRecordLux_%1").arg(i),
-                                       QStringLiteral("Record Lux%1").arg(i + 1)));
+                                                  QStringLiteral("Record Lux%1").arg(i + 1)));
             lblLux1.add(i, valueLabel(QStringLiteral("lblLux1_%1").arg(i), QStringLiteral("000000")));
             mcdRecordProx.add(i, forms::MakeButton(QStringLiteral("mcdRecordProx_%1").arg(i),
-                                        QStringLiteral("Record Prox%1").arg(i + 1)));
+                                                   QStringLiteral("Record Prox%1").arg(i + 1)));
             Label2.add(i, valueLabel(QStringLiteral("Label2_%1").arg(i), QStringLiteral("00000")));
             g->addWidget(cmdRecordLux[i], i, 0);
             g->addWidget(lblLux1[i], i, 1);
@@ -119,9 +119,9 @@ frm63118INTR::frm63118INTR() {
     // Calculate Case.
     Frame5 = forms::MakeGroup(QStringLiteral("Frame5"), QStringLiteral("Calculate Case"));
     cmdRunCase1 = forms::MakeButton(QStringLiteral("cmdRunCase1"), QStringLiteral("Execute"),
-                         QStringLiteral("Click Here to start Interrupt Sequence"));
+                                    QStringLiteral("Click Here to start Interrupt Sequence"));
     cmdAbort1 = forms::MakeButton(QStringLiteral("cmdAbort1"), QStringLiteral("Abort"),
-                       QStringLiteral("Stops Execution of Interrupt Sequence"));
+                                  QStringLiteral("Stops Execution of Interrupt Sequence"));
     lblMessage = forms::MakeLabel(QStringLiteral("lblMessage"), QString());
     const char* steps[6] = {"Wait for High Interrupt, Then Record  ALS @ 0 mm:",  "High Interrupt Cleared",
                             "Wait for Low Interrupt, Then Record ALS @ Low Int:", "Received Interrupt Low ",
@@ -145,7 +145,8 @@ frm63118INTR::frm63118INTR() {
         g->addWidget(forms::MakeLabel({}, QStringLiteral("Low Interrupt  Readings")), 1, 3);
         for (int i = 0; i < 6; ++i) {
             ShpIndrd.add(i, forms::MakeShape(QStringLiteral("ShpIndrd_%1").arg(i)));
-            Label4.add(i, forms::MakeLabel(QStringLiteral("Label4_%1").arg(i), QString::fromLatin1(steps[i])));
+            Label4.add(i,
+                       forms::MakeLabel(QStringLiteral("Label4_%1").arg(i), QString::fromLatin1(steps[i])));
             g->addWidget(ShpIndrd[i], 2 + i, 0);
             g->addWidget(Label4[i], 2 + i, 1);
         }
@@ -173,7 +174,8 @@ frm63118INTR::frm63118INTR() {
         g->addWidget(txtDeltaADC, 2, 1);
         for (int i = 0; i < 4; ++i) {
             ShpALSCompare.add(i, forms::MakeShape(QStringLiteral("ShpALSCompare_%1").arg(i)));
-            Label8.add(i, forms::MakeLabel(QStringLiteral("Label8_%1").arg(i), QString::fromLatin1(compare[i])));
+            Label8.add(i,
+                       forms::MakeLabel(QStringLiteral("Label8_%1").arg(i), QString::fromLatin1(compare[i])));
             auto* row = new QHBoxLayout;
             row->addWidget(ShpALSCompare[i]);
             row->addWidget(Label8[i]);
@@ -183,7 +185,8 @@ frm63118INTR::frm63118INTR() {
         g->addWidget(forms::MakeLabel({}, QStringLiteral("ALS @ 0mm  |  User Limit")), 4, 0, 1, 2);
         g->addWidget(forms::MakeLabel({}, QStringLiteral("ALS @ 0mm   | ALS @ Low Int")), 4, 2, 1, 2);
         g->addWidget(forms::MakeLabel({}, QStringLiteral("Prox @ Low Intr |  Prox After Delay")), 6, 0, 1, 2);
-        g->addWidget(forms::MakeLabel({}, QStringLiteral("Measured Delta Prox |  User Delta Prox  ADC")), 6, 2, 1, 2);
+        g->addWidget(forms::MakeLabel({}, QStringLiteral("Measured Delta Prox |  User Delta Prox  ADC")), 6,
+                     2, 1, 2);
         for (int i = 0; i < 4; ++i) {
             lblCase21.add(i, valueLabel(QStringLiteral("lblCase21_%1").arg(i), QString()));
             lblCase22_Delta.add(i, valueLabel(QStringLiteral("lblCase22_Delta_%1").arg(i), QString()));

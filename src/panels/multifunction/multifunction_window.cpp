@@ -8,6 +8,7 @@
 #include "panels/common/events.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/sample_loop.h"
+#include "platform/forms/screen_fit.h"
 #include "platform/forms/widgets.h"
 
 namespace panels::mf {
@@ -50,11 +51,23 @@ void plainOptions(forms::OptionArray& arr, const QString& name,
 MultiFunctionWindow::MultiFunctionWindow(const MultiFunctionChip& chip) : chip_(chip) {
     setWindowTitle(chip_.layoutCaption);
     buildControls();
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(4, 4, 4, 4);
-    outer->addWidget(buildLayout());
+    forms::SetScrollingContent(this, buildLayout());
     if (chip_.proxOffset) buildProxOffsetFrame();
+    declareViews();
     wireHandlers();
+}
+
+void MultiFunctionWindow::declareViews() {
+    // The controls the developer view adds to the compact one.
+    std::vector<QWidget*> developerOnly = {
+        FrmDevice,   Frame2,      Frame3,        Frame4,      Frame5,      Frame8,        Frame9,
+        Frame11,     frmTimeBase, frmDataRecord, OptITime[2], OptITime[3], cmdSetCommand, cmdSetControl,
+        cmdRead_All, cmdRead_ADC, cmdReadTB,     cmdSync,     cmdProx_IR};
+    for (int i : chip_.developerOnlyOperations)
+        if (OptMeasure.Exists(i)) developerOnly.push_back(OptMeasure[i]);
+    ViewSet compact{{}, developerOnly};
+    compact.hide.insert(compact.hide.end(), {cmdIntr1, Frame10, txtReading3, txtReading2, Label17});
+    setViews(std::move(compact), ViewSet{developerOnly, {cmdIntr1, Frame10}});
 }
 
 void MultiFunctionWindow::buildControls() {
@@ -133,17 +146,18 @@ void MultiFunctionWindow::buildControls() {
     cmdALS_IR = MakeButton(QStringLiteral("cmdALS_IR"), QStringLiteral("ALS && IR"));
     cmdProx_IR = MakeButton(QStringLiteral("cmdProx_IR"), QStringLiteral("Prox-IR"));
     cmdSync = MakeButton(QStringLiteral("cmdSync"), QStringLiteral("Send Sync"),
-                     QStringLiteral("Send Start Integration to ADC. Used when in External Timing"));
+                         QStringLiteral("Send Start Integration to ADC. Used when in External Timing"));
     const QString adcTip = QStringLiteral("Reads ADC and Integration Value and displays their hex value.");
     cmdReadTB = MakeButton(QStringLiteral("cmdReadTB"), QStringLiteral("Read T.B."), adcTip);
     cmdRead_ADC = MakeButton(QStringLiteral("cmdRead_ADC"), QStringLiteral("Read ADC "), adcTip);
-    cmdRead_All = MakeButton(QStringLiteral("cmdRead_All"), QStringLiteral("Read Regs r0-r1"),
+    cmdRead_All = MakeButton(
+        QStringLiteral("cmdRead_All"), QStringLiteral("Read Regs r0-r1"),
         QStringLiteral(
             "Read back the hex value of the Command, Control and Interrupt  High / Low Limit Registers"));
     cmdSetControl = MakeButton(QStringLiteral("cmdSetControl"), QStringLiteral("Write Configuration  r1"),
-                           QStringLiteral("Reads Command Register to the device."));
+                               QStringLiteral("Reads Command Register to the device."));
     cmdSetCommand = MakeButton(QStringLiteral("cmdSetCommand"), QStringLiteral("Write Operation r0"),
-                           QStringLiteral("Write the Command Register to the Device"));
+                               QStringLiteral("Write the Command Register to the Device"));
     ShpOVRange.add(0, MakeShape(QStringLiteral("ShpOVRange_0")));
     ShpOVRange.add(1, MakeShape(QStringLiteral("ShpOVRange_1")));
     Label39 = MakeLabel(QStringLiteral("Label39"), QStringLiteral("Over Range   V"));
@@ -172,16 +186,18 @@ void MultiFunctionWindow::buildControls() {
     txtIHigh = MakeEdit(QStringLiteral("txtIHigh"), QString(), 60);
     txtIHigh->setToolTip(QStringLiteral(
         "Enter Decimal value 1-65535 for Interrupt High Threshold, click write to update device."));
-    cmdReadILimits = MakeButton(QStringLiteral("cmdReadILimits"), QStringLiteral("Read"),
-                            QStringLiteral("Click here to read Interrupt Threshold Registers in the device"));
+    cmdReadILimits =
+        MakeButton(QStringLiteral("cmdReadILimits"), QStringLiteral("Read"),
+                   QStringLiteral("Click here to read Interrupt Threshold Registers in the device"));
     cmdWrtILimits =
         MakeButton(QStringLiteral("cmdWrtILimits"), QStringLiteral("Write"),
-               QStringLiteral("Click here to update Interrupt Threshold Registers in the device."));
-    cmdSampleIIIntr = MakeButton(QStringLiteral("cmdSampleIIIntr"), QStringLiteral("Read / Clear I-Status"),
+                   QStringLiteral("Click here to update Interrupt Threshold Registers in the device."));
+    cmdSampleIIIntr = MakeButton(
+        QStringLiteral("cmdSampleIIIntr"), QStringLiteral("Read / Clear I-Status"),
         QStringLiteral(
             "Reads Register 0 and checks bit 2 for Interrupt Status. Click twice to verify Interrupt Clear"));
-    cmdSampleInterrupt =
-        MakeButton(QStringLiteral("cmdSampleInterrupt"), QStringLiteral("Sample  Ext. Interrupt Pin"), chip_.pinToolTip);
+    cmdSampleInterrupt = MakeButton(QStringLiteral("cmdSampleInterrupt"),
+                                    QStringLiteral("Sample  Ext. Interrupt Pin"), chip_.pinToolTip);
     ShpINTexternal = MakeShape(QStringLiteral("ShpINTexternal"));
     Frame2->ShpIndrd.add(9, MakeShape(QStringLiteral("ShpIndrd_9")));
     Frame2->ShpIndrd.add(10, MakeShape(QStringLiteral("ShpIndrd_10")));
@@ -224,9 +240,9 @@ void MultiFunctionWindow::buildControls() {
     Frame3 = MakeGroup(QStringLiteral("Frame3"), QStringLiteral("Loop On Measurement"));
     cmdSample = MakeButton(QStringLiteral("cmdSample"), QStringLiteral("Start"));
     cmdEndSampling = MakeButton(QStringLiteral("cmdEndSampling"), QStringLiteral("Stop"),
-                            QStringLiteral("Stops the Timed Sampling Operation."));
+                                QStringLiteral("Stops the Timed Sampling Operation."));
     cmdAbort = MakeButton(QStringLiteral("cmdAbort"), QStringLiteral("Terminate"),
-                      QStringLiteral("Click this button to immediately stop automatic execuition."));
+                          QStringLiteral("Click this button to immediately stop automatic execuition."));
     cmdClearHist = MakeButton(QStringLiteral("cmdClearHist"), QStringLiteral("Clear"));
     txtSampling_Delay = MakeEdit(QStringLiteral("txtSampling_Delay"), QStringLiteral("100"), 50);
     Label9_0 = MakeLabel(QStringLiteral("Label9_0"), QStringLiteral("Integration Time"));
@@ -289,7 +305,7 @@ void MultiFunctionWindow::buildControls() {
         lblCoverRdgs[i]->setFrameShape(QFrame::Panel);
     }
     lblCoverlimits = MakeLabel(QStringLiteral("lblCoverlimits"),
-                           QStringLiteral("Lux_Rdg = Lux_raw *  XX   * SQRT (ALS Cnt / IR_Cnt)"));
+                               QStringLiteral("Lux_Rdg = Lux_raw *  XX   * SQRT (ALS Cnt / IR_Cnt)"));
     {
         auto* g = new QGridLayout(Frame12);
         g->addWidget(lblCoverlimits, 0, 0, 1, 5);
@@ -320,7 +336,8 @@ void MultiFunctionWindow::buildControls() {
     Label36 = MakeLabel(QStringLiteral("Label36"), QStringLiteral("AD Count"));
     txtADCRaw = MakeEdit(QStringLiteral("txtADCRaw"), QString(), 70);
     FrmMeasureDetails = MakeGroup(QStringLiteral("FrmMeasureDetails"), QString());
-    for (int i = 0; i < 8; ++i) txtADMax.add(i, MakeEdit(QStringLiteral("txtADMax_%1").arg(i), QString(), 60));
+    for (int i = 0; i < 8; ++i)
+        txtADMax.add(i, MakeEdit(QStringLiteral("txtADMax_%1").arg(i), QString(), 60));
     {
         auto* g = new QGridLayout(FrmMeasureDetails);
         const char* names[4] = {"AD Maximum:", "AD Minimum:", "Every 25 Rdgs:", "Intr High Low:"};
@@ -357,7 +374,8 @@ void MultiFunctionWindow::buildControls() {
     }
     frmGraph = MakeGroup(QStringLiteral("frmGraph"), QStringLiteral("Graph Option Select"));
     plainOptions(OptGraph, QStringLiteral("OptGraph"), {{0, "Count"}}, frmGraph, new QHBoxLayout(frmGraph));
-    cmdCollectData = MakeButton(QStringLiteral("cmdCollectData"), QStringLiteral("Collect / Graph Real Time Data"));
+    cmdCollectData =
+        MakeButton(QStringLiteral("cmdCollectData"), QStringLiteral("Collect / Graph Real Time Data"));
     cmdStopData = MakeButton(QStringLiteral("cmdStopData"), QStringLiteral("Stop  Data Acquisition"));
     cmdStopData->setVisible(false);
     cmdIntr1 = MakeButton(QStringLiteral("cmdIntr1"), QStringLiteral("Interrupt Batch"));
@@ -432,14 +450,18 @@ QWidget* MultiFunctionWindow::buildLayout() {
     auto* cols = new QHBoxLayout(body);
     cols->setContentsMargins(0, 0, 0, 0);
 
+    // Three columns: the options, the registers with the developer's tools, the chart with the
+    // collection. The developer view's extra option frames go beside the register tools, where
+    // the middle column has room, so that no column is taller than the chart's.
     auto* left = new QVBoxLayout;
     {
         auto* l = new QVBoxLayout(Frame1);
-        for (QWidget* w :
-             {static_cast<QWidget*>(frmMeasure), static_cast<QWidget*>(frItime),
-              static_cast<QWidget*>(Frame5), static_cast<QWidget*>(Frame4), static_cast<QWidget*>(Frame8),
-              static_cast<QWidget*>(Frame13), static_cast<QWidget*>(Frame15)})
-            l->addWidget(w);
+        l->addWidget(frmMeasure);
+        l->addWidget(frItime);
+        auto* modes = new QHBoxLayout;
+        modes->addWidget(Frame13);
+        modes->addWidget(Frame15);
+        l->addLayout(modes);
         auto* a = new QVBoxLayout(frmadccontrol);
         a->setContentsMargins(2, 2, 2, 2);
         a->addWidget(frGain);
@@ -453,7 +475,7 @@ QWidget* MultiFunctionWindow::buildLayout() {
     modeRow->addWidget(frmMode);
     modeRow->addWidget(ChkCover);
     left->addLayout(modeRow);
-    left->addStretch();
+    left->addStretch(1);
 
     auto* middle = new QVBoxLayout;
     middle->addWidget(Frame2);
@@ -461,13 +483,18 @@ QWidget* MultiFunctionWindow::buildLayout() {
     devRow->addWidget(FrmDevice);
     devRow->addWidget(Frame11);
     middle->addLayout(devRow);
+    auto* timingRow = new QHBoxLayout;
+    timingRow->addWidget(Frame5);
+    timingRow->addWidget(Frame4);
+    timingRow->addWidget(Frame8);
+    middle->addLayout(timingRow);
     middle->addWidget(Frame3);
     auto* proxRow = new QHBoxLayout;
     proxRow->addWidget(Frame9);
     proxRow->addWidget(Frame10);
     middle->addLayout(proxRow);
     middle->addWidget(Frame14);
-    middle->addStretch();
+    middle->addStretch(1);
 
     auto* right = new QVBoxLayout;
     right->addWidget(Picture2);
@@ -526,11 +553,17 @@ QWidget* MultiFunctionWindow::buildLayout() {
     status->addWidget(cmdIntr1);
     status->addWidget(Command4);
     right->addLayout(status);
-    right->addStretch();
+    right->addStretch(1);
 
     cols->addLayout(left);
     cols->addLayout(middle);
     cols->addLayout(right);
+    // Option frames hold one or two rows of buttons: narrow margins keep the columns short.
+    for (QGroupBox* g : body->findChildren<QGroupBox*>())
+        if (g != Frame2 && g->layout()) {
+            g->layout()->setContentsMargins(6, 2, 6, 2);
+            g->layout()->setSpacing(4);
+        }
     return body;
 }
 

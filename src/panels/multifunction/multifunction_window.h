@@ -256,8 +256,6 @@ public:
 
 protected:
     void Form_Load() override;
-    void ShowCompactView() override;
-    void ShowDeveloperView() override;
     void StopLoopsForExit() override;
     void StopTimers() override;
     // What a chip does when a collection has ended, after its buttons are back: the TSR63118
@@ -271,6 +269,7 @@ private:
     void buildControls();
     void wireHandlers();
     QWidget* buildLayout();
+    void declareViews();
 
     // "Show register r": RegShadow(r) in its write box.
     void showRegister(int r);

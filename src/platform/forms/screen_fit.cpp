@@ -1,6 +1,7 @@
 #include "platform/forms/screen_fit.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -58,6 +59,10 @@ QSize RoomOnScreen(const QWidget* window) {
 
 void FitToScreen(QWidget* window) {
     const QSize room = RoomOnScreen(window);
+    // Controls shown or hidden while the window was hidden leave their layouts' cached sizes
+    // stale; the hint must be that of what the window shows now.
+    for (QWidget* c : window->findChildren<QWidget*>()) c->updateGeometry();
+    for (QLayout* l : window->findChildren<QLayout*>()) l->invalidate();
     QSize want = window->sizeHint().expandedTo(window->minimumSizeHint());
     // A content taller than the room gets a vertical scroll bar, which takes width of its own.
     const int bar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
