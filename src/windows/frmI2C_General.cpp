@@ -15,6 +15,7 @@
 #include "platform/forms/convert.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/doevents.h"
+#include "platform/forms/screen_fit.h"
 #include "platform/forms/widgets.h"
 #include "plot/modwaveform_als.h"
 #include "windows/frmAbout2.h"
@@ -101,9 +102,13 @@ frmI2C_General::frmI2C_General() {
     buildMenus();
     wireRegisterPanel();
 
-    // Large enough for the whole panel where the screen allows.
-    resize(std::min(1200, pbinner->width() + bar + 4),
-           std::min(820, pbinner->height() + kStripTw / kTw + bar + 4));
+    // Large enough for the whole panel where the screen allows; the scroll bars reach the rest.
+    // The menu bar above the client area comes on top of the panel.
+    mainLayout_->activate();
+    const QSize chrome = size() - client_->size();
+    const QSize room = forms::RoomOnScreen(this);
+    resize(std::min(room.width(), pbinner->width() + bar + 4 + chrome.width()),
+           std::min(room.height(), pbinner->height() + kStripTw / kTw + bar + 4 + chrome.height()));
     mainLayout_->activate();
     client_->installEventFilter(this);
     // A hidden window gets no resize event until it is shown; lay it out now.

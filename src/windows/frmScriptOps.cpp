@@ -19,6 +19,7 @@
 #include "platform/forms/convert.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/doevents.h"
+#include "platform/forms/screen_fit.h"
 #include "platform/forms/widgets.h"
 #include "windows/frmI2C_General.h"
 
@@ -277,7 +278,8 @@ frmScriptOps::frmScriptOps() {
 
     int width = 24;
     for (int w : kColumnWidths) width += w;
-    resize(width + 2 * 100 / kTw + 20, 600);
+    const QSize room = forms::RoomOnScreen(this);
+    resize(std::min(room.width(), width + 2 * 100 / kTw + 20), std::min(room.height(), 600));
     layoutChildren();
 }
 

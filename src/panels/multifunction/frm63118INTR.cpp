@@ -14,6 +14,7 @@
 #include "panels/multifunction/frmTSR63118.h"
 #include "platform/clock/clock.h"
 #include "platform/forms/convert.h"
+#include "platform/forms/screen_fit.h"
 #include "platform/forms/widgets.h"
 
 namespace {
@@ -195,7 +196,8 @@ frm63118INTR::frm63118INTR() {
         }
     }
 
-    auto* cols = new QHBoxLayout(this);
+    auto* body = new QWidget;
+    auto* cols = new QHBoxLayout(body);
     auto* left = new QVBoxLayout;
     left->addWidget(Frame1);
     left->addWidget(Frame2);
@@ -208,6 +210,7 @@ frm63118INTR::frm63118INTR() {
     right->addStretch();
     cols->addLayout(left);
     cols->addLayout(right);
+    forms::SetScrollingContent(this, body);
 
     // The layout's selection (no handler runs for it).
     OptResolution.setValue(1, true);

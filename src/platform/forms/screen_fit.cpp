@@ -53,7 +53,6 @@ QSize RoomOnScreen(const QWidget* window) {
     QSize frame(kFrameWidthGuess, kFrameHeightGuess);
     if (window->isVisible() && window->frameGeometry() != window->geometry())
         frame = window->frameGeometry().size() - window->geometry().size();
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) frame = {0, 0};
     return screenOf(window)->availableGeometry().size() - frame;
 }
 
