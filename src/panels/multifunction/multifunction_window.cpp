@@ -528,17 +528,21 @@ QWidget* MultiFunctionWindow::buildLayout() {
         right->addLayout(readings);
     }
     right->addWidget(fraLimits);
+    // The collection's controls change captions and trade places while a run lasts: each has
+    // room for its longest text and keeps its room while hidden, so nothing moves under the
+    // pointer when a run starts or ends.
+    auto* runRow = new QHBoxLayout;
+    runRow->addWidget(cmdCollectData);
+    runRow->addWidget(cmdStopData);
+    runRow->addStretch(1);
+    right->addLayout(runRow);
     auto* run = new QHBoxLayout;
     run->addWidget(FrmMeasureDetails);
     run->addWidget(Frame12);
-    auto* runButtons = new QVBoxLayout;
-    runButtons->addWidget(cmdCollectData);
-    runButtons->addWidget(cmdStopData);
-    runButtons->addWidget(Label18);
-    runButtons->addWidget(lblRange);
-    runButtons->addStretch();
-    run->addLayout(runButtons);
+    run->addStretch(1);
     right->addLayout(run);
+    right->addWidget(Label18);
+    right->addWidget(lblRange);
     auto* timing = new QHBoxLayout;
     timing->addWidget(frmTimeBase);
     timing->addWidget(frmGraph);
@@ -558,6 +562,26 @@ QWidget* MultiFunctionWindow::buildLayout() {
     cols->addLayout(left);
     cols->addLayout(middle);
     cols->addLayout(right);
+    forms::FixWidthFor(cmdCollectData,
+                       {QStringLiteral("Collect / Graph Real Time Data"),
+                        QStringLiteral("Real Time data display is executing, Click -Stop Real Time- to End"),
+                        QStringLiteral("Collect Data Graphical Real Time Data")});
+    // The run's messages: the longest is a written file's count with its date and time.
+    forms::FixWidthFor(Label18, {QStringLiteral("Data Collection In Process"),
+                                 QStringLiteral(" 1010 Measurement set(s) written: 12-31-2026 23:59:59")});
+    forms::FixWidthFor(lblRange, {QStringLiteral("Range Change"),
+                                  QStringLiteral("Over Range Detected... Sensitivity set to : 64000")});
+    forms::FixWidthFor(Label3_0,
+                       {QStringLiteral(" ADC "), QStringLiteral("Time Base"), QStringLiteral("TB")});
+    forms::FixWidthFor(Label9_0,
+                       {QStringLiteral("Integration Time"), QStringLiteral("Delay Command to Sample"),
+                        QStringLiteral("Delay Between Samples")});
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdStopData, Command4, lblRange, Chart->cmdSaveScreen,
+                                                      Chart->cmdRestoreScreen, Chart->ShpInd3, ShpInd[3]}) {
+        QSizePolicy keep = w->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(keep);
+    }
     // Option frames hold one or two rows of buttons: narrow margins keep the columns short.
     for (QGroupBox* g : body->findChildren<QGroupBox*>())
         if (g != Frame2 && g->layout()) {
