@@ -1,7 +1,5 @@
 #include "platform/forms/form.h"
 
-#include "platform/forms/screen_fit.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -10,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "platform/forms/screen_fit.h"
 #include "platform/forms/timer.h"
 
 namespace forms {
