@@ -109,6 +109,16 @@ int main(int argc, char** argv) {
              w.Show();
              return w;
          }},
+        // The chart's labels at their widest: the proximity unit and a ten-second interval.
+        {"tsr63118-developer-prox-10s",
+         [&]() -> forms::Form& {
+             auto& w = frmTSR63118::Default();
+             w.OptMeasure.setValue(7, true);  // "Prox. Cont"
+             w.Chart->txtInterval->setText(QStringLiteral("10000"));
+             w.Chart->txtInterval_LostFocus();
+             w.Show();
+             return w;
+         }},
         {"interrupt",
          []() -> forms::Form& {
              auto& w = frm63118INTR::Default();
@@ -146,8 +156,8 @@ int main(int argc, char** argv) {
         if (qEnvironmentVariableIsSet("SHOTS_DEBUG"))
             for (QWidget* c : w.findChildren<QWidget*>())
                 if (c->isVisibleTo(&w) && c->sizeHint().width() > 500)
-                    std::printf("  wide %s %s %d\n", c->metaObject()->className(), qPrintable(c->objectName()),
-                                c->sizeHint().width());
+                    std::printf("  wide %s %s %d\n", c->metaObject()->className(),
+                                qPrintable(c->objectName()), c->sizeHint().width());
         const QString file = out + QStringLiteral("/") + QString::fromLatin1(s.name) + suffix;
         QGuiApplication::primaryScreen()->grabWindow(0).save(file);
         std::printf("%s: window %dx%d, hint %dx%d, min %dx%d\n", qPrintable(file), w.frameGeometry().width(),
