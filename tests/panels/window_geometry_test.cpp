@@ -9,6 +9,7 @@
 
 #include "mf_window_param.h"
 #include "platform/forms/doevents.h"
+#include "support/caption_fit.h"
 
 namespace paneltest {
 namespace {
@@ -55,6 +56,7 @@ TEST_P(CollectionGeometry, StartingAndStoppingACollectionMovesNoControl) {
         const Geometry idle = geometryOf(w);
 
         Geometry running;
+        QStringList cutWhileRunning;
         bool stopped = false;
         forms::SetYieldHook([&] {
             if (stopped || forms::TransferInFlight()) return;
@@ -62,6 +64,10 @@ TEST_P(CollectionGeometry, StartingAndStoppingACollectionMovesNoControl) {
                 stopped = true;
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 running = geometryOf(w);
+                // The run's captions ("Real Time data display is executing, …") show whole.
+                for (QWidget* c : w.findChildren<QWidget*>())
+                    if (c->isVisibleTo(&w) && testsupport::CaptionOverflow(c) > 0)
+                        cutWhileRunning << QString::fromStdString(testsupport::describe(c));
                 w.cmdStopData->click();
             }
         });
@@ -70,6 +76,7 @@ TEST_P(CollectionGeometry, StartingAndStoppingACollectionMovesNoControl) {
         QCoreApplication::processEvents();
         ASSERT_TRUE(stopped) << "the collection never counted three samples";
 
+        EXPECT_TRUE(cutWhileRunning.isEmpty()) << cutWhileRunning.join(QStringLiteral(", ")).toStdString();
         expectSame(idle, running, "when the collection started");
         expectSame(idle, geometryOf(w), "when the collection ended");
         // The buttons that trade places while a run lasts were where the pointer expects them.

@@ -24,12 +24,16 @@
 #include "panels/multifunction/frmTSR63111.h"
 #include "panels/multifunction/frmTSR63118.h"
 #include "sim/tsr63118.h"
+#include "support/caption_fit.h"
 #include "windows/frmAbout2.h"
 #include "windows/frmGPIO.h"
 #include "windows/frmI2C_General.h"
 #include "windows/frmScriptOps.h"
 #include "windows/frmStartup.h"
 #include "windows_fixture.h"
+
+using testsupport::CaptionOverflow;
+using testsupport::describe;
 
 namespace {
 
@@ -103,54 +107,6 @@ std::vector<QWidget*> visibleControls(QWidget& window) {
     return out;
 }
 
-std::string describe(const QWidget* c) {
-    std::string s = c->metaObject()->className();
-    if (!c->objectName().isEmpty()) s += " " + c->objectName().toStdString();
-    if (auto* b = qobject_cast<const QAbstractButton*>(c)) s += " \"" + b->text().toStdString() + "\"";
-    if (auto* l = qobject_cast<const QLabel*>(c)) s += " \"" + l->text().toStdString() + "\"";
-    if (auto* g = qobject_cast<const QGroupBox*>(c)) s += " \"" + g->title().toStdString() + "\"";
-    return s;
-}
-
-// The caption's visible text: an access-key ampersand takes no room, a doubled one is one.
-QString shown(QString text) {
-    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    return text;
-}
-
-// How much wider the caption is than the room its control gives it (0 when it fits).
-int overflow(const QWidget* c) {
-    const QFontMetrics fm(c->font());
-    auto widest = [&](const QString& text) {
-        int w = 0;
-        for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
-        return w;
-    };
-    if (auto* l = qobject_cast<const QLabel*>(c)) {
-        if (l->wordWrap() || l->text().isEmpty() || l->textFormat() == Qt::RichText) return 0;
-        const int margin = 2 * l->margin() + (l->indent() > 0 ? l->indent() : 0);
-        return std::max(0, widest(l->text()) + margin - l->contentsRect().width());
-    }
-    if (qobject_cast<const QCheckBox*>(c) || qobject_cast<const QRadioButton*>(c))
-        return std::max(0, c->sizeHint().width() - c->width());
-    if (auto* b = qobject_cast<const QPushButton*>(c)) {
-        if (b->text().isEmpty()) return 0;
-        // The room the style gives a caption: the button less its bevel and margins.
-        QStyleOptionButton opt;
-        opt.initFrom(b);
-        opt.text = b->text();
-        const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
-        return std::max(0, widest(shown(b->text())) - room.width());
-    }
-    if (auto* g = qobject_cast<const QGroupBox*>(c)) {
-        if (g->title().isEmpty()) return 0;
-        return std::max(0, widest(shown(g->title())) + 8 - g->width());
-    }
-    return 0;
-}
-
 class WindowLayout : public testsupport::WindowsFixture, public ::testing::WithParamInterface<WindowView> {
 protected:
     void SetUp() override {
@@ -203,7 +159,8 @@ TEST_P(WindowLayout, TheWindowLiesOnItsScreenAndEveryControlCanBeReached) {
 
 TEST_P(WindowLayout, EveryCaptionShowsWhole) {
     forms::Form& w = openView();
-    for (QWidget* c : visibleControls(w)) EXPECT_EQ(overflow(c), 0) << describe(c) << " (pixels short)";
+    for (QWidget* c : visibleControls(w))
+        EXPECT_EQ(CaptionOverflow(c), 0) << describe(c) << " (pixels short)";
 }
 
 TEST_P(WindowLayout, ASmallerScreenScrollsWhatDoesNotFit) {
