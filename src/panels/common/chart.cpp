@@ -11,6 +11,7 @@
 #include "platform/clock/clock.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/convert.h"
+#include "platform/forms/widgets.h"
 #include "plot/fastdrawing.h"
 #include "plot/modwaveform_als.h"
 
@@ -135,15 +136,10 @@ ChartPanel::ChartPanel(QObject* parent) : QObject(parent) {
     // Between the value labels, each row of labels level with its grid line.
     Picture1->move(54, 18);
     auto box = [](const char* name, const QString& text) {
-        auto* e = new QLineEdit(text);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setFixedWidth(60);
-        return e;
+        return forms::MakeEdit(QString::fromLatin1(name), text, 60);
     };
     auto button = [](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption);
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
+        return forms::MakeButton(QString::fromLatin1(name), caption);
     };
     txtScale = box("txtScale", QString());
     txtScaleMin = box("txtScaleMin", QString());
@@ -159,8 +155,7 @@ ChartPanel::ChartPanel(QObject* parent) : QObject(parent) {
     cmdWaveformINit = button("cmdWaveformINit", QStringLiteral("Init Waveform"));
     chkAutoAuto = new QCheckBox(QStringLiteral("Auto-Auto"));
     chkAutoAuto->setObjectName(QStringLiteral("chkAutoAuto"));
-    ShpInd3 = new forms::Shape(nullptr, 13, 13);
-    ShpInd3->setObjectName(QStringLiteral("ShpInd_3"));
+    ShpInd3 = forms::MakeShape(QStringLiteral("ShpInd_3"));
 
     for (QWidget* w : std::initializer_list<QWidget*>{
              Picture2, txtScale, txtScaleMin, txtScale2, txtScaleMin2, txtInterval, cmdScale, cmdAutoScale,
