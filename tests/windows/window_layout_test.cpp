@@ -157,6 +157,17 @@ TEST_P(WindowLayout, TheWindowLiesOnItsScreenAndEveryControlCanBeReached) {
     }
 }
 
+TEST_P(WindowLayout, TheChartKeepsItsPixelSizes) {
+    forms::Form& w = openView();
+    if (auto* outer = w.findChild<QWidget*>(QStringLiteral("Picture2"))) {
+        EXPECT_EQ(outer->size(), QSize(504, 360));
+        auto* plot = w.findChild<QWidget*>(QStringLiteral("Picture1"));
+        ASSERT_NE(plot, nullptr);
+        EXPECT_EQ(plot->size(), QSize(404, 304));
+        EXPECT_EQ(plot->parentWidget(), outer);
+    }
+}
+
 TEST_P(WindowLayout, EveryCaptionShowsWhole) {
     forms::Form& w = openView();
     for (QWidget* c : visibleControls(w))
