@@ -15,6 +15,8 @@
 #include "platform/forms/dialogs.h"
 #include "platform/forms/doevents.h"
 #include "platform/forms/verdict.h"
+#include "platform/forms/screen_fit.h"
+#include "platform/forms/widgets.h"
 #include "plot/modwaveform_als.h"
 #include "windows/frmAbout2.h"
 #include "windows/frmGPIO.h"
@@ -35,25 +37,6 @@ void place(QWidget* w, int leftTw, int topTw, int widthTw, int heightTw) {
 
 int to16(int v) {
     return std::clamp(v, 0, 32767);
-}
-
-QLineEdit* box(const QString& text, int width, const QString& tip = {}) {
-    auto* e = new QLineEdit(text);
-    e->setFixedWidth(width);
-    if (!tip.isEmpty()) e->setToolTip(tip);
-    return e;
-}
-
-QPushButton* button(const QString& caption, const QString& tip = {}) {
-    auto* b = new QPushButton(caption);
-    if (!tip.isEmpty()) b->setToolTip(tip);
-    return b;
-}
-
-forms::Shape* shape(const QString& name, int size = 13) {
-    auto* s = new forms::Shape(nullptr, size, size);
-    s->setObjectName(name);
-    return s;
 }
 
 }  // namespace
@@ -91,7 +74,7 @@ frmI2C_General::frmI2C_General() {
     Txtlog->setReadOnly(true);
     Txtlog->setMinimumHeight(140);
     grid->addWidget(Txtlog, 1, 0, 1, 2);
-    cmdClearLog = button(QStringLiteral("Clear Log"));
+    cmdClearLog = forms::MakeButton({}, QStringLiteral("Clear Log"));
     grid->addWidget(cmdClearLog, 1, 2, Qt::AlignTop | Qt::AlignLeft);
     SSTab1->addTab(page, QStringLiteral("Registers"));
     ensurePolished();  // sizes as the window will show them
@@ -119,9 +102,13 @@ frmI2C_General::frmI2C_General() {
     buildMenus();
     wireRegisterPanel();
 
-    // Large enough for the whole panel where the screen allows.
-    resize(std::min(1200, pbinner->width() + bar + 4),
-           std::min(820, pbinner->height() + kStripTw / kTw + bar + 4));
+    // Large enough for the whole panel where the screen allows; the scroll bars reach the rest.
+    // The menu bar above the client area comes on top of the panel.
+    mainLayout_->activate();
+    const QSize chrome = size() - client_->size();
+    const QSize room = forms::RoomOnScreen(this);
+    resize(std::min(room.width(), pbinner->width() + bar + 4 + chrome.width()),
+           std::min(room.height(), pbinner->height() + kStripTw / kTw + bar + 4 + chrome.height()));
     mainLayout_->activate();
     client_->installEventFilter(this);
     // A hidden window gets no resize event until it is shown; lay it out now.
@@ -134,29 +121,29 @@ QWidget* frmI2C_General::buildStatusStrip() {
     auto* h = new QHBoxLayout(strip);
     h->setContentsMargins(4, 1, 4, 1);
     auto label = [h](const QString& text) { h->addWidget(new QLabel(text)); };
-    shpUSBCon[0] = shape(QStringLiteral("shpUSBCon0"));
-    shpUSBCon[1] = shape(QStringLiteral("shpUSBCon1"));
+    shpUSBCon[0] = forms::MakeShape(QStringLiteral("shpUSBCon0"));
+    shpUSBCon[1] = forms::MakeShape(QStringLiteral("shpUSBCon1"));
     h->addWidget(shpUSBCon[0]);
     label(QStringLiteral("Connected"));
     h->addWidget(shpUSBCon[1]);
     label(QStringLiteral("Disconnected"));
     h->addSpacing(12);
-    ShpHandleStatus = shape(QStringLiteral("ShpHandleStatus"));
+    ShpHandleStatus = forms::MakeShape(QStringLiteral("ShpHandleStatus"));
     h->addWidget(ShpHandleStatus);
     label(QStringLiteral("Handle"));
-    txthDriver = box(QStringLiteral("Not Initialized"), 110);
+    txthDriver = forms::MakeEdit({}, QStringLiteral("Not Initialized"), 110);
     txthDriver->setMaximumHeight(22);
     h->addWidget(txthDriver);
     h->addSpacing(12);
-    ShpAttach = shape(QStringLiteral("ShpAttach"));
+    ShpAttach = forms::MakeShape(QStringLiteral("ShpAttach"));
     h->addWidget(ShpAttach);
     label(QStringLiteral("USB Attach"));
     h->addSpacing(12);
-    shpLogStatus = shape(QStringLiteral("shpLogStatus"));
+    shpLogStatus = forms::MakeShape(QStringLiteral("shpLogStatus"));
     h->addWidget(shpLogStatus);
     label(QStringLiteral("USB Comm Log Status"));
     h->addSpacing(12);
-    cbNoc = button(QStringLiteral("USB Initialized"));
+    cbNoc = forms::MakeButton({}, QStringLiteral("USB Initialized"));
     cbNoc->setMaximumHeight(22);
     h->addWidget(cbNoc);
     h->addStretch();
@@ -176,12 +163,12 @@ QWidget* frmI2C_General::buildRegisterFrame(int frame) {
     }
     for (int r = 0; r < 16; ++r) {
         const int i = frame * 16 + r;
-        Reg_Adr[i] = box(QString(), 30);
-        Reg_Desc[i] = box(QString(), 150);
-        txtBWrite[i] = box(QString(), 36);
-        txtRdByte[i] = box(QString(), 36);
-        shpBwrite[i] = shape(QStringLiteral("shpBwrite%1").arg(i), 11);
-        Shape1[i] = shape(QStringLiteral("Shape1_%1").arg(i), 11);
+        Reg_Adr[i] = forms::MakeEdit({}, QString(), 30);
+        Reg_Desc[i] = forms::MakeEdit({}, QString(), 150);
+        txtBWrite[i] = forms::MakeEdit({}, QString(), 36);
+        txtRdByte[i] = forms::MakeEdit({}, QString(), 36);
+        shpBwrite[i] = forms::MakeShape(QStringLiteral("shpBwrite%1").arg(i), 11);
+        Shape1[i] = forms::MakeShape(QStringLiteral("Shape1_%1").arg(i), 11);
         shpBwrite[i]->setKind(forms::Shape::Kind::Circle);
         Shape1[i]->setKind(forms::Shape::Kind::Circle);
         g->addWidget(Reg_Adr[i], r + 1, 0);
@@ -205,20 +192,21 @@ QWidget* frmI2C_General::buildSideColumn() {
     comm->setFrameShape(QFrame::StyledPanel);
     auto* cg = new QGridLayout(comm);
     Label3 = new QLabel(QStringLiteral("IC2 Addr"));
-    txtI2CAdr = box(QStringLiteral("88"), 44, QStringLiteral("Enter I2C Address"));
+    txtI2CAdr = forms::MakeEdit({}, QStringLiteral("88"), 44, QStringLiteral("Enter I2C Address"));
     Label6[0] = new QLabel(QStringLiteral("Write Adr"));
     Label6[1] = new QLabel(QStringLiteral("Read Adr"));
-    txtActualWrtAddress = box(QString(), 44, QStringLiteral("Actual I2C Write Address"));
-    txtActualReadAddress = box(QString(), 44, QStringLiteral("Actual I2C Read Address"));
-    cmdTestComm = button(QStringLiteral("Test"), QStringLiteral("Click to test Communications"));
+    txtActualWrtAddress = forms::MakeEdit({}, QString(), 44, QStringLiteral("Actual I2C Write Address"));
+    txtActualReadAddress = forms::MakeEdit({}, QString(), 44, QStringLiteral("Actual I2C Read Address"));
+    cmdTestComm =
+        forms::MakeButton({}, QStringLiteral("Test"), QStringLiteral("Click to test Communications"));
     lblCommTest = new QLabel;
     lblCommTest->setAutoFillBackground(true);
     lblCommTest->setMinimumWidth(44);
     lblCommTest->setAlignment(Qt::AlignCenter);
     Label9 = new QLabel(QStringLiteral("Transfer Count"));
     Label10 = new QLabel(QStringLiteral("Value"));
-    txtTstReg[0] = box(QString(), 44, QStringLiteral("If good Com, will be equal to 1."));
-    txtTstReg[1] = box(QString(), 44);
+    txtTstReg[0] = forms::MakeEdit({}, QString(), 44, QStringLiteral("If good Com, will be equal to 1."));
+    txtTstReg[1] = forms::MakeEdit({}, QString(), 44);
     lblReadCount = new QLabel(QStringLiteral("--"));
     lblReadCount->setVisible(false);
     cg->addWidget(Label3, 0, 0);
@@ -240,7 +228,8 @@ QWidget* frmI2C_General::buildSideColumn() {
     FRGEN = new QGroupBox(QStringLiteral("Single Byte Transfer User Panel"));
     auto* sg = new QGridLayout(FRGEN);
     Label4 = new QLabel(QStringLiteral("Device Register Address"));
-    txtUserRegAdr = box(QStringLiteral("00"), 44,
+    txtUserRegAdr =
+        forms::MakeEdit({}, QStringLiteral("00"), 44,
                         QStringLiteral("Sets Device Register Accessed for Writes and Reads in Single Byte "
                                        "Transfer User Panel"));
     sg->addWidget(Label4, 0, 0, 1, 6);
@@ -249,21 +238,21 @@ QWidget* frmI2C_General::buildSideColumn() {
         QStringLiteral("Writes Data entered below to  Address in Device Register Address Text Box");
     const char* const defaults[2] = {"AA", "55"};
     for (int k = 0; k < 2; ++k) {
-        cmdWrite1Byte[k] = button(QStringLiteral("WRITE"), writeTip);
-        txtsbwr[k] = box(QString::fromLatin1(defaults[k]), 44);
-        Shape2[k] = shape(QStringLiteral("Shape2_%1").arg(k));
+        cmdWrite1Byte[k] = forms::MakeButton({}, QStringLiteral("WRITE"), writeTip);
+        txtsbwr[k] = forms::MakeEdit({}, QString::fromLatin1(defaults[k]), 44);
+        Shape2[k] = forms::MakeShape(QStringLiteral("Shape2_%1").arg(k));
         sg->addWidget(cmdWrite1Byte[k], 2, 2 * k, 1, 2);
         sg->addWidget(txtsbwr[k], 3, 2 * k);
         sg->addWidget(Shape2[k], 3, 2 * k + 1);
     }
-    cmdRead =
-        button(QStringLiteral("READ"), QStringLiteral("Reads Address in Device Register Address Text Box"));
-    txtReadByte = box(QStringLiteral("--"), 44);
-    Shape2[2] = shape(QStringLiteral("Shape2_2"));
+    cmdRead = forms::MakeButton({}, QStringLiteral("READ"),
+                                QStringLiteral("Reads Address in Device Register Address Text Box"));
+    txtReadByte = forms::MakeEdit({}, QStringLiteral("--"), 44);
+    Shape2[2] = forms::MakeShape(QStringLiteral("Shape2_2"));
     sg->addWidget(cmdRead, 2, 4, 1, 2);
     sg->addWidget(txtReadByte, 3, 4);
     sg->addWidget(Shape2[2], 3, 5);
-    Shape3 = shape(QStringLiteral("Shape3"));
+    Shape3 = forms::MakeShape(QStringLiteral("Shape3"));
     lblNak = new QLabel(QStringLiteral("NAK"));
     Shape3->setVisible(false);
     lblNak->setVisible(false);
@@ -272,12 +261,13 @@ QWidget* frmI2C_General::buildSideColumn() {
     v->addWidget(FRGEN);
 
     // Row buttons.
-    cmdReadRegs = button(QStringLiteral("Read All Active   Registers"),
-                         QStringLiteral("Performs Single Byte Reads on all Registers"));
-    Command7 = button(QStringLiteral("Set Write Data = Read Data "),
-                      QStringLiteral("Moves Active Device Registers  Read Data Into Associated Write Boxes"));
-    cmdwriteAll = button(QStringLiteral("Write All Active  Registers"),
-                         QStringLiteral("Performs Single Byte Writes  on all Registers"));
+    cmdReadRegs = forms::MakeButton({}, QStringLiteral("Read All Active   Registers"),
+                                    QStringLiteral("Performs Single Byte Reads on all Registers"));
+    Command7 = forms::MakeButton(
+        {}, QStringLiteral("Set Write Data = Read Data "),
+        QStringLiteral("Moves Active Device Registers  Read Data Into Associated Write Boxes"));
+    cmdwriteAll = forms::MakeButton({}, QStringLiteral("Write All Active  Registers"),
+                                    QStringLiteral("Performs Single Byte Writes  on all Registers"));
     v->addWidget(cmdReadRegs);
     v->addWidget(Command7);
     v->addWidget(cmdwriteAll);
@@ -289,15 +279,17 @@ QWidget* frmI2C_General::buildSideColumn() {
     lblUSBConnect = new QLabel(QStringLiteral("Manual User Connect"));
     ChKManUsbConn = new forms::CheckBox(QStringLiteral("Manual USB Connect / Disconnect"));
     ChKManUsbConn->setToolTip(QStringLiteral("Check to disable automatic open / closing of USB connection."));
-    cmdUSBConnect =
-        button(QStringLiteral("USB Connect"), QStringLiteral("Connect and leave USB connection open."));
-    cmdUSBDisconnect = button(QStringLiteral("USB Disconnect"), QStringLiteral("Close USB Connection."));
-    cbSend = button(QStringLiteral("Send All"),
-                    QStringLiteral("Updates all writable registers and samples internal registers."));
-    cbReset = button(QStringLiteral("Reset"), QStringLiteral("Reset Procedure"));
-    Command1 = button(QString());
+    cmdUSBConnect = forms::MakeButton({}, QStringLiteral("USB Connect"),
+                                      QStringLiteral("Connect and leave USB connection open."));
+    cmdUSBDisconnect =
+        forms::MakeButton({}, QStringLiteral("USB Disconnect"), QStringLiteral("Close USB Connection."));
+    cbSend =
+        forms::MakeButton({}, QStringLiteral("Send All"),
+                          QStringLiteral("Updates all writable registers and samples internal registers."));
+    cbReset = forms::MakeButton({}, QStringLiteral("Reset"), QStringLiteral("Reset Procedure"));
+    Command1 = forms::MakeButton({}, QString());
     Command1->setVisible(false);
-    cmdexit = button(QStringLiteral("Exit"));
+    cmdexit = forms::MakeButton({}, QStringLiteral("Exit"));
     lg->addWidget(lblUSBConnect, 0, 0, 1, 2);
     lg->addWidget(ChKManUsbConn, 1, 0, 1, 2);
     lg->addWidget(cmdUSBConnect, 2, 0);

@@ -18,6 +18,8 @@
 #include "platform/forms/convert.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/doevents.h"
+#include "platform/forms/screen_fit.h"
+#include "platform/forms/widgets.h"
 #include "windows/frmI2C_General.h"
 
 namespace {
@@ -51,13 +53,6 @@ void yieldTimes(int n) {
 std::vector<QPointer<frmScriptOps>>& extraInstances() {
     static std::vector<QPointer<frmScriptOps>> v;
     return v;
-}
-
-QLineEdit* box(const QString& text, int width) {
-    auto* e = new QLineEdit(text);
-    e->setFixedWidth(width);
-    e->setAlignment(Qt::AlignCenter);
-    return e;
 }
 
 }  // namespace
@@ -203,9 +198,9 @@ frmScriptOps::frmScriptOps() {
     frmScriptExec = new QGroupBox(QStringLiteral("Script Control"), this);
     auto* g = new QGridLayout(frmScriptExec);
     g->setVerticalSpacing(2);
-    txtRunning = box(QStringLiteral("1"), 48);
+    txtRunning = forms::MakeEdit({}, QStringLiteral("1"), 48, {}, Qt::AlignCenter);
     Label1 = new QLabel(QStringLiteral("of"));
-    txtTotLines = box(QString(), 48);
+    txtTotLines = forms::MakeEdit({}, QString(), 48, {}, Qt::AlignCenter);
     auto* lineBox = new QHBoxLayout;
     lineBox->addWidget(txtRunning);
     lineBox->addWidget(Label1);
@@ -213,9 +208,9 @@ frmScriptOps::frmScriptOps() {
     g->addLayout(lineBox, 1, 0);
 
     Label2 = new QLabel(QStringLiteral("Total       Pass        Fail"));
-    txttotReads = box(QString(), 48);
-    txtRdPass = box(QString(), 48);
-    txtRdFails = box(QString(), 48);
+    txttotReads = forms::MakeEdit({}, QString(), 48, {}, Qt::AlignCenter);
+    txtRdPass = forms::MakeEdit({}, QString(), 48, {}, Qt::AlignCenter);
+    txtRdFails = forms::MakeEdit({}, QString(), 48, {}, Qt::AlignCenter);
     Label3 = new QLabel(QStringLiteral("Read Operations"));
     auto* counts = new QHBoxLayout;
     counts->addWidget(txttotReads);
@@ -226,11 +221,11 @@ frmScriptOps::frmScriptOps() {
     g->addWidget(Label3, 2, 1, Qt::AlignHCenter);
 
     Label6 = new QLabel(QStringLiteral("Loop Count"));
-    txtLoopCount = box(QStringLiteral("0"), 60);
+    txtLoopCount = forms::MakeEdit({}, QStringLiteral("0"), 60, {}, Qt::AlignCenter);
     g->addWidget(Label6, 0, 2);
     g->addWidget(txtLoopCount, 1, 2);
     Label4 = new QLabel(QStringLiteral("Last Load"));
-    txtScriptLine1 = box(QString(), 80);
+    txtScriptLine1 = forms::MakeEdit({}, QString(), 80, {}, Qt::AlignCenter);
     g->addWidget(Label4, 0, 3);
     g->addWidget(txtScriptLine1, 1, 3);
     chkAOF = new QCheckBox(QStringLiteral("Abort On fail"));
@@ -282,7 +277,8 @@ frmScriptOps::frmScriptOps() {
 
     int width = 24;
     for (int w : kColumnWidths) width += w;
-    resize(width + 2 * 100 / kTw + 20, 600);
+    const QSize room = forms::RoomOnScreen(this);
+    resize(std::min(room.width(), width + 2 * 100 / kTw + 20), std::min(room.height(), 600));
     layoutChildren();
 }
 

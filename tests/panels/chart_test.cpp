@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <cctype>
+#include <string>
 
 #include "link/link_state.h"
 #include "panels/common/panel_state.h"
@@ -164,5 +166,58 @@ TEST_F(ChartTest, ClearGraphStopsAndRestoresTheBackground) {
     EXPECT_EQ(chart.Picture1->Image().pixel(10, 10), qRgb(255, 255, 255));
     EXPECT_GE(clock.nowMs(), 100u);
 }
+
+}  // namespace
+
+namespace {
+
+// Every time label and the right-hand unit lie whole inside the label picture, and no time
+// label runs into the next, at any interval and with the longest unit the operations use.
+struct LabelCase {
+    int intervalMs;
+    const char* unit;
+};
+
+class ChartLabels : public ChartTest, public ::testing::WithParamInterface<LabelCase> {};
+
+TEST_P(ChartLabels, EveryLabelShowsWholeAndApart) {
+    auto& P = panels::PanelState();
+    P.UnitLabel = P.UnitLabel2 = QString::fromLatin1(GetParam().unit);
+    chart.txtInterval->setText(QString::number(GetParam().intervalMs));
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(chart.txtInterval, &out);  // relabels the time axis and draws
+
+    const QFont font = chart.Picture2->font();
+    const panels::GridLabelPlacement g = panels::PlaceGridLabels(
+        font, P.TimeLabels, P.UnitLabel2, panels::kLabelPictureWidth, panels::kPlotWidth);
+    const QFontMetrics fm(g.timeFont);
+    for (int k = 0; k <= 10; ++k) {
+        const int right = g.timeX[k] + fm.horizontalAdvance(P.TimeLabels[k]);
+        EXPECT_LE(right, panels::kLabelPictureWidth) << P.TimeLabels[k].toStdString();
+        if (k > 0) EXPECT_LT(right, g.timeX[k - 1]) << P.TimeLabels[k].toStdString() << " runs into the next";
+    }
+    const int unitRight = g.unit2X + QFontMetrics(font).horizontalAdvance(P.UnitLabel2);
+    EXPECT_LT(unitRight, panels::kLabelPictureWidth);
+
+    // And the unit's ink on the picture ends before the edge: nothing of it is cut.
+    const QImage& img = chart.Picture2->Image();
+    int inkRight = -1;
+    for (int y = 340; y < std::min(img.height(), 340 + QFontMetrics(font).height()); ++y)
+        for (int x = panels::kLabelPictureWidth / 2; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) inkRight = std::max(inkRight, x);
+    EXPECT_GT(inkRight, 0);
+    EXPECT_LT(inkRight, img.width() - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(IntervalsAndUnits, ChartLabels,
+                         ::testing::Values(LabelCase{10, "AD Cnt"}, LabelCase{10, "Prox-IR Cnt"},
+                                           LabelCase{1000, "Calc Lux"}, LabelCase{10000, "Prox-IR Cnt"},
+                                           LabelCase{100000, "IR Cnt"}),
+                         [](const ::testing::TestParamInfo<LabelCase>& info) {
+                             std::string unit = info.param.unit;
+                             std::erase_if(
+                                 unit, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+                             return "Every" + std::to_string(info.param.intervalMs) + "ms" + unit;
+                         });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/clock/clock.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/convert.h"
+#include "platform/forms/widgets.h"
 #include "plot/fastdrawing.h"
 #include "plot/modwaveform_als.h"
 
@@ -52,6 +53,33 @@ void DrawGrid(forms::PictureBox& pic) {
     fd.SetImageData(pic, data);
 }
 
+GridLabelPlacement PlaceGridLabels(const QFont& font, const std::array<QString, 11>& timeLabels,
+                                   const QString& unit2, int targetWidth, int plotWidth) {
+    GridLabelPlacement g;
+    const QFontMetrics fm(font);
+    const int tw = fm.horizontalAdvance(QStringLiteral("W"));
+    g.unit2X = std::min(tw + 450, targetWidth - 1 - fm.horizontalAdvance(unit2));
+
+    const int sx = static_cast<int>(std::nearbyint(plotWidth / 10.0));
+    int k = 10;
+    for (int x = 0; x <= plotWidth && k >= 0; x += sx, --k) {
+        g.timeX[k] = 4 * tw + x;
+        if (sx <= 0) break;
+    }
+    // Long intervals give labels like "4000.00": shrink the font until each clears the next.
+    g.timeFont = font;
+    auto widest = [&](const QFont& f) {
+        const QFontMetrics m(f);
+        int w = 0;
+        for (const QString& t : timeLabels) w = std::max(w, m.horizontalAdvance(t));
+        return w;
+    };
+    const int room = sx - 3;
+    for (double pt = font.pointSizeF(); pt > 4 && widest(g.timeFont) > room; pt -= 0.5)
+        g.timeFont.setPointSizeF(pt - 0.5);
+    return g;
+}
+
 void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) {
     const PanelStateRec& P = PanelState();
     target.Cls();
@@ -60,12 +88,14 @@ void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) {
     const QFontMetrics fm(target.font());
     const int tw = fm.horizontalAdvance(QStringLiteral("W"));
     const int th = fm.height();
+    const GridLabelPlacement place =
+        PlaceGridLabels(target.font(), P.TimeLabels, P.UnitLabel2, target.ScaleWidth(), Wp);
     QPainter p(&target.Image());
     p.setFont(target.font());
     p.setPen(Qt::black);
     // The classic Print puts the top of the text at the current position.
     auto print = [&](double x, double y, const QString& text) {
-        p.drawText(QPointF(x, y + fm.ascent()), text);
+        p.drawText(QPointF(x, y + QFontMetrics(p.font()).ascent()), text);
     };
 
     const int s = Hp / 10;
@@ -76,14 +106,16 @@ void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) {
         if (s <= 0) break;
     }
     print(tw, 340, P.UnitLabel);
-    print(tw + 450, 340, P.UnitLabel2);
+    print(place.unit2X, 340, P.UnitLabel2);
 
+    p.setFont(place.timeFont);
     const int sx = static_cast<int>(std::nearbyint(Wp / 10.0));
     k = 10;
     for (int x = 0; x <= Wp && k >= 0; x += sx, --k) {
-        print(4 * tw + x, 325, P.TimeLabels[k]);
+        print(place.timeX[k], 325, P.TimeLabels[k]);
         if (sx <= 0) break;
     }
+    p.setFont(target.font());
     // The target is 504 pixels = 7560 twips wide in its container.
     const double captionX = std::nearbyint(target.ScaleWidth() * 15 / 11.0) / 5.0;
     print(captionX, 325 + th + 5, QStringLiteral("                     Total 400 Samples"));
@@ -104,15 +136,10 @@ ChartPanel::ChartPanel(QObject* parent) : QObject(parent) {
     // Between the value labels, each row of labels level with its grid line.
     Picture1->move(54, 18);
     auto box = [](const char* name, const QString& text) {
-        auto* e = new QLineEdit(text);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setFixedWidth(60);
-        return e;
+        return forms::MakeEdit(QString::fromLatin1(name), text, 60);
     };
     auto button = [](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption);
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
+        return forms::MakeButton(QString::fromLatin1(name), caption);
     };
     txtScale = box("txtScale", QString());
     txtScaleMin = box("txtScaleMin", QString());
@@ -128,8 +155,7 @@ ChartPanel::ChartPanel(QObject* parent) : QObject(parent) {
     cmdWaveformINit = button("cmdWaveformINit", QStringLiteral("Init Waveform"));
     chkAutoAuto = new QCheckBox(QStringLiteral("Auto-Auto"));
     chkAutoAuto->setObjectName(QStringLiteral("chkAutoAuto"));
-    ShpInd3 = new forms::Shape(nullptr, 13, 13);
-    ShpInd3->setObjectName(QStringLiteral("ShpInd_3"));
+    ShpInd3 = forms::MakeShape(QStringLiteral("ShpInd_3"));
 
     for (QWidget* w : std::initializer_list<QWidget*>{
              Picture2, txtScale, txtScaleMin, txtScale2, txtScaleMin2, txtInterval, cmdScale, cmdAutoScale,

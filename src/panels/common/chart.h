@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QFont>
 #include <QLineEdit>
 #include <QObject>
 #include <QPointer>
@@ -30,6 +31,17 @@ void DrawGrid(forms::PictureBox& pic);
 // left and right, the units under them, TimeLabels along the bottom with the largest time at
 // the left, and the caption under the graph.
 void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic);
+
+// Where DrawGridLabels2 prints the time labels and the right-hand unit, so that each shows
+// whole inside the picture: a unit that would run past the right edge moves left until it
+// ends there, and time labels wider than their grid step get a smaller font.
+struct GridLabelPlacement {
+    QFont timeFont;
+    std::array<int, 11> timeX{};  // left edge of TimeLabels(k)
+    int unit2X = 0;
+};
+GridLabelPlacement PlaceGridLabels(const QFont& font, const std::array<QString, 11>& timeLabels,
+                                   const QString& unit2, int targetWidth, int plotWidth);
 
 // labels(k) = scaleMin + k x step for k = 0..10, step = span / 10 rounded (halves to even), as
 // whole numbers without a blank.

@@ -15,6 +15,7 @@
 #include "panels/common/tool_windows.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/convert.h"
+#include "platform/forms/screen_fit.h"
 
 namespace panels {
 
@@ -33,6 +34,8 @@ SensorWindow::SensorWindow() {
     LstDeviceSel = new QListWidget(FrmDevice);
     LstDeviceSel->setObjectName(QStringLiteral("LstDeviceSel"));
     LstDeviceSel->setFixedHeight(40);
+    // A list grows by default: here it would stretch its frame and open a gap in the column.
+    LstDeviceSel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     LstDeviceSel->setMinimumWidth(130);
     txtI2CAddr = new QLineEdit(QStringLiteral("44"), FrmDevice);
     txtI2CAddr->setObjectName(QStringLiteral("txtI2CAddr"));
@@ -61,6 +64,21 @@ void SensorWindow::Label13_DblClick() {
         ShowDeveloperView();
     }
     Messages();
+}
+
+void SensorWindow::ShowCompactView() {
+    showView(compact_);
+}
+
+void SensorWindow::ShowDeveloperView() {
+    showView(developer_);
+}
+
+void SensorWindow::showView(const ViewSet& view) {
+    for (QWidget* w : view.hide) w->setVisible(false);
+    for (QWidget* w : view.show) w->setVisible(true);
+    // The window folds to what the view shows, or grows to it as far as the screen has room.
+    forms::FitToScreen(this);
 }
 
 void SensorWindow::Command4_Click() {

@@ -2,8 +2,9 @@
 // "USB COMM" label whose double-click switches between the compact and the developer view, the
 // Exit button, the device address list, and the window's place as ActiveDeviceForm.
 //
-// A chip window derives from it, builds its controls, and gives the two views and the stop of
-// its loops and timers; the toggle rule, Exit's unload order and the address list are here.
+// A chip window derives from it, builds its controls, declares which controls each of the two
+// views shows and hides, and gives the stop of its loops and timers; the toggle rule, the
+// views, Exit's unload order and the address list are here.
 #pragma once
 
 #include <QGroupBox>
@@ -47,9 +48,20 @@ public:
     QLineEdit* txtI2CAddr = nullptr;
     QLineEdit* txtI2cXmitAdr = nullptr;
 
+    // A view: the controls it shows and those it hides; every other control keeps its state.
+    struct ViewSet {
+        std::vector<QWidget*> show;
+        std::vector<QWidget*> hide;
+    };
+    // The compact view (the one the load shows) and the developer view.
+    void ShowCompactView();
+    void ShowDeveloperView();
+
 protected:
-    virtual void ShowCompactView() = 0;
-    virtual void ShowDeveloperView() = 0;
+    void setViews(ViewSet compact, ViewSet developer) {
+        compact_ = std::move(compact);
+        developer_ = std::move(developer);
+    }
     // Exit's first steps: the stop request of the loops; then the window's timers.
     virtual void StopLoopsForExit() {}
     virtual void StopTimers() {}
@@ -74,8 +86,11 @@ protected:
 
 private:
     void finishExit();
+    void showView(const ViewSet& view);
 
     std::vector<uint8_t> deviceAddresses_;
+    ViewSet compact_;
+    ViewSet developer_;
 };
 
 }  // namespace panels

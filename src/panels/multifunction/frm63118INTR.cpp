@@ -15,53 +15,26 @@
 #include "panels/multifunction/frmTSR63118.h"
 #include "platform/clock/clock.h"
 #include "platform/forms/convert.h"
+#include "platform/forms/screen_fit.h"
+#include "platform/forms/widgets.h"
 
 namespace {
 
 constexpr int kProxContinuous = 7;
 constexpr int kAlsContinuous = 5;
 
-QLineEdit* edit(const QString& name, const QString& text, const QString& tip = {}) {
-    auto* e = new QLineEdit(text);
-    e->setObjectName(name);
-    e->setFixedWidth(60);
-    if (!tip.isEmpty()) e->setToolTip(tip);
-    return e;
-}
-
-QPushButton* button(const QString& name, const QString& caption, const QString& tip = {}) {
-    auto* b = new QPushButton(caption);
-    b->setObjectName(name);
-    if (!tip.isEmpty()) b->setToolTip(tip);
-    return b;
-}
-
-QLabel* label(const QString& name, const QString& caption, const QString& tip = {}) {
-    auto* l = new QLabel(caption);
-    if (!name.isEmpty()) l->setObjectName(name);
-    if (!tip.isEmpty()) l->setToolTip(tip);
-    return l;
+// A number box of the window's one width.
+QLineEdit* editBox(const QString& name, const QString& text, const QString& tip = {}) {
+    return forms::MakeEdit(name, text, 60, tip);
 }
 
 // A value box: a framed label that shows a recorded number.
 QLabel* valueLabel(const QString& name, const QString& caption, const QString& tip = {}) {
-    QLabel* l = label(name, caption, tip);
+    QLabel* l = forms::MakeLabel(name, caption, tip);
     l->setFrameShape(QFrame::Panel);
     l->setMinimumWidth(56);
     l->setMaximumWidth(90);
     return l;
-}
-
-forms::Shape* shape(const QString& name) {
-    auto* s = new forms::Shape(nullptr, 13, 13);
-    s->setObjectName(name);
-    return s;
-}
-
-QGroupBox* group(const char* name, const QString& caption) {
-    auto* g = new QGroupBox(caption);
-    g->setObjectName(QString::fromLatin1(name));
-    return g;
 }
 
 double valueOf(const QString& text) {
@@ -78,34 +51,34 @@ frm63118INTR::frm63118INTR() {
     setWindowTitle(QStringLiteral("TSR63118 Interrupt Development"));
 
     // Case 1: Setting Threshold.
-    Frame1 = group("Frame1", QStringLiteral("Case 1: Setting Threshold"));
-    txtIHigh =
-        edit(QStringLiteral("txtIHigh"), QStringLiteral("25000"), QStringLiteral("High Proximity Threshold"));
+    Frame1 = forms::MakeGroup(QStringLiteral("Frame1"), QStringLiteral("Case 1: Setting Threshold"));
+    txtIHigh = editBox(QStringLiteral("txtIHigh"), QStringLiteral("25000"),
+                       QStringLiteral("High Proximity Threshold"));
     txtILow =
-        edit(QStringLiteral("txtILow"), QStringLiteral("1499"), QStringLiteral("Low Proximity Threshold"));
-    txtLuxThreshold = edit(QStringLiteral("txtLuxThreshold"), QStringLiteral("1000"));
-    cmdWriteLimits = button(QStringLiteral("cmdWriteLimits"), QStringLiteral("Write Limits"));
+        editBox(QStringLiteral("txtILow"), QStringLiteral("1499"), QStringLiteral("Low Proximity Threshold"));
+    txtLuxThreshold = editBox(QStringLiteral("txtLuxThreshold"), QStringLiteral("1000"));
+    cmdWriteLimits = forms::MakeButton(QStringLiteral("cmdWriteLimits"), QStringLiteral("Write Limits"));
     {
         auto* g = new QGridLayout(Frame1);
-        g->addWidget(label({}, QStringLiteral("High")), 0, 0);
+        g->addWidget(forms::MakeLabel({}, QStringLiteral("High")), 0, 0);
         g->addWidget(txtIHigh, 0, 1);
-        g->addWidget(label({}, QStringLiteral("Low")), 1, 0);
+        g->addWidget(forms::MakeLabel({}, QStringLiteral("Low")), 1, 0);
         g->addWidget(txtILow, 1, 1);
-        g->addWidget(label({}, QStringLiteral("ALS Too Low Limit")), 2, 0);
+        g->addWidget(forms::MakeLabel({}, QStringLiteral("ALS Too Low Limit")), 2, 0);
         g->addWidget(txtLuxThreshold, 2, 1);
         g->addWidget(cmdWriteLimits, 3, 0, 1, 2);
     }
 
     // Measurements: Register Save Values.
-    Frame2 = group("Frame2", QStringLiteral("Measurements: Register Save Values"));
+    Frame2 = forms::MakeGroup(QStringLiteral("Frame2"), QStringLiteral("Measurements: Register Save Values"));
     {
         auto* g = new QGridLayout(Frame2);
         for (int i = 0; i < 3; ++i) {
-            cmdRecordLux.add(i, button(QStringLiteral("cmdRecordLux_%1").arg(i),
-                                       QStringLiteral("Record Lux%1").arg(i + 1)));
+            cmdRecordLux.add(i, forms::MakeButton(QStringLiteral("cmdRecordLux_%1").arg(i),
+                                                  QStringLiteral("Record Lux%1").arg(i + 1)));
             lblLux1.add(i, valueLabel(QStringLiteral("lblLux1_%1").arg(i), QStringLiteral("000000")));
-            mcdRecordProx.add(i, button(QStringLiteral("mcdRecordProx_%1").arg(i),
-                                        QStringLiteral("Record Prox%1").arg(i + 1)));
+            mcdRecordProx.add(i, forms::MakeButton(QStringLiteral("mcdRecordProx_%1").arg(i),
+                                                   QStringLiteral("Record Prox%1").arg(i + 1)));
             Label2.add(i, valueLabel(QStringLiteral("Label2_%1").arg(i), QStringLiteral("00000")));
             g->addWidget(cmdRecordLux[i], i, 0);
             g->addWidget(lblLux1[i], i, 1);
@@ -115,16 +88,16 @@ frm63118INTR::frm63118INTR() {
     }
 
     // Interrupt Status.
-    Frame3 = group("Frame3", QStringLiteral("Interrupt Status"));
-    cmdSampleII = button(QStringLiteral("cmdSampleII"), QStringLiteral("Sample"));
-    cmdClearIntr = button(QStringLiteral("cmdClearIntr"), QStringLiteral("Clear Interrupt"));
-    ShpIndrd.add(10, shape(QStringLiteral("ShpIndrd_10")));
-    ShpINTexternal = shape(QStringLiteral("ShpINTexternal"));
+    Frame3 = forms::MakeGroup(QStringLiteral("Frame3"), QStringLiteral("Interrupt Status"));
+    cmdSampleII = forms::MakeButton(QStringLiteral("cmdSampleII"), QStringLiteral("Sample"));
+    cmdClearIntr = forms::MakeButton(QStringLiteral("cmdClearIntr"), QStringLiteral("Clear Interrupt"));
+    ShpIndrd.add(10, forms::MakeShape(QStringLiteral("ShpIndrd_10")));
+    ShpINTexternal = forms::MakeShape(QStringLiteral("ShpINTexternal"));
     {
         auto* g = new QGridLayout(Frame3);
         g->addWidget(cmdSampleII, 0, 0);
         g->addWidget(cmdClearIntr, 0, 1);
-        g->addWidget(label({}, QStringLiteral("Sample     Status")), 1, 0);
+        g->addWidget(forms::MakeLabel({}, QStringLiteral("Sample     Status")), 1, 0);
         auto* shapes = new QHBoxLayout;
         shapes->addWidget(ShpIndrd[10]);
         shapes->addWidget(ShpINTexternal);
@@ -133,7 +106,7 @@ frm63118INTR::frm63118INTR() {
     }
 
     // Resolution / Time Base.
-    Frame4 = group("Frame4", QStringLiteral("Resolution / Time Base"));
+    Frame4 = forms::MakeGroup(QStringLiteral("Frame4"), QStringLiteral("Resolution / Time Base"));
     {
         auto* l = new QHBoxLayout(Frame4);
         const char* captions[2] = {"16 Bit", "12 Bit"};
@@ -146,12 +119,12 @@ frm63118INTR::frm63118INTR() {
     }
 
     // Calculate Case.
-    Frame5 = group("Frame5", QStringLiteral("Calculate Case"));
-    cmdRunCase1 = button(QStringLiteral("cmdRunCase1"), QStringLiteral("Execute"),
-                         QStringLiteral("Click Here to start Interrupt Sequence"));
-    cmdAbort1 = button(QStringLiteral("cmdAbort1"), QStringLiteral("Abort"),
-                       QStringLiteral("Stops Execution of Interrupt Sequence"));
-    lblMessage = label(QStringLiteral("lblMessage"), QString());
+    Frame5 = forms::MakeGroup(QStringLiteral("Frame5"), QStringLiteral("Calculate Case"));
+    cmdRunCase1 = forms::MakeButton(QStringLiteral("cmdRunCase1"), QStringLiteral("Execute"),
+                                    QStringLiteral("Click Here to start Interrupt Sequence"));
+    cmdAbort1 = forms::MakeButton(QStringLiteral("cmdAbort1"), QStringLiteral("Abort"),
+                                  QStringLiteral("Stops Execution of Interrupt Sequence"));
+    lblMessage = forms::MakeLabel(QStringLiteral("lblMessage"), QString());
     const char* steps[6] = {"Wait for High Interrupt, Then Record  ALS @ 0 mm:",  "High Interrupt Cleared",
                             "Wait for Low Interrupt, Then Record ALS @ Low Int:", "Received Interrupt Low ",
                             "Case2 Solution 1 Detect (ALS@ 0mm > User Limit)",    "Case2 Solution 2 Detect"};
@@ -170,49 +143,52 @@ frm63118INTR::frm63118INTR() {
         run->addWidget(cmdAbort1);
         run->addWidget(lblMessage, 1);
         g->addLayout(run, 0, 0, 1, 5);
-        g->addWidget(label({}, QStringLiteral("High Interrupt Readings")), 1, 2);
-        g->addWidget(label({}, QStringLiteral("Low Interrupt  Readings")), 1, 3);
+        g->addWidget(forms::MakeLabel({}, QStringLiteral("High Interrupt Readings")), 1, 2);
+        g->addWidget(forms::MakeLabel({}, QStringLiteral("Low Interrupt  Readings")), 1, 3);
         for (int i = 0; i < 6; ++i) {
-            ShpIndrd.add(i, shape(QStringLiteral("ShpIndrd_%1").arg(i)));
-            Label4.add(i, label(QStringLiteral("Label4_%1").arg(i), QString::fromLatin1(steps[i])));
+            ShpIndrd.add(i, forms::MakeShape(QStringLiteral("ShpIndrd_%1").arg(i)));
+            Label4.add(i,
+                       forms::MakeLabel(QStringLiteral("Label4_%1").arg(i), QString::fromLatin1(steps[i])));
             g->addWidget(ShpIndrd[i], 2 + i, 0);
             g->addWidget(Label4[i], 2 + i, 1);
         }
         g->addWidget(lblRecordedLux[0], 2, 2);
         g->addWidget(lblRecordedLux[1], 4, 3);
-        g->addWidget(label({}, QStringLiteral("Prox.")), 3, 1, Qt::AlignRight);
+        g->addWidget(forms::MakeLabel({}, QStringLiteral("Prox.")), 3, 1, Qt::AlignRight);
         g->addWidget(lblProx[0], 3, 2);
-        g->addWidget(label({}, QStringLiteral("Prox.")), 5, 1, Qt::AlignRight);
+        g->addWidget(forms::MakeLabel({}, QStringLiteral("Prox.")), 5, 1, Qt::AlignRight);
         g->addWidget(lblProx[1], 5, 3);
     }
 
     // Case 2 Parameters.
-    Frame6 = group("Frame6", QStringLiteral("Case 2 Parameters"));
-    txtCase2Sol1Lux = edit(QStringLiteral("txtCase2Sol1Lux"), QStringLiteral("400"));
-    txtDeltaTime = edit(QStringLiteral("txtDeltaTime"), QStringLiteral("400"));
-    txtDeltaADC = edit(QStringLiteral("txtDeltaADC"), QStringLiteral("100"));
+    Frame6 = forms::MakeGroup(QStringLiteral("Frame6"), QStringLiteral("Case 2 Parameters"));
+    txtCase2Sol1Lux = editBox(QStringLiteral("txtCase2Sol1Lux"), QStringLiteral("400"));
+    txtDeltaTime = editBox(QStringLiteral("txtDeltaTime"), QStringLiteral("400"));
+    txtDeltaADC = editBox(QStringLiteral("txtDeltaADC"), QStringLiteral("100"));
     const char* compare[4] = {"ALS<X", "ALS>X", "Slope <X", "Slope > X"};
     {
         auto* g = new QGridLayout(Frame6);
-        g->addWidget(label({}, QStringLiteral("Min ALS at 0mm")), 0, 0);
+        g->addWidget(forms::MakeLabel({}, QStringLiteral("Min ALS at 0mm")), 0, 0);
         g->addWidget(txtCase2Sol1Lux, 0, 1);
-        g->addWidget(label({}, QStringLiteral("User Delta Time mSec")), 1, 0);
+        g->addWidget(forms::MakeLabel({}, QStringLiteral("User Delta Time mSec")), 1, 0);
         g->addWidget(txtDeltaTime, 1, 1);
-        g->addWidget(label({}, QStringLiteral("User Delta  Prox ADC")), 2, 0);
+        g->addWidget(forms::MakeLabel({}, QStringLiteral("User Delta  Prox ADC")), 2, 0);
         g->addWidget(txtDeltaADC, 2, 1);
         for (int i = 0; i < 4; ++i) {
-            ShpALSCompare.add(i, shape(QStringLiteral("ShpALSCompare_%1").arg(i)));
-            Label8.add(i, label(QStringLiteral("Label8_%1").arg(i), QString::fromLatin1(compare[i])));
+            ShpALSCompare.add(i, forms::MakeShape(QStringLiteral("ShpALSCompare_%1").arg(i)));
+            Label8.add(i,
+                       forms::MakeLabel(QStringLiteral("Label8_%1").arg(i), QString::fromLatin1(compare[i])));
             auto* row = new QHBoxLayout;
             row->addWidget(ShpALSCompare[i]);
             row->addWidget(Label8[i]);
             row->addStretch();
             g->addLayout(row, i, 2);
         }
-        g->addWidget(label({}, QStringLiteral("ALS @ 0mm  |  User Limit")), 4, 0, 1, 2);
-        g->addWidget(label({}, QStringLiteral("ALS @ 0mm   | ALS @ Low Int")), 4, 2, 1, 2);
-        g->addWidget(label({}, QStringLiteral("Prox @ Low Intr |  Prox After Delay")), 6, 0, 1, 2);
-        g->addWidget(label({}, QStringLiteral("Measured Delta Prox |  User Delta Prox  ADC")), 6, 2, 1, 2);
+        g->addWidget(forms::MakeLabel({}, QStringLiteral("ALS @ 0mm  |  User Limit")), 4, 0, 1, 2);
+        g->addWidget(forms::MakeLabel({}, QStringLiteral("ALS @ 0mm   | ALS @ Low Int")), 4, 2, 1, 2);
+        g->addWidget(forms::MakeLabel({}, QStringLiteral("Prox @ Low Intr |  Prox After Delay")), 6, 0, 1, 2);
+        g->addWidget(forms::MakeLabel({}, QStringLiteral("Measured Delta Prox |  User Delta Prox  ADC")), 6,
+                     2, 1, 2);
         for (int i = 0; i < 4; ++i) {
             lblCase21.add(i, valueLabel(QStringLiteral("lblCase21_%1").arg(i), QString()));
             lblCase22_Delta.add(i, valueLabel(QStringLiteral("lblCase22_Delta_%1").arg(i), QString()));
@@ -221,7 +197,8 @@ frm63118INTR::frm63118INTR() {
         }
     }
 
-    auto* cols = new QHBoxLayout(this);
+    auto* body = new QWidget;
+    auto* cols = new QHBoxLayout(body);
     auto* left = new QVBoxLayout;
     left->addWidget(Frame1);
     left->addWidget(Frame2);
@@ -234,6 +211,7 @@ frm63118INTR::frm63118INTR() {
     right->addStretch();
     cols->addLayout(left);
     cols->addLayout(right);
+    forms::SetScrollingContent(this, body);
 
     // The layout's selection (no handler runs for it).
     OptResolution.setValue(1, true);

@@ -137,48 +137,6 @@ void MultiFunctionWindow::Form_Load() {
     Messages();
 }
 
-void MultiFunctionWindow::ShowCompactView() {
-    cmdIntr1->setVisible(false);
-    FrmDevice->setVisible(false);
-    for (QWidget* w :
-         {static_cast<QWidget*>(Frame4), static_cast<QWidget*>(Frame5), static_cast<QWidget*>(Frame10),
-          static_cast<QWidget*>(Frame11), static_cast<QWidget*>(Frame9), static_cast<QWidget*>(Frame2),
-          static_cast<QWidget*>(Frame8), static_cast<QWidget*>(Frame3), static_cast<QWidget*>(frmTimeBase),
-          static_cast<QWidget*>(frmDataRecord)})
-        w->setVisible(false);
-    OptITime[2]->setVisible(false);
-    OptITime[3]->setVisible(false);
-    for (int i : chip_.developerOnlyOperations)
-        if (OptMeasure.Exists(i)) OptMeasure[i]->setVisible(false);
-    for (QPushButton* b :
-         {cmdSetCommand, cmdSetControl, cmdRead_All, cmdRead_ADC, cmdReadTB, cmdSync, cmdProx_IR})
-        b->setVisible(false);
-    txtReading3->setVisible(false);
-    txtReading2->setVisible(false);
-    Label17->setVisible(false);
-    // The frames close up under each other; the window folds to what is left.
-    adjustSize();
-}
-
-void MultiFunctionWindow::ShowDeveloperView() {
-    cmdIntr1->setVisible(false);
-    Frame10->setVisible(false);
-    for (QWidget* w :
-         {static_cast<QWidget*>(Frame11), static_cast<QWidget*>(Frame4), static_cast<QWidget*>(Frame5),
-          static_cast<QWidget*>(FrmDevice), static_cast<QWidget*>(Frame9), static_cast<QWidget*>(Frame2),
-          static_cast<QWidget*>(Frame8), static_cast<QWidget*>(Frame3), static_cast<QWidget*>(frmTimeBase),
-          static_cast<QWidget*>(frmDataRecord)})
-        w->setVisible(true);
-    OptITime[2]->setVisible(true);
-    OptITime[3]->setVisible(true);
-    for (int i : chip_.developerOnlyOperations)
-        if (OptMeasure.Exists(i)) OptMeasure[i]->setVisible(true);
-    for (QPushButton* b :
-         {cmdSetCommand, cmdSetControl, cmdRead_All, cmdRead_ADC, cmdReadTB, cmdSync, cmdProx_IR})
-        b->setVisible(true);
-    adjustSize();
-}
-
 void MultiFunctionWindow::StopLoopsForExit() {
     cmdAbort_Click();
 }

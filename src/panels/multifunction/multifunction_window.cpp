@@ -8,42 +8,18 @@
 #include "panels/common/events.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/sample_loop.h"
+#include "platform/forms/screen_fit.h"
+#include "platform/forms/widgets.h"
 
 namespace panels::mf {
 
+using forms::MakeButton;
+using forms::MakeEdit;
+using forms::MakeGroup;
+using forms::MakeLabel;
+using forms::MakeShape;
+
 namespace {
-
-QGroupBox* group(const char* name, const QString& caption) {
-    auto* g = new QGroupBox(caption);
-    g->setObjectName(QString::fromLatin1(name));
-    return g;
-}
-
-QLineEdit* edit(const QString& name, const QString& text, int width = 50) {
-    auto* e = new QLineEdit(text);
-    e->setObjectName(name);
-    e->setFixedWidth(width);
-    return e;
-}
-
-QPushButton* button(const char* name, const QString& caption, const QString& tip = {}) {
-    auto* b = new QPushButton(caption);
-    b->setObjectName(QString::fromLatin1(name));
-    if (!tip.isEmpty()) b->setToolTip(tip);
-    return b;
-}
-
-QLabel* label(const QString& name, const QString& caption) {
-    auto* l = new QLabel(caption);
-    if (!name.isEmpty()) l->setObjectName(name);
-    return l;
-}
-
-forms::Shape* shape(const QString& name) {
-    auto* s = new forms::Shape(nullptr, 13, 13);
-    s->setObjectName(name);
-    return s;
-}
 
 // An option array of a register field in its frame, one button per element in the order given.
 void fieldOptions(forms::OptionArray& arr, const RegisterField& f, QGroupBox* frame, QBoxLayout* into,
@@ -75,11 +51,23 @@ void plainOptions(forms::OptionArray& arr, const QString& name,
 MultiFunctionWindow::MultiFunctionWindow(const MultiFunctionChip& chip) : chip_(chip) {
     setWindowTitle(chip_.layoutCaption);
     buildControls();
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(4, 4, 4, 4);
-    outer->addWidget(buildLayout());
+    forms::SetScrollingContent(this, buildLayout());
     if (chip_.proxOffset) buildProxOffsetFrame();
+    declareViews();
     wireHandlers();
+}
+
+void MultiFunctionWindow::declareViews() {
+    // The controls the developer view adds to the compact one.
+    std::vector<QWidget*> developerOnly = {
+        FrmDevice,   Frame2,      Frame3,        Frame4,      Frame5,      Frame8,        Frame9,
+        Frame11,     frmTimeBase, frmDataRecord, OptITime[2], OptITime[3], cmdSetCommand, cmdSetControl,
+        cmdRead_All, cmdRead_ADC, cmdReadTB,     cmdSync,     cmdProx_IR};
+    for (int i : chip_.developerOnlyOperations)
+        if (OptMeasure.Exists(i)) developerOnly.push_back(OptMeasure[i]);
+    ViewSet compact{{}, developerOnly};
+    compact.hide.insert(compact.hide.end(), {cmdIntr1, Frame10, txtReading3, txtReading2, Label17});
+    setViews(std::move(compact), ViewSet{developerOnly, {cmdIntr1, Frame10}});
 }
 
 void MultiFunctionWindow::buildControls() {
@@ -88,10 +76,10 @@ void MultiFunctionWindow::buildControls() {
     config.headings = RegisterHeadings();
     config.initialTexts = RegisterLayoutTexts();
     Frame2 = new RegisterPanel(config);
-    ShpINt = shape(QStringLiteral("ShpINt"));
-    ShpInd.add(12, shape(QStringLiteral("ShpInd_12")));
+    ShpINt = MakeShape(QStringLiteral("ShpINt"));
+    ShpInd.add(12, MakeShape(QStringLiteral("ShpInd_12")));
     // A label shows its text as it stands: the doubled ampersand of the caption is one here.
-    Label22 = label(QStringLiteral("Label22"), QStringLiteral("Sync &h80"));
+    Label22 = MakeLabel(QStringLiteral("Label22"), QStringLiteral("Sync &h80"));
     if (auto* g = qobject_cast<QGridLayout*>(Frame2->layout())) {
         auto* sync = new QHBoxLayout;
         sync->addWidget(ShpInd[12]);
@@ -101,10 +89,10 @@ void MultiFunctionWindow::buildControls() {
     }
 
     // Mode Select.
-    Frame1 = group("Frame1", QStringLiteral("Mode Select"));
-    frmMeasure = group("frmMeasure", OperationField().frame);
+    Frame1 = MakeGroup(QStringLiteral("Frame1"), QStringLiteral("Mode Select"));
+    frmMeasure = MakeGroup(QStringLiteral("frmMeasure"), OperationField().frame);
     fieldOptions(OptMeasure, OperationField(), frmMeasure, new QVBoxLayout(frmMeasure), chip_.operations);
-    Frame5 = group("Frame5", TimingField().frame);
+    Frame5 = MakeGroup(QStringLiteral("Frame5"), TimingField().frame);
     {
         auto* l = new QVBoxLayout(Frame5);
         auto* row = new QHBoxLayout;
@@ -114,65 +102,65 @@ void MultiFunctionWindow::buildControls() {
         auto* eoc = new forms::CheckBox(QStringLiteral("Delay to first Sync"), Frame5);
         eoc->setObjectName(QStringLiteral("ChkEOC1_0"));
         ChkEOC1.add(0, eoc);
-        txtSync1Delay.add(0, edit(QStringLiteral("txtSync1Delay_0"), QStringLiteral("2"), 34));
+        txtSync1Delay.add(0, MakeEdit(QStringLiteral("txtSync1Delay_0"), QStringLiteral("2"), 34));
         sync->addWidget(eoc);
         sync->addWidget(txtSync1Delay[0]);
         l->addLayout(sync);
     }
-    Frame4 = group("Frame4", MeasurementModeField().frame);
+    Frame4 = MakeGroup(QStringLiteral("Frame4"), MeasurementModeField().frame);
     fieldOptions(OptMeasMode, MeasurementModeField(), Frame4, new QHBoxLayout(Frame4));
-    frItime = group("frItime", ResolutionField().frame);
+    frItime = MakeGroup(QStringLiteral("frItime"), ResolutionField().frame);
     {
         auto* l = new QHBoxLayout(frItime);
         fieldOptions(OptITime, ResolutionField(), frItime, l);
-        l->addWidget(label({}, QStringLiteral("N-bit A/D Converter")));
+        l->addWidget(MakeLabel({}, QStringLiteral("N-bit A/D Converter")));
     }
-    Frame8 = group("Frame8", SchemeField().frame);
+    Frame8 = MakeGroup(QStringLiteral("Frame8"), SchemeField().frame);
     fieldOptions(OptIRMode, SchemeField(), Frame8, new QHBoxLayout(Frame8));
-    Frame13 = group("Frame13", QStringLiteral("Gain Mode"));
+    Frame13 = MakeGroup(QStringLiteral("Frame13"), QStringLiteral("Gain Mode"));
     plainOptions(OptGainMode, QStringLiteral("OptGainMode"), {{0, "Manual"}, {1, "Auto"}}, Frame13,
                  new QHBoxLayout(Frame13));
-    Frame15 = group("Frame15", QStringLiteral("IRDR"));
+    Frame15 = MakeGroup(QStringLiteral("Frame15"), QStringLiteral("IRDR"));
     plainOptions(OptIRDRMode, QStringLiteral("OptIRDRMode"), {{0, "Manual"}, {1, "Auto"}}, Frame15,
                  new QHBoxLayout(Frame15));
 
     // Range, IR driver and modulation.
-    frmadccontrol = group("frmadccontrol", QString());
-    frGain = group("frGain", RangeField().frame);
+    frmadccontrol = MakeGroup(QStringLiteral("frmadccontrol"), QString());
+    frGain = MakeGroup(QStringLiteral("frGain"), RangeField().frame);
     {
         auto* l = new QHBoxLayout(frGain);
         fieldOptions(OptGain, RangeField(), frGain, l);
-        lblKfactor = label(QStringLiteral("lblKfactor"), QString());
+        lblKfactor = MakeLabel(QStringLiteral("lblKfactor"), QString());
         l->addWidget(lblKfactor);
     }
-    Frame6 = group("Frame6", DriverCurrentField().frame);
+    Frame6 = MakeGroup(QStringLiteral("Frame6"), DriverCurrentField().frame);
     fieldOptions(OptPSrc, DriverCurrentField(), Frame6, new QHBoxLayout(Frame6));
-    Frame7 = group("Frame7", ModulationField().frame);
+    Frame7 = MakeGroup(QStringLiteral("Frame7"), ModulationField().frame);
     fieldOptions(OptMFreq, ModulationField(), Frame7, new QHBoxLayout(Frame7));
 
-    fraINT = group("fraINT", PersistenceField().frame);
+    fraINT = MakeGroup(QStringLiteral("fraINT"), PersistenceField().frame);
     fieldOptions(optINTP, PersistenceField(), fraINT, new QHBoxLayout(fraINT));
 
     // Operation buttons.
-    Frame11 = group("Frame11", QString());
-    cmdALS_IR = button("cmdALS_IR", QStringLiteral("ALS && IR"));
-    cmdProx_IR = button("cmdProx_IR", QStringLiteral("Prox-IR"));
-    cmdSync = button("cmdSync", QStringLiteral("Send Sync"),
-                     QStringLiteral("Send Start Integration to ADC. Used when in External Timing"));
+    Frame11 = MakeGroup(QStringLiteral("Frame11"), QString());
+    cmdALS_IR = MakeButton(QStringLiteral("cmdALS_IR"), QStringLiteral("ALS && IR"));
+    cmdProx_IR = MakeButton(QStringLiteral("cmdProx_IR"), QStringLiteral("Prox-IR"));
+    cmdSync = MakeButton(QStringLiteral("cmdSync"), QStringLiteral("Send Sync"),
+                         QStringLiteral("Send Start Integration to ADC. Used when in External Timing"));
     const QString adcTip = QStringLiteral("Reads ADC and Integration Value and displays their hex value.");
-    cmdReadTB = button("cmdReadTB", QStringLiteral("Read T.B."), adcTip);
-    cmdRead_ADC = button("cmdRead_ADC", QStringLiteral("Read ADC "), adcTip);
-    cmdRead_All = button(
-        "cmdRead_All", QStringLiteral("Read Regs r0-r1"),
+    cmdReadTB = MakeButton(QStringLiteral("cmdReadTB"), QStringLiteral("Read T.B."), adcTip);
+    cmdRead_ADC = MakeButton(QStringLiteral("cmdRead_ADC"), QStringLiteral("Read ADC "), adcTip);
+    cmdRead_All = MakeButton(
+        QStringLiteral("cmdRead_All"), QStringLiteral("Read Regs r0-r1"),
         QStringLiteral(
             "Read back the hex value of the Command, Control and Interrupt  High / Low Limit Registers"));
-    cmdSetControl = button("cmdSetControl", QStringLiteral("Write Configuration  r1"),
-                           QStringLiteral("Reads Command Register to the device."));
-    cmdSetCommand = button("cmdSetCommand", QStringLiteral("Write Operation r0"),
-                           QStringLiteral("Write the Command Register to the Device"));
-    ShpOVRange.add(0, shape(QStringLiteral("ShpOVRange_0")));
-    ShpOVRange.add(1, shape(QStringLiteral("ShpOVRange_1")));
-    Label39 = label(QStringLiteral("Label39"), QStringLiteral("Over Range   V"));
+    cmdSetControl = MakeButton(QStringLiteral("cmdSetControl"), QStringLiteral("Write Configuration  r1"),
+                               QStringLiteral("Reads Command Register to the device."));
+    cmdSetCommand = MakeButton(QStringLiteral("cmdSetCommand"), QStringLiteral("Write Operation r0"),
+                               QStringLiteral("Write the Command Register to the Device"));
+    ShpOVRange.add(0, MakeShape(QStringLiteral("ShpOVRange_0")));
+    ShpOVRange.add(1, MakeShape(QStringLiteral("ShpOVRange_1")));
+    Label39 = MakeLabel(QStringLiteral("Label39"), QStringLiteral("Over Range   V"));
     {
         auto* g = new QGridLayout(Frame11);
         g->addWidget(cmdSetCommand, 0, 0);
@@ -191,38 +179,39 @@ void MultiFunctionWindow::buildControls() {
     }
 
     // Interrupt area.
-    fraLimits = group("fraLimits", QString());
-    txtILow = edit(QStringLiteral("txtILow"), QString(), 60);
+    fraLimits = MakeGroup(QStringLiteral("fraLimits"), QString());
+    txtILow = MakeEdit(QStringLiteral("txtILow"), QString(), 60);
     txtILow->setToolTip(QStringLiteral(
         "Enter Decimal value 1-65535 for Interrupt Low Threshold, click write to update device."));
-    txtIHigh = edit(QStringLiteral("txtIHigh"), QString(), 60);
+    txtIHigh = MakeEdit(QStringLiteral("txtIHigh"), QString(), 60);
     txtIHigh->setToolTip(QStringLiteral(
         "Enter Decimal value 1-65535 for Interrupt High Threshold, click write to update device."));
-    cmdReadILimits = button("cmdReadILimits", QStringLiteral("Read"),
-                            QStringLiteral("Click here to read Interrupt Threshold Registers in the device"));
+    cmdReadILimits =
+        MakeButton(QStringLiteral("cmdReadILimits"), QStringLiteral("Read"),
+                   QStringLiteral("Click here to read Interrupt Threshold Registers in the device"));
     cmdWrtILimits =
-        button("cmdWrtILimits", QStringLiteral("Write"),
-               QStringLiteral("Click here to update Interrupt Threshold Registers in the device."));
-    cmdSampleIIIntr = button(
-        "cmdSampleIIIntr", QStringLiteral("Read / Clear I-Status"),
+        MakeButton(QStringLiteral("cmdWrtILimits"), QStringLiteral("Write"),
+                   QStringLiteral("Click here to update Interrupt Threshold Registers in the device."));
+    cmdSampleIIIntr = MakeButton(
+        QStringLiteral("cmdSampleIIIntr"), QStringLiteral("Read / Clear I-Status"),
         QStringLiteral(
             "Reads Register 0 and checks bit 2 for Interrupt Status. Click twice to verify Interrupt Clear"));
-    cmdSampleInterrupt =
-        button("cmdSampleInterrupt", QStringLiteral("Sample  Ext. Interrupt Pin"), chip_.pinToolTip);
-    ShpINTexternal = shape(QStringLiteral("ShpINTexternal"));
-    Frame2->ShpIndrd.add(9, shape(QStringLiteral("ShpIndrd_9")));
-    Frame2->ShpIndrd.add(10, shape(QStringLiteral("ShpIndrd_10")));
+    cmdSampleInterrupt = MakeButton(QStringLiteral("cmdSampleInterrupt"),
+                                    QStringLiteral("Sample  Ext. Interrupt Pin"), chip_.pinToolTip);
+    ShpINTexternal = MakeShape(QStringLiteral("ShpINTexternal"));
+    Frame2->ShpIndrd.add(9, MakeShape(QStringLiteral("ShpIndrd_9")));
+    Frame2->ShpIndrd.add(10, MakeShape(QStringLiteral("ShpIndrd_10")));
     ChkSampleInt = new forms::CheckBox(QStringLiteral("Poll External Intr."));
     ChkSampleInt->setObjectName(QStringLiteral("ChkSampleInt"));
     ChkSampleInt->setToolTip(
         QStringLiteral("Check to Poll External Interrupt Status during data collection."));
     for (int i = 0; i < 4; ++i)
-        lblIlimitsformat.add(i, label(QStringLiteral("lblIlimitsformat_%1").arg(i), QString()));
+        lblIlimitsformat.add(i, MakeLabel(QStringLiteral("lblIlimitsformat_%1").arg(i), QString()));
     {
         auto* g = new QGridLayout(fraLimits);
-        g->addWidget(label({}, QStringLiteral("Low")), 0, 0);
+        g->addWidget(MakeLabel({}, QStringLiteral("Low")), 0, 0);
         g->addWidget(txtILow, 0, 1);
-        g->addWidget(label({}, QStringLiteral("High")), 1, 0);
+        g->addWidget(MakeLabel({}, QStringLiteral("High")), 1, 0);
         g->addWidget(txtIHigh, 1, 1);
         g->addWidget(cmdReadILimits, 0, 2);
         g->addWidget(cmdWrtILimits, 1, 2);
@@ -233,7 +222,7 @@ void MultiFunctionWindow::buildControls() {
         auto* flag = new QHBoxLayout;
         flag->addWidget(cmdSampleIIIntr);
         flag->addWidget(ShpINt);
-        flag->addWidget(label({}, QStringLiteral("R0-B2")));
+        flag->addWidget(MakeLabel({}, QStringLiteral("R0-B2")));
         flag->addWidget(Frame2->ShpIndrd[10]);
         flag->addStretch();
         g->addLayout(flag, 2, 0, 1, 5);
@@ -241,31 +230,31 @@ void MultiFunctionWindow::buildControls() {
         pin->addWidget(cmdSampleInterrupt);
         pin->addWidget(Frame2->ShpIndrd[9]);
         pin->addWidget(ShpINTexternal);
-        pin->addWidget(label({}, QStringLiteral("Pin 7")));
+        pin->addWidget(MakeLabel({}, QStringLiteral("Pin 7")));
         pin->addWidget(ChkSampleInt);
         pin->addStretch();
         g->addLayout(pin, 3, 0, 1, 5);
     }
 
     // Loop On Measurement.
-    Frame3 = group("Frame3", QStringLiteral("Loop On Measurement"));
-    cmdSample = button("cmdSample", QStringLiteral("Start"));
-    cmdEndSampling = button("cmdEndSampling", QStringLiteral("Stop"),
-                            QStringLiteral("Stops the Timed Sampling Operation."));
-    cmdAbort = button("cmdAbort", QStringLiteral("Terminate"),
-                      QStringLiteral("Click this button to immediately stop automatic execuition."));
-    cmdClearHist = button("cmdClearHist", QStringLiteral("Clear"));
-    txtSampling_Delay = edit(QStringLiteral("txtSampling_Delay"), QStringLiteral("100"), 50);
-    Label9_0 = label(QStringLiteral("Label9_0"), QStringLiteral("Integration Time"));
-    Label3_0 = label(QStringLiteral("Label3_0"), QStringLiteral(" ADC "));
-    txtADHex = edit(QStringLiteral("txtADHex"), QString(), 60);
-    txtADDec = edit(QStringLiteral("txtADDec"), QString(), 60);
+    Frame3 = MakeGroup(QStringLiteral("Frame3"), QStringLiteral("Loop On Measurement"));
+    cmdSample = MakeButton(QStringLiteral("cmdSample"), QStringLiteral("Start"));
+    cmdEndSampling = MakeButton(QStringLiteral("cmdEndSampling"), QStringLiteral("Stop"),
+                                QStringLiteral("Stops the Timed Sampling Operation."));
+    cmdAbort = MakeButton(QStringLiteral("cmdAbort"), QStringLiteral("Terminate"),
+                          QStringLiteral("Click this button to immediately stop automatic execuition."));
+    cmdClearHist = MakeButton(QStringLiteral("cmdClearHist"), QStringLiteral("Clear"));
+    txtSampling_Delay = MakeEdit(QStringLiteral("txtSampling_Delay"), QStringLiteral("100"), 50);
+    Label9_0 = MakeLabel(QStringLiteral("Label9_0"), QStringLiteral("Integration Time"));
+    Label3_0 = MakeLabel(QStringLiteral("Label3_0"), QStringLiteral(" ADC "));
+    txtADHex = MakeEdit(QStringLiteral("txtADHex"), QString(), 60);
+    txtADDec = MakeEdit(QStringLiteral("txtADDec"), QString(), 60);
     for (int i = 0; i < 3; ++i) {
-        txtSampleByte.add(i, edit(QStringLiteral("txtSampleByte_%1").arg(i), QString(), 30));
+        txtSampleByte.add(i, MakeEdit(QStringLiteral("txtSampleByte_%1").arg(i), QString(), 30));
         txtSampleByte[i]->setVisible(false);
     }
-    lblLoop_Count = label(QStringLiteral("lblLoop_Count"), QString());
-    Label11 = label(QStringLiteral("Label11"), QStringLiteral("Captured Readings"));
+    lblLoop_Count = MakeLabel(QStringLiteral("lblLoop_Count"), QString());
+    Label11 = MakeLabel(QStringLiteral("Label11"), QStringLiteral("Captured Readings"));
     {
         auto* g = new QGridLayout(Frame3);
         g->addWidget(cmdSample, 0, 0);
@@ -283,40 +272,40 @@ void MultiFunctionWindow::buildControls() {
     }
 
     // Prox-IR hex values and results.
-    Frame9 = group("Frame9", QString());
-    Frame10 = group("Frame10", QStringLiteral("Prox && IR "));
+    Frame9 = MakeGroup(QStringLiteral("Frame9"), QString());
+    Frame10 = MakeGroup(QStringLiteral("Frame10"), QStringLiteral("Prox && IR "));
     for (int i = 0; i < 7; ++i)
-        txtProx_IR.add(i, edit(QStringLiteral("txtProx_IR_%1").arg(i), QString(), i < 4 ? 30 : 60));
+        txtProx_IR.add(i, MakeEdit(QStringLiteral("txtProx_IR_%1").arg(i), QString(), i < 4 ? 30 : 60));
     {
         auto* g = new QGridLayout(Frame9);
-        g->addWidget(label(QStringLiteral("Label21"), QStringLiteral("Prox Hex  ")), 0, 0);
+        g->addWidget(MakeLabel(QStringLiteral("Label21"), QStringLiteral("Prox Hex  ")), 0, 0);
         g->addWidget(txtProx_IR[0], 0, 1);
         g->addWidget(txtProx_IR[1], 0, 2);
-        g->addWidget(label({}, QStringLiteral("IR  Hex  ")), 1, 0);
+        g->addWidget(MakeLabel({}, QStringLiteral("IR  Hex  ")), 1, 0);
         g->addWidget(txtProx_IR[2], 1, 1);
         g->addWidget(txtProx_IR[3], 1, 2);
         auto* r = new QGridLayout(Frame10);
-        r->addWidget(label(QStringLiteral("Label23"), QStringLiteral("Prox")), 0, 0);
-        r->addWidget(label({}, QStringLiteral("IR")), 0, 1);
-        r->addWidget(label({}, QStringLiteral("Prox-IR")), 0, 2);
+        r->addWidget(MakeLabel(QStringLiteral("Label23"), QStringLiteral("Prox")), 0, 0);
+        r->addWidget(MakeLabel({}, QStringLiteral("IR")), 0, 1);
+        r->addWidget(MakeLabel({}, QStringLiteral("Prox-IR")), 0, 2);
         for (int i = 4; i < 7; ++i) r->addWidget(txtProx_IR[i], 1, i - 4);
     }
 
     // Cover glass.
-    Frame12 = group("Frame12", QStringLiteral("Cover in place WorkBook"));
-    txtRatio_Limit.add(0, edit(QStringLiteral("txtRatio_Limit_0"), QStringLiteral("70"), 40));
+    Frame12 = MakeGroup(QStringLiteral("Frame12"), QStringLiteral("Cover in place WorkBook"));
+    txtRatio_Limit.add(0, MakeEdit(QStringLiteral("txtRatio_Limit_0"), QStringLiteral("70"), 40));
     txtRatio_Limit[0]->setToolTip(QStringLiteral("User Entry, Factor Constant"));
     const char* coverTips[5] = {"Raw ALS AD Count", "Raw IR AD Count", "SQRT (ALS_count/IR_count)",
                                 "Lux_reading = Lux_raw * 70 * SQRT (ALS_count/IR_count)",
                                 "ALS Count / Gain (1,4,16,64)"};
     for (int i = 0; i < 5; ++i) {
-        lblCoverRdgs.add(i, label(QStringLiteral("lblCoverRdgs_%1").arg(i), QString()));
+        lblCoverRdgs.add(i, MakeLabel(QStringLiteral("lblCoverRdgs_%1").arg(i), QString()));
         lblCoverRdgs[i]->setToolTip(QString::fromLatin1(coverTips[i]));
         lblCoverRdgs[i]->setMinimumWidth(50);
         lblCoverRdgs[i]->setFrameShape(QFrame::Panel);
     }
-    lblCoverlimits = label(QStringLiteral("lblCoverlimits"),
-                           QStringLiteral("Lux_Rdg = Lux_raw *  XX   * SQRT (ALS Cnt / IR_Cnt)"));
+    lblCoverlimits = MakeLabel(QStringLiteral("lblCoverlimits"),
+                               QStringLiteral("Lux_Rdg = Lux_raw *  XX   * SQRT (ALS Cnt / IR_Cnt)"));
     {
         auto* g = new QGridLayout(Frame12);
         g->addWidget(lblCoverlimits, 0, 0, 1, 5);
@@ -326,53 +315,54 @@ void MultiFunctionWindow::buildControls() {
     Frame12->setVisible(false);
 
     // Automatic range trip levels.
-    Frame14 = group("Frame14", QStringLiteral("Auto-Gain Switch%"));
-    txtGainTrip.add(0, edit(QStringLiteral("txtGainTrip_0"), QStringLiteral(".90"), 40));
-    txtGainTrip.add(1, edit(QStringLiteral("txtGainTrip_1"), QStringLiteral(".20"), 40));
+    Frame14 = MakeGroup(QStringLiteral("Frame14"), QStringLiteral("Auto-Gain Switch%"));
+    txtGainTrip.add(0, MakeEdit(QStringLiteral("txtGainTrip_0"), QStringLiteral(".90"), 40));
+    txtGainTrip.add(1, MakeEdit(QStringLiteral("txtGainTrip_1"), QStringLiteral(".20"), 40));
     {
         auto* l = new QHBoxLayout(Frame14);
-        l->addWidget(label(QStringLiteral("Label32"), QStringLiteral("UpGain%")));
+        l->addWidget(MakeLabel(QStringLiteral("Label32"), QStringLiteral("UpGain%")));
         l->addWidget(txtGainTrip[0]);
-        l->addWidget(label(QStringLiteral("Label33"), QStringLiteral("DnGain%")));
+        l->addWidget(MakeLabel(QStringLiteral("Label33"), QStringLiteral("DnGain%")));
         l->addWidget(txtGainTrip[1]);
     }
     Frame14->setVisible(false);
 
     // Readings.
-    Label16 = label(QStringLiteral("Label16"), QStringLiteral("ADC Reading"));
-    txtReading = edit(QStringLiteral("txtReading"), QString(), 70);
-    txtReading2 = edit(QStringLiteral("txtReading2"), QString(), 70);
-    txtReading3 = edit(QStringLiteral("txtReading3"), QString(), 70);
-    Label17 = label(QStringLiteral("Label17"), QStringLiteral("Counter"));
-    Label36 = label(QStringLiteral("Label36"), QStringLiteral("AD Count"));
-    txtADCRaw = edit(QStringLiteral("txtADCRaw"), QString(), 70);
-    FrmMeasureDetails = group("FrmMeasureDetails", QString());
-    for (int i = 0; i < 8; ++i) txtADMax.add(i, edit(QStringLiteral("txtADMax_%1").arg(i), QString(), 60));
+    Label16 = MakeLabel(QStringLiteral("Label16"), QStringLiteral("ADC Reading"));
+    txtReading = MakeEdit(QStringLiteral("txtReading"), QString(), 70);
+    txtReading2 = MakeEdit(QStringLiteral("txtReading2"), QString(), 70);
+    txtReading3 = MakeEdit(QStringLiteral("txtReading3"), QString(), 70);
+    Label17 = MakeLabel(QStringLiteral("Label17"), QStringLiteral("Counter"));
+    Label36 = MakeLabel(QStringLiteral("Label36"), QStringLiteral("AD Count"));
+    txtADCRaw = MakeEdit(QStringLiteral("txtADCRaw"), QString(), 70);
+    FrmMeasureDetails = MakeGroup(QStringLiteral("FrmMeasureDetails"), QString());
+    for (int i = 0; i < 8; ++i)
+        txtADMax.add(i, MakeEdit(QStringLiteral("txtADMax_%1").arg(i), QString(), 60));
     {
         auto* g = new QGridLayout(FrmMeasureDetails);
         const char* names[4] = {"AD Maximum:", "AD Minimum:", "Every 25 Rdgs:", "Intr High Low:"};
         for (int r = 0; r < 4; ++r) {
-            g->addWidget(label({}, QString::fromLatin1(names[r])), r, 0);
+            g->addWidget(MakeLabel({}, QString::fromLatin1(names[r])), r, 0);
             g->addWidget(txtADMax[2 * r], r, 1);
             g->addWidget(txtADMax[2 * r + 1], r, 2);
         }
     }
-    Label18 = label(QStringLiteral("Label18"), QString());
-    lblRange = label(QStringLiteral("lblRange"), QStringLiteral("Range Change"));
+    Label18 = MakeLabel(QStringLiteral("Label18"), QString());
+    lblRange = MakeLabel(QStringLiteral("lblRange"), QStringLiteral("Range Change"));
 
     // Chart.
     Chart = new ChartPanel(this);
     Picture1 = Chart->Picture1;
     Picture2 = Chart->Picture2;
     ShpInd.add(3, Chart->ShpInd3);
-    frmTimeBase = group("frmTimeBase", QStringLiteral("Graph Timing"));
-    Label6 = label(QStringLiteral("Label6"), QStringLiteral("Meas.Time"));
-    Label14 = label(QStringLiteral("Label14"), QStringLiteral("Trig to Record"));
-    txtTime1 = edit(QStringLiteral("txtTime1"), QString(), 50);
-    txtTime3 = edit(QStringLiteral("txtTime3"), QString(), 50);
+    frmTimeBase = MakeGroup(QStringLiteral("frmTimeBase"), QStringLiteral("Graph Timing"));
+    Label6 = MakeLabel(QStringLiteral("Label6"), QStringLiteral("Meas.Time"));
+    Label14 = MakeLabel(QStringLiteral("Label14"), QStringLiteral("Trig to Record"));
+    txtTime1 = MakeEdit(QStringLiteral("txtTime1"), QString(), 50);
+    txtTime3 = MakeEdit(QStringLiteral("txtTime3"), QString(), 50);
     {
         auto* g = new QGridLayout(frmTimeBase);
-        g->addWidget(label({}, QStringLiteral("Interval ms")), 0, 0);
+        g->addWidget(MakeLabel({}, QStringLiteral("Interval ms")), 0, 0);
         g->addWidget(Chart->txtInterval, 0, 1);
         auto* opts = new QHBoxLayout;
         plainOptions(OptTimeBase, QStringLiteral("OptTimeBase"), {{0, "Int"}, {1, "Ext"}}, frmTimeBase, opts);
@@ -382,21 +372,22 @@ void MultiFunctionWindow::buildControls() {
         g->addWidget(Label14, 1, 2);
         g->addWidget(txtTime3, 1, 3);
     }
-    frmGraph = group("frmGraph", QStringLiteral("Graph Option Select"));
+    frmGraph = MakeGroup(QStringLiteral("frmGraph"), QStringLiteral("Graph Option Select"));
     plainOptions(OptGraph, QStringLiteral("OptGraph"), {{0, "Count"}}, frmGraph, new QHBoxLayout(frmGraph));
-    cmdCollectData = button("cmdCollectData", QStringLiteral("Collect / Graph Real Time Data"));
-    cmdStopData = button("cmdStopData", QStringLiteral("Stop  Data Acquisition"));
+    cmdCollectData =
+        MakeButton(QStringLiteral("cmdCollectData"), QStringLiteral("Collect / Graph Real Time Data"));
+    cmdStopData = MakeButton(QStringLiteral("cmdStopData"), QStringLiteral("Stop  Data Acquisition"));
     cmdStopData->setVisible(false);
-    cmdIntr1 = button("cmdIntr1", QStringLiteral("Interrupt Batch"));
+    cmdIntr1 = MakeButton(QStringLiteral("cmdIntr1"), QStringLiteral("Interrupt Batch"));
     Chart->setHost({[this] { cmdCollectData_Click(); }, cmdCollectData, cmdStopData});
 
     // Measurement file.
-    frmDataRecord = group("frmDataRecord", QStringLiteral("Save Measurements to File"));
-    txtFilePath = edit(QStringLiteral("txtFilePath"), QString(), 260);
+    frmDataRecord = MakeGroup(QStringLiteral("frmDataRecord"), QStringLiteral("Save Measurements to File"));
+    txtFilePath = MakeEdit(QStringLiteral("txtFilePath"), QString(), 260);
     chkAppend = new forms::CheckBox(QStringLiteral("Append"));
     chkAppend->setObjectName(QStringLiteral("chkAppend"));
-    cmdBrowse = button("cmdBrowse", QStringLiteral("Browse"));
-    cmdStartRec = button("cmdStartRec", QStringLiteral("Write to Disk"));
+    cmdBrowse = MakeButton(QStringLiteral("cmdBrowse"), QStringLiteral("Browse"));
+    cmdStartRec = MakeButton(QStringLiteral("cmdStartRec"), QStringLiteral("Write to Disk"));
     {
         auto* g = new QGridLayout(frmDataRecord);
         g->addWidget(txtFilePath, 0, 0, 1, 3);
@@ -406,11 +397,11 @@ void MultiFunctionWindow::buildControls() {
     }
 
     // Communication test and cover mode.
-    frmMode = group("frmMode", QString());
+    frmMode = MakeGroup(QStringLiteral("frmMode"), QString());
     {
         auto* l = new QHBoxLayout(frmMode);
         plainOptions(OptMode, QStringLiteral("OptMode"), {{2, "Test Comm"}}, frmMode, l);
-        LblCommTest = label(QStringLiteral("LblCommTest"), QStringLiteral("Fail"));
+        LblCommTest = MakeLabel(QStringLiteral("LblCommTest"), QStringLiteral("Fail"));
         LblCommTest->setAutoFillBackground(true);
         LblCommTest->setMinimumWidth(40);
         LblCommTest->setAlignment(Qt::AlignCenter);
@@ -440,11 +431,11 @@ void MultiFunctionWindow::buildControls() {
 }
 
 void MultiFunctionWindow::buildProxOffsetFrame() {
-    frmProxOffset = group("frmProxOffset", QStringLiteral("Prox Offset"));
+    frmProxOffset = MakeGroup(QStringLiteral("frmProxOffset"), QStringLiteral("Prox Offset"));
     ChkSubract = new forms::CheckBox(QStringLiteral("Subtract"), frmProxOffset);
     ChkSubract->setObjectName(QStringLiteral("ChkSubract"));
     ChkSubract->setToolTip(QStringLiteral("Check to Enable Offset Subtraction"));
-    lblOffset = label(QStringLiteral("lblOffset"), QStringLiteral("8888"));
+    lblOffset = MakeLabel(QStringLiteral("lblOffset"), QStringLiteral("8888"));
     lblOffset->setToolTip(QStringLiteral("Double Click to Edit Offset Constants."));
     lblOffset->setFrameShape(QFrame::Panel);
     lblOffset->setMinimumWidth(40);
@@ -459,14 +450,18 @@ QWidget* MultiFunctionWindow::buildLayout() {
     auto* cols = new QHBoxLayout(body);
     cols->setContentsMargins(0, 0, 0, 0);
 
+    // Three columns: the options, the registers with the developer's tools, the chart with the
+    // collection. The developer view's extra option frames go beside the register tools, where
+    // the middle column has room, so that no column is taller than the chart's.
     auto* left = new QVBoxLayout;
     {
         auto* l = new QVBoxLayout(Frame1);
-        for (QWidget* w :
-             {static_cast<QWidget*>(frmMeasure), static_cast<QWidget*>(frItime),
-              static_cast<QWidget*>(Frame5), static_cast<QWidget*>(Frame4), static_cast<QWidget*>(Frame8),
-              static_cast<QWidget*>(Frame13), static_cast<QWidget*>(Frame15)})
-            l->addWidget(w);
+        l->addWidget(frmMeasure);
+        l->addWidget(frItime);
+        auto* modes = new QHBoxLayout;
+        modes->addWidget(Frame13);
+        modes->addWidget(Frame15);
+        l->addLayout(modes);
         auto* a = new QVBoxLayout(frmadccontrol);
         a->setContentsMargins(2, 2, 2, 2);
         a->addWidget(frGain);
@@ -480,7 +475,7 @@ QWidget* MultiFunctionWindow::buildLayout() {
     modeRow->addWidget(frmMode);
     modeRow->addWidget(ChkCover);
     left->addLayout(modeRow);
-    left->addStretch();
+    left->addStretch(1);
 
     auto* middle = new QVBoxLayout;
     middle->addWidget(Frame2);
@@ -488,21 +483,26 @@ QWidget* MultiFunctionWindow::buildLayout() {
     devRow->addWidget(FrmDevice);
     devRow->addWidget(Frame11);
     middle->addLayout(devRow);
+    auto* timingRow = new QHBoxLayout;
+    timingRow->addWidget(Frame5);
+    timingRow->addWidget(Frame4);
+    timingRow->addWidget(Frame8);
+    middle->addLayout(timingRow);
     middle->addWidget(Frame3);
     auto* proxRow = new QHBoxLayout;
     proxRow->addWidget(Frame9);
     proxRow->addWidget(Frame10);
     middle->addLayout(proxRow);
     middle->addWidget(Frame14);
-    middle->addStretch();
+    middle->addStretch(1);
 
     auto* right = new QVBoxLayout;
     right->addWidget(Picture2);
     {
         auto* scale = new QGridLayout;
-        scale->addWidget(label({}, QStringLiteral("Scale Max")), 0, 0);
+        scale->addWidget(MakeLabel({}, QStringLiteral("Scale Max")), 0, 0);
         scale->addWidget(Chart->txtScale, 0, 1);
-        scale->addWidget(label({}, QStringLiteral("Scale Min")), 1, 0);
+        scale->addWidget(MakeLabel({}, QStringLiteral("Scale Min")), 1, 0);
         scale->addWidget(Chart->txtScaleMin, 1, 1);
         scale->addWidget(Chart->txtScale2, 0, 2);
         scale->addWidget(Chart->txtScaleMin2, 1, 2);
@@ -528,17 +528,21 @@ QWidget* MultiFunctionWindow::buildLayout() {
         right->addLayout(readings);
     }
     right->addWidget(fraLimits);
+    // The collection's controls change captions and trade places while a run lasts: each has
+    // room for its longest text and keeps its room while hidden, so nothing moves under the
+    // pointer when a run starts or ends.
+    auto* runRow = new QHBoxLayout;
+    runRow->addWidget(cmdCollectData);
+    runRow->addWidget(cmdStopData);
+    runRow->addStretch(1);
+    right->addLayout(runRow);
     auto* run = new QHBoxLayout;
     run->addWidget(FrmMeasureDetails);
     run->addWidget(Frame12);
-    auto* runButtons = new QVBoxLayout;
-    runButtons->addWidget(cmdCollectData);
-    runButtons->addWidget(cmdStopData);
-    runButtons->addWidget(Label18);
-    runButtons->addWidget(lblRange);
-    runButtons->addStretch();
-    run->addLayout(runButtons);
+    run->addStretch(1);
     right->addLayout(run);
+    right->addWidget(Label18);
+    right->addWidget(lblRange);
     auto* timing = new QHBoxLayout;
     timing->addWidget(frmTimeBase);
     timing->addWidget(frmGraph);
@@ -546,18 +550,44 @@ QWidget* MultiFunctionWindow::buildLayout() {
     right->addWidget(frmDataRecord);
     auto* status = new QHBoxLayout;
     status->addWidget(ShpAttach);
-    status->addWidget(label({}, QStringLiteral("USB Attach")));
+    status->addWidget(MakeLabel({}, QStringLiteral("USB Attach")));
     status->addWidget(ShpHandleStatus);
     status->addWidget(Label13);
     status->addStretch();
     status->addWidget(cmdIntr1);
     status->addWidget(Command4);
     right->addLayout(status);
-    right->addStretch();
+    right->addStretch(1);
 
     cols->addLayout(left);
     cols->addLayout(middle);
     cols->addLayout(right);
+    forms::FixWidthFor(cmdCollectData,
+                       {QStringLiteral("Collect / Graph Real Time Data"),
+                        QStringLiteral("Real Time data display is executing, Click -Stop Real Time- to End"),
+                        QStringLiteral("Collect Data Graphical Real Time Data")});
+    // The run's messages: the longest is a written file's count with its date and time.
+    forms::FixWidthFor(Label18, {QStringLiteral("Data Collection In Process"),
+                                 QStringLiteral(" 1010 Measurement set(s) written: 12-31-2026 23:59:59")});
+    forms::FixWidthFor(lblRange, {QStringLiteral("Range Change"),
+                                  QStringLiteral("Over Range Detected... Sensitivity set to : 64000")});
+    forms::FixWidthFor(Label3_0,
+                       {QStringLiteral(" ADC "), QStringLiteral("Time Base"), QStringLiteral("TB")});
+    forms::FixWidthFor(Label9_0,
+                       {QStringLiteral("Integration Time"), QStringLiteral("Delay Command to Sample"),
+                        QStringLiteral("Delay Between Samples")});
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdStopData, Command4, lblRange, Chart->cmdSaveScreen,
+                                                      Chart->cmdRestoreScreen, Chart->ShpInd3, ShpInd[3]}) {
+        QSizePolicy keep = w->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(keep);
+    }
+    // Option frames hold one or two rows of buttons: narrow margins keep the columns short.
+    for (QGroupBox* g : body->findChildren<QGroupBox*>())
+        if (g != Frame2 && g->layout()) {
+            g->layout()->setContentsMargins(6, 2, 6, 2);
+            g->layout()->setSpacing(4);
+        }
     return body;
 }
 

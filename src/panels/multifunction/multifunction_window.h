@@ -260,8 +260,6 @@ public:
 
 protected:
     void Form_Load() override;
-    void ShowCompactView() override;
-    void ShowDeveloperView() override;
     void StopLoopsForExit() override;
     void StopTimers() override;
 
@@ -272,6 +270,7 @@ private:
     void buildControls();
     void wireHandlers();
     QWidget* buildLayout();
+    void declareViews();
 
     // "Show register r": RegShadow(r) in its write box.
     void showRegister(int r);

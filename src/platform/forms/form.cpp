@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "platform/forms/screen_fit.h"
 #include "platform/forms/timer.h"
 
 namespace forms {
@@ -108,6 +109,8 @@ QString Form::Name() const {
 
 void Form::Show() {
     if (!loaded_ || rt().endRequested) return;
+    // A window holding its content in a scroll area opens at a size its screen has room for.
+    if (!isVisible() && findChild<ScrollBody*>(QString(), Qt::FindDirectChildrenOnly)) FitToScreen(this);
     show();
     raise();
     activateWindow();

@@ -1,0 +1,79 @@
+#include "platform/forms/screen_fit.h"
+
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace forms {
+
+namespace {
+
+// Title bar and borders of a window manager's frame, until the real frame is known.
+constexpr int kFrameWidthGuess = 8;
+constexpr int kFrameHeightGuess = 34;
+
+QScreen* screenOf(const QWidget* w) {
+    QScreen* s = w->screen();
+    return s ? s : QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
+ScrollBody::ScrollBody(QWidget* parent) : QScrollArea(parent) {
+    setObjectName(QStringLiteral("ScrollBody"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+}
+
+QSize ScrollBody::sizeHint() const {
+    const int f = 2 * frameWidth();
+    if (!widget()) return QScrollArea::sizeHint();
+    return widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) + QSize(f, f);
+}
+
+QSize ScrollBody::minimumSizeHint() const {
+    // Small enough for any screen: what does not fit scrolls.
+    const int bars = verticalScrollBar()->sizeHint().width();
+    return {4 * bars, 4 * bars};
+}
+
+ScrollBody* SetScrollingContent(QWidget* window, QWidget* content) {
+    auto* area = new ScrollBody(window);
+    area->setWidget(content);
+    auto* l = new QVBoxLayout(window);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(area);
+    return area;
+}
+
+QSize RoomOnScreen(const QWidget* window) {
+    QSize frame(kFrameWidthGuess, kFrameHeightGuess);
+    if (window->isVisible() && window->frameGeometry() != window->geometry())
+        frame = window->frameGeometry().size() - window->geometry().size();
+    return screenOf(window)->availableGeometry().size() - frame;
+}
+
+void FitToScreen(QWidget* window) {
+    const QSize room = RoomOnScreen(window);
+    // Controls shown or hidden while the window was hidden leave their layouts' cached sizes
+    // stale; the hint must be that of what the window shows now.
+    for (QWidget* c : window->findChildren<QWidget*>()) c->updateGeometry();
+    for (QLayout* l : window->findChildren<QLayout*>()) l->invalidate();
+    QSize want = window->sizeHint().expandedTo(window->minimumSizeHint());
+    // A content taller than the room gets a vertical scroll bar, which takes width of its own.
+    const int bar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (want.height() > room.height()) want.rwidth() += bar;
+    if (want.width() > room.width()) want.rheight() += bar;
+    window->resize(want.boundedTo(room));
+    const QRect avail = screenOf(window)->availableGeometry();
+    QPoint at = window->pos();
+    const QSize outer = window->frameGeometry().size().expandedTo(window->size());
+    at.setX(std::max(avail.left(), std::min(at.x(), avail.right() + 1 - outer.width())));
+    at.setY(std::max(avail.top(), std::min(at.y(), avail.bottom() + 1 - outer.height())));
+    if (at != window->pos()) window->move(at);
+}
+
+}  // namespace forms

@@ -1,0 +1,29 @@
+// Small makers for the controls every window builds: a named control with its caption, width
+// and tool tip in one call, so the windows' build code reads as a list of controls.
+#pragma once
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+
+#include "platform/forms/shape.h"
+
+namespace forms {
+
+// An empty name leaves the object unnamed; an empty tip sets none.
+QGroupBox* MakeGroup(const QString& name, const QString& caption);
+// width 0 leaves the box's width to the layout.
+QLineEdit* MakeEdit(const QString& name, const QString& text, int width = 50, const QString& tip = {},
+                    Qt::Alignment align = Qt::AlignLeft);
+QPushButton* MakeButton(const QString& name, const QString& caption, const QString& tip = {});
+QLabel* MakeLabel(const QString& name, const QString& caption, const QString& tip = {});
+// A square status light.
+Shape* MakeShape(const QString& name, int size = 13);
+
+// A caption that changes while the window is open: the control gets a fixed width for the
+// widest of the texts it will show, so a new caption never resizes or reflows the window.
+void FixWidthFor(QWidget* control, const QStringList& captions);
+
+}  // namespace forms

@@ -1,0 +1,92 @@
+// Nothing moves under the pointer: starting and stopping a collection changes captions and
+// shows and hides buttons, but no control of the window changes its place or size, in either
+// view of either window.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+#include <map>
+#include <string>
+
+#include "mf_window_param.h"
+#include "platform/forms/doevents.h"
+#include "support/caption_fit.h"
+
+namespace paneltest {
+namespace {
+
+struct Placed {
+    QRect rect;  // in window coordinates
+    bool visible;
+};
+using Geometry = std::map<const QWidget*, Placed>;
+
+Geometry geometryOf(const QWidget& window) {
+    Geometry g;
+    g[&window] = {QRect(QPoint(0, 0), window.size()), true};
+    for (const QWidget* c : window.findChildren<QWidget*>())
+        g[c] = {QRect(c->mapTo(&window, QPoint(0, 0)), c->size()), c->isVisibleTo(&window)};
+    return g;
+}
+
+std::string nameOf(const QWidget* w) {
+    std::string s = w->metaObject()->className();
+    if (!w->objectName().isEmpty()) s += " " + w->objectName().toStdString();
+    return s;
+}
+
+// Every control shown in both states keeps its rectangle.
+void expectSame(const Geometry& before, const Geometry& after, const char* when) {
+    for (const auto& [w, b] : before) {
+        const auto it = after.find(w);
+        if (it == after.end() || !b.visible || !it->second.visible) continue;
+        EXPECT_EQ(it->second.rect, b.rect) << nameOf(w) << " moved " << when;
+    }
+}
+
+class CollectionGeometry : public MfWindowFixture {};
+
+TEST_P(CollectionGeometry, StartingAndStoppingACollectionMovesNoControl) {
+    for (const bool developer : {false, true}) {
+        SCOPED_TRACE(developer ? "developer view" : "compact view");
+        panels::mf::MultiFunctionWindow& w = openKind();
+        if (developer) w.Label13_DblClick();
+        QCoreApplication::processEvents();
+        w.OptMeasure.setValue(5, true);  // "ALS Cont."
+        QCoreApplication::processEvents();
+        const Geometry idle = geometryOf(w);
+
+        Geometry running;
+        QStringList cutWhileRunning;
+        bool stopped = false;
+        forms::SetYieldHook([&] {
+            if (stopped || forms::TransferInFlight()) return;
+            if (panels::PanelState().SampleCount >= 3 && lnk::Shared().CollectRunning) {
+                stopped = true;
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                running = geometryOf(w);
+                // The run's captions ("Real Time data display is executing, …") show whole.
+                for (QWidget* c : w.findChildren<QWidget*>())
+                    if (c->isVisibleTo(&w) && testsupport::CaptionOverflow(c) > 0)
+                        cutWhileRunning << QString::fromStdString(testsupport::describe(c));
+                w.cmdStopData->click();
+            }
+        });
+        w.cmdCollectData->click();
+        forms::SetYieldHook(nullptr);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(stopped) << "the collection never counted three samples";
+
+        EXPECT_TRUE(cutWhileRunning.isEmpty()) << cutWhileRunning.join(QStringLiteral(", ")).toStdString();
+        expectSame(idle, running, "when the collection started");
+        expectSame(idle, geometryOf(w), "when the collection ended");
+        // The buttons that trade places while a run lasts were where the pointer expects them.
+        EXPECT_TRUE(running.at(w.cmdStopData).visible);
+        w.Unload();
+        QCoreApplication::processEvents();
+    }
+}
+
+LUXBENCH_MF_WINDOWS(CollectionGeometry);
+
+}  // namespace
+}  // namespace paneltest

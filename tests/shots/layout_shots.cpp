@@ -1,0 +1,170 @@
+// Screenshots of every window in every view, as the screen shows them: each window is shown
+// alone at the screen's top-left corner and the whole screen is saved, so a window that does
+// not fit shows its cut edge. Run under a virtual X display of the size to look at:
+//     xvfb-run -a -s "-screen 0 1366x768x24" build/tests/luxbench_layout_shots OUTDIR
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QThread>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "app/startup.h"
+#include "link/link_state.h"
+#include "panels/common/panel_state.h"
+#include "panels/multifunction/frm63118INTR.h"
+#include "panels/multifunction/frmProxOff.h"
+#include "panels/multifunction/frmTSR63111.h"
+#include "panels/multifunction/frmTSR63118.h"
+#include "platform/forms/dialogs.h"
+#include "platform/forms/form.h"
+#include "platform/usbkit/usbkit.h"
+#include "sim/simbackend.h"
+#include "sim/tsr63118.h"
+#include "windows/frmAbout2.h"
+#include "windows/frmGPIO.h"
+#include "windows/frmI2C_General.h"
+#include "windows/frmScriptOps.h"
+#include "windows/frmStartup.h"
+
+namespace {
+
+void settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+struct Shot {
+    const char* name;
+    std::function<forms::Form&()> show;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QDir().mkpath(out);
+
+    auto backend = std::make_shared<sim::SimBackend>(0x1234);
+    backend->setTransferTimeUs(0);
+    usbkit::SetBackend(backend);
+    lnk::Link().VendorIdSetting = 0x1234;
+    // Boxes and file dialogs answer at once (OK, Cancel), so no modal loop stops the run.
+    forms::ScriptedDialogs dialogs;
+    forms::SetDialogs(&dialogs);
+    app::InstallWindows(backend->board());
+    backend->board()->mount(0x44, std::make_shared<sim::Tsr63118>(sim::Scene::bench()));
+
+    auto dblView = [](panels::SensorWindow& w) { w.Label13_DblClick(); };
+    const std::vector<Shot> shots = {
+        {"start",
+         []() -> forms::Form& {
+             auto& w = frmStartup::Default();
+             w.Show();
+             return w;
+         }},
+        {"about",
+         []() -> forms::Form& {
+             auto& w = frmAbout2::Default();
+             w.Show();
+             return w;
+         }},
+        {"console",
+         []() -> forms::Form& {
+             auto& w = frmI2C_General::Default();
+             w.Show();
+             return w;
+         }},
+        {"gpio",
+         []() -> forms::Form& {
+             auto& w = frmGPIO::Default();
+             w.Show();
+             return w;
+         }},
+        {"script",
+         []() -> forms::Form& {
+             auto& w = frmScriptOps::Default();
+             w.Show();
+             return w;
+         }},
+        {"tsr63118-compact",
+         []() -> forms::Form& {
+             frmProxOff::Default().Hide();
+             auto& w = frmTSR63118::Default();
+             w.Show();
+             return w;
+         }},
+        {"tsr63118-developer",
+         [&]() -> forms::Form& {
+             auto& w = frmTSR63118::Default();
+             dblView(w);
+             w.Show();
+             return w;
+         }},
+        // The chart's labels at their widest: the proximity unit and a ten-second interval.
+        {"tsr63118-developer-prox-10s",
+         [&]() -> forms::Form& {
+             auto& w = frmTSR63118::Default();
+             w.OptMeasure.setValue(7, true);  // "Prox. Cont"
+             w.Chart->txtInterval->setText(QStringLiteral("10000"));
+             w.Chart->txtInterval_LostFocus();
+             w.Show();
+             return w;
+         }},
+        {"interrupt",
+         []() -> forms::Form& {
+             auto& w = frm63118INTR::Default();
+             w.Show();
+             return w;
+         }},
+        {"proxoff",
+         []() -> forms::Form& {
+             auto& w = frmProxOff::Default();
+             w.Show();
+             return w;
+         }},
+        {"tsr63111-compact",
+         []() -> forms::Form& {
+             auto& w = frmTSR63111::Default();
+             w.Show();
+             return w;
+         }},
+        {"tsr63111-developer",
+         [&]() -> forms::Form& {
+             auto& w = frmTSR63111::Default();
+             dblView(w);
+             w.Show();
+             return w;
+         }},
+    };
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const QString suffix = QStringLiteral("-%1x%2.png").arg(screen.width()).arg(screen.height());
+    for (const Shot& s : shots) {
+        for (forms::Form* f : forms::LoadedForms()) f->hide();
+        forms::Form& w = s.show();
+        w.move(0, 0);
+        w.raise();
+        settle(600);
+        if (qEnvironmentVariableIsSet("SHOTS_DEBUG"))
+            for (QWidget* c : w.findChildren<QWidget*>())
+                if (c->isVisibleTo(&w) && c->sizeHint().width() > 500)
+                    std::printf("  wide %s %s %d\n", c->metaObject()->className(),
+                                qPrintable(c->objectName()), c->sizeHint().width());
+        const QString file = out + QStringLiteral("/") + QString::fromLatin1(s.name) + suffix;
+        QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+        std::printf("%s: window %dx%d, hint %dx%d, min %dx%d\n", qPrintable(file), w.frameGeometry().width(),
+                    w.frameGeometry().height(), w.sizeHint().width(), w.sizeHint().height(),
+                    w.minimumSizeHint().width(), w.minimumSizeHint().height());
+    }
+    forms::EndProgram();
+    forms::ReleaseAll();
+    return 0;
+}
