@@ -9,6 +9,7 @@
 #include "panels/common/tool_windows.h"
 #include "platform/clock/clock.h"
 #include "platform/forms/convert.h"
+#include "platform/forms/doevents.h"
 #include "platform/forms/picturebox.h"
 #include "plot/modwaveform_als.h"
 
@@ -38,13 +39,17 @@ void SetPaceProbe(std::function<void(const PaceSample&)> probe) {
 
 bool WaitForDeadline(uint32_t deadline) {
     bool yielded = false;
-    // Signed differences against the wrapping clock: "now < deadline - 4" and so on.
-    while (signedDiff(platform::timeGetTime(), deadline) < -4) {
+    const lnk::SharedState& S = lnk::Shared();
+    const auto stopped = [&S] { return !S.CollectRunning; };
+    // Signed differences against the wrapping clock: "now < deadline - 4" and so on. The sleep
+    // handles events as they come, so Stop, option clicks and repaints act within milliseconds
+    // at any interval; a run stopped meanwhile waits no longer.
+    while (signedDiff(platform::timeGetTime(), deadline) < -4 && !stopped()) {
         Messages();
         yielded = true;
         const uint32_t now = platform::timeGetTime();
-        if (signedDiff(now + 3, deadline) < 0)
-            platform::Sleep(static_cast<uint32_t>(signedDiff(deadline, now + 3)));
+        if (signedDiff(now + 3, deadline) < 0 && !stopped())
+            forms::SleepResponsive(static_cast<uint32_t>(signedDiff(deadline, now + 3)), stopped);
     }
     return yielded;
 }
@@ -161,6 +166,8 @@ void RunCollection(CollectSteps& steps) {
         const bool paced = steps.Paced();
         const bool yielded = paced && WaitForDeadline(run.deadline);
         if (paced && gProbe) gProbe({run.deadline, platform::CurrentClock().nowUs()});
+        // From the wake to the trigger's mark no repaint runs, so none pushes the next deadline back.
+        std::optional<forms::PaintHold> noPaint(std::in_place);
         // A pass whose deadline has passed would otherwise yield only inside its transfers,
         // where clicks wait: the Stop button could never get through.
         if (!yielded) Messages();
@@ -175,11 +182,13 @@ void RunCollection(CollectSteps& steps) {
             steps.Trigger();
             run.passMark = platform::timeGetTime();
             run.deadline = run.passMark + static_cast<uint32_t>(run.interval);
+            noPaint.reset();
             steps.Triggered(run);
             if (auto row = steps.ChartRow()) W.PlotTrace[plot::kNewestColumn] = *row;
             W.PlotTrace[plot::kNewestColumn] = ClampChartRow(W.PlotTrace[plot::kNewestColumn]);
             if (P.SampleCount < kSampleLast) ++P.SampleCount;
         }
+        noPaint.reset();
 
         if (P.SampleCount > 10) {
             steps.ShowCount(P.SampleCount - 10);
@@ -199,6 +208,7 @@ void RunCollection(CollectSteps& steps) {
     Messages();
     S.AbortRequested = false;
     steps.EndRun();
+    forms::FlushPaints();  // the run's last state reaches the screen at the next yield
 }
 
 }  // namespace panels

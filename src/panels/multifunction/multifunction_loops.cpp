@@ -24,9 +24,19 @@ int32_t boxMs(const QLineEdit* box) {
     return forms::CLng(forms::Val(box->text())).value_or(0);
 }
 
-void sleepBox(const QLineEdit* box) {
+// A delay from a box the user fills can be long: only the repaints and the stop buttons act
+// while it lasts (other input waits for the loop's next yield), and a stop ends it.
+void sleepBox(MultiFunctionWindow& w, const QLineEdit* box, const std::function<bool()>& stopped) {
     const int32_t ms = boxMs(box);
-    if (ms > 0) platform::Sleep(static_cast<uint32_t>(ms));
+    if (ms > 0)
+        forms::SleepResponsive(static_cast<uint32_t>(ms), stopped,
+                               {w.cmdStopData, w.cmdEndSampling, w.cmdAbort});
+}
+bool collectionStopped() {
+    return !lnk::Shared().CollectRunning;
+}
+bool samplingStopped() {
+    return lnk::Shared().AbortRequested;
 }
 
 // The boxes a pass fills every time: a box whose text stays is not repainted.
@@ -130,10 +140,10 @@ public:
                 Messages();
             }
             if (P.ExternalTiming && w_.ChkEOC1.Value(0) == 1) {
-                sleepBox(w_.txtSync1Delay[0]);
+                sleepBox(w_, w_.txtSync1Delay[0], collectionStopped);
                 w_.cmdSync_Click();
             }
-            if (P.OnceMode) sleepBox(w_.txtSampling_Delay);
+            if (P.OnceMode) sleepBox(w_, w_.txtSampling_Delay, collectionStopped);
             Reply r;
             {
                 // Request and reply are one exchange: nothing else may use the record between them.
@@ -298,10 +308,10 @@ public:
             w_.cmdSetCommand_Click();
         }
         if (P.ExternalTiming && w_.ChkEOC1.Value(0) == 1) {
-            sleepBox(w_.txtSync1Delay[0]);
+            sleepBox(w_, w_.txtSync1Delay[0], samplingStopped);
             w_.cmdSync_Click();
         }
-        sleepBox(w_.txtSampling_Delay);
+        sleepBox(w_, w_.txtSampling_Delay, samplingStopped);
         if (P.SampleCount < kSampleLast) {
             ++P.SampleCount;
             w_.lblLoop_Count->setText(forms::Str(P.SampleCount - 10));

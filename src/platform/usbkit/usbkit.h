@@ -67,7 +67,12 @@ struct WDU_DEVICE_DESCRIPTOR {
     uint8_t bNumConfigurations = 1;
 };
 
-enum PipeType : DWORD { PIPE_TYPE_CONTROL = 0, PIPE_TYPE_ISOCHRONOUS = 1, PIPE_TYPE_BULK = 2, PIPE_TYPE_INTERRUPT = 3 };
+enum PipeType : DWORD {
+    PIPE_TYPE_CONTROL = 0,
+    PIPE_TYPE_ISOCHRONOUS = 1,
+    PIPE_TYPE_BULK = 2,
+    PIPE_TYPE_INTERRUPT = 3
+};
 enum PipeDirection : DWORD { WDU_DIR_OUT = 1, WDU_DIR_IN = 2, WDU_DIR_IN_OUT = 3 };
 
 // Pipe record.
@@ -101,7 +106,8 @@ struct WDU_DEVICE {
     const WDU_INTERFACE* pActiveInterface = nullptr;
 };
 
-using WDU_ATTACH_CALLBACK = bool (*)(WDU_DEVICE_HANDLE hDevice, const WDU_DEVICE* pDeviceInfo, void* pUserData);
+using WDU_ATTACH_CALLBACK = bool (*)(WDU_DEVICE_HANDLE hDevice, const WDU_DEVICE* pDeviceInfo,
+                                     void* pUserData);
 using WDU_DETACH_CALLBACK = void (*)(WDU_DEVICE_HANDLE hDevice, void* pUserData);
 using WDU_POWER_CHANGE_CALLBACK = bool (*)(WDU_DEVICE_HANDLE hDevice, DWORD dwPowerState, void* pUserData);
 
@@ -164,7 +170,8 @@ DWORD WDU_GetDeviceInfo(WDU_DEVICE_HANDLE hDevice, const WDU_DEVICE** ppDeviceIn
 DWORD WDU_SetInterface(WDU_DEVICE_HANDLE hDevice, DWORD dwInterfaceNum, DWORD dwAlternateSetting);
 DWORD WDU_ResetDevice(WDU_DEVICE_HANDLE hDevice, DWORD dwOptions);
 DWORD WDU_Transfer(WDU_DEVICE_HANDLE hDevice, DWORD dwPipeNum, DWORD fRead, DWORD dwOptions, uint8_t* pBuffer,
-                   DWORD dwBufferSize, DWORD* pdwBytesTransferred, const uint8_t* pSetupPacket, DWORD dwTimeout);
+                   DWORD dwBufferSize, DWORD* pdwBytesTransferred, const uint8_t* pSetupPacket,
+                   DWORD dwTimeout);
 // The system's handle close, as the program applies it to the driver handle.
 void CloseHandle(WDU_DRIVER_HANDLE h);
 
@@ -181,9 +188,14 @@ public:
     static Trace& instance();
     void setEnabled(bool on) { enabled_ = on; }
     bool enabled() const { return enabled_; }
-    // Lines are kept in memory; when a file is set they are also appended to it.
+    // Lines go to the file when one is set, and are kept in memory only while asked for
+    // (tests read them there): a long run of the program holds no copy it never shows.
     bool setFile(const std::string& path, bool withTimes, std::string* error);
     void closeFile();
+    void setKeepLines(bool on) { keepLines_ = on; }
+    bool keepLines() const { return keepLines_; }
+    // Whether a line recorded now goes anywhere (callers skip building it otherwise).
+    bool wanted() const { return enabled_ && (keepLines_ || file_); }
     void record(const std::string& line);
     const std::vector<std::string>& lines() const { return lines_; }
     void clear() { lines_.clear(); }
@@ -192,6 +204,7 @@ public:
 
 private:
     bool enabled_ = true;
+    bool keepLines_ = false;
     bool withTimes_ = false;
     std::vector<std::string> lines_;
     struct FileHolder;
