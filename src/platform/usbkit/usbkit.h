@@ -67,12 +67,7 @@ struct WDU_DEVICE_DESCRIPTOR {
     uint8_t bNumConfigurations = 1;
 };
 
-enum PipeType : DWORD {
-    PIPE_TYPE_CONTROL = 0,
-    PIPE_TYPE_ISOCHRONOUS = 1,
-    PIPE_TYPE_BULK = 2,
-    PIPE_TYPE_INTERRUPT = 3
-};
+enum PipeType : DWORD { PIPE_TYPE_CONTROL = 0, PIPE_TYPE_ISOCHRONOUS = 1, PIPE_TYPE_BULK = 2, PIPE_TYPE_INTERRUPT = 3 };
 enum PipeDirection : DWORD { WDU_DIR_OUT = 1, WDU_DIR_IN = 2, WDU_DIR_IN_OUT = 3 };
 
 // Pipe record.
@@ -106,8 +101,7 @@ struct WDU_DEVICE {
     const WDU_INTERFACE* pActiveInterface = nullptr;
 };
 
-using WDU_ATTACH_CALLBACK = bool (*)(WDU_DEVICE_HANDLE hDevice, const WDU_DEVICE* pDeviceInfo,
-                                     void* pUserData);
+using WDU_ATTACH_CALLBACK = bool (*)(WDU_DEVICE_HANDLE hDevice, const WDU_DEVICE* pDeviceInfo, void* pUserData);
 using WDU_DETACH_CALLBACK = void (*)(WDU_DEVICE_HANDLE hDevice, void* pUserData);
 using WDU_POWER_CHANGE_CALLBACK = bool (*)(WDU_DEVICE_HANDLE hDevice, DWORD dwPowerState, void* pUserData);
 
@@ -170,8 +164,7 @@ DWORD WDU_GetDeviceInfo(WDU_DEVICE_HANDLE hDevice, const WDU_DEVICE** ppDeviceIn
 DWORD WDU_SetInterface(WDU_DEVICE_HANDLE hDevice, DWORD dwInterfaceNum, DWORD dwAlternateSetting);
 DWORD WDU_ResetDevice(WDU_DEVICE_HANDLE hDevice, DWORD dwOptions);
 DWORD WDU_Transfer(WDU_DEVICE_HANDLE hDevice, DWORD dwPipeNum, DWORD fRead, DWORD dwOptions, uint8_t* pBuffer,
-                   DWORD dwBufferSize, DWORD* pdwBytesTransferred, const uint8_t* pSetupPacket,
-                   DWORD dwTimeout);
+                   DWORD dwBufferSize, DWORD* pdwBytesTransferred, const uint8_t* pSetupPacket, DWORD dwTimeout);
 // The system's handle close, as the program applies it to the driver handle.
 void CloseHandle(WDU_DRIVER_HANDLE h);
 
