@@ -294,8 +294,9 @@ void SleepResponsive(uint32_t ms, const std::function<bool()>& stopped,
     QTimer wake;
     wake.setSingleShot(true);
     wake.setTimerType(Qt::PreciseTimer);
-    // The last stretch is one precise sleep: the wake then ends on its tick as Sleep's would.
-    constexpr uint64_t kFinalUs = 2000;
+    // The last few milliseconds are one precise sleep: the wake then ends on its tick as Sleep's
+    // would, and a short wait costs one sleep, not a wake-up per event-loop round.
+    constexpr uint64_t kFinalUs = 4000;
     for (;;) {
         if (stopped && stopped()) break;
         const uint64_t now = clock.nowUs();
@@ -314,7 +315,7 @@ void SleepResponsive(uint32_t ms, const std::function<bool()>& stopped,
             continue;
         }
         const uint64_t left = targetUs - now;
-        if (left <= kFinalUs) {
+        if (left <= kFinalUs + 1000) {
             clock.sleepMs(untilMs - static_cast<uint32_t>(now / 1000));
             break;
         }
