@@ -84,10 +84,12 @@ TEST_F(Responsive, DuringABoxDelayOnlyTheStopButtonsActOtherInputWaitsForTheNext
     w.txtSampling_Delay->setText("60000");
     QPushButton* rd = w.Frame2->cmdRDReg[4];
     ASSERT_NE(rd, nullptr);
-    int64_t readClickedAt = -1, delayFrom = -1, stopAt = -1;
+    int64_t readClickedAt = -1, delayFrom = -1, stopAt = -1, haltedAt = -1;
     QObject::connect(rd, &QPushButton::clicked, [&] { readClickedAt = clock.nowMs(); });
     bool readPosted = false;
     everyEventPass([&] {
+        if (stopAt >= 0 && haltedAt < 0 && w.Label18->text() == "Data Collection Halted")
+            haltedAt = clock.nowMs();
         // Inside the delay: the sample loop holds the link and the delay counts as an exchange.
         if (!lnk::Shared().KeepConnected || !forms::TransferInFlight() || stopAt >= 0) return;
         if (delayFrom < 0) delayFrom = clock.nowMs();
@@ -103,12 +105,15 @@ TEST_F(Responsive, DuringABoxDelayOnlyTheStopButtonsActOtherInputWaitsForTheNext
     });
     clearTrace();
     w.cmdSample->click();
-    const int64_t endedAt = clock.nowMs();
     ASSERT_GE(stopAt, 0);
-    EXPECT_LE(endedAt - stopAt, 5) << "the delay went on after Stop";
+    EXPECT_GE(haltedAt, stopAt);
+    EXPECT_LE(haltedAt - stopAt, 2) << "Stop waited for the delay";
+    // The delay lets the conversion finish: the stopped pass still reads a finished one.
+    EXPECT_GE(int64_t(clock.nowMs()), delayFrom + 60000 - 5);
     ASSERT_GE(readClickedAt, 0) << "the held click was lost";
-    EXPECT_GE(readClickedAt, stopAt) << "a click other than Stop ran inside the delay";
+    EXPECT_GE(readClickedAt, delayFrom + 60000 - 5) << "a click other than Stop ran inside the delay";
     EXPECT_GE(find(requests(), "OUT 2 01 89 04"), 0) << "the held click's register read went out";
+    EXPECT_FALSE(lnk::Link().UsbOpened);
 }
 
 TEST_F(Responsive, AfterStopTheScreenShowsTheRunsLastValuesInTheBoxesAndTheChart) {

@@ -24,19 +24,9 @@ int32_t boxMs(const QLineEdit* box) {
     return forms::CLng(forms::Val(box->text())).value_or(0);
 }
 
-// A delay from a box the user fills can be long: only the repaints and the stop buttons act
-// while it lasts (other input waits for the loop's next yield), and a stop ends it.
-void sleepBox(MultiFunctionWindow& w, const QLineEdit* box, const std::function<bool()>& stopped) {
+void sleepBox(MultiFunctionWindow& w, const QLineEdit* box) {
     const int32_t ms = boxMs(box);
-    if (ms > 0)
-        forms::SleepResponsive(static_cast<uint32_t>(ms), stopped,
-                               {w.cmdStopData, w.cmdEndSampling, w.cmdAbort});
-}
-bool collectionStopped() {
-    return !lnk::Shared().CollectRunning;
-}
-bool samplingStopped() {
-    return lnk::Shared().AbortRequested;
+    if (ms > 0) w.SleepForBox(static_cast<uint32_t>(ms));
 }
 
 // The boxes a pass fills every time: a box whose text stays is not repainted.
@@ -140,10 +130,10 @@ public:
                 Messages();
             }
             if (P.ExternalTiming && w_.ChkEOC1.Value(0) == 1) {
-                sleepBox(w_, w_.txtSync1Delay[0], collectionStopped);
+                sleepBox(w_, w_.txtSync1Delay[0]);
                 w_.cmdSync_Click();
             }
-            if (P.OnceMode) sleepBox(w_, w_.txtSampling_Delay, collectionStopped);
+            if (P.OnceMode) sleepBox(w_, w_.txtSampling_Delay);
             Reply r;
             {
                 // Request and reply are one exchange: nothing else may use the record between them.
@@ -308,10 +298,10 @@ public:
             w_.cmdSetCommand_Click();
         }
         if (P.ExternalTiming && w_.ChkEOC1.Value(0) == 1) {
-            sleepBox(w_, w_.txtSync1Delay[0], samplingStopped);
+            sleepBox(w_, w_.txtSync1Delay[0]);
             w_.cmdSync_Click();
         }
-        sleepBox(w_, w_.txtSampling_Delay, samplingStopped);
+        sleepBox(w_, w_.txtSampling_Delay);
         if (P.SampleCount < kSampleLast) {
             ++P.SampleCount;
             w_.lblLoop_Count->setText(forms::Str(P.SampleCount - 10));
@@ -440,6 +430,12 @@ void MultiFunctionWindow::AutoRange() {
 void MultiFunctionWindow::cmdSample_Click() {
     SampleStepsMf steps(*this);
     RunSampleLoop(steps);
+}
+
+void MultiFunctionWindow::SleepForBox(uint32_t ms) {
+    // The delay lets a conversion finish before the pass reads it, so a stop does not cut it
+    // short: the stopped pass still stores a finished reading.
+    forms::SleepResponsive(ms, {}, {cmdStopData, cmdEndSampling, cmdAbort});
 }
 
 void MultiFunctionWindow::cmdStopData_Click() {
