@@ -203,11 +203,12 @@ InputHold* inputHold() {
 }
 
 // A full pass of the event loop asks the system for its events (a poll of the display
-// connection and the wake-up descriptors), which costs more than a microsecond; a loop that
-// yields thousands of times in a row needs it only every so often, as nothing the system
-// delivers is that urgent. Posted events go out on every yield, so their order with the yields
-// and the kit's notifications is the one a full pass would give.
-constexpr auto kSystemPoll = std::chrono::microseconds(200);
+// connection and the wake-up descriptors), which costs more than a microsecond and, on a loaded
+// machine, several: a loop that yields thousands of times in a row, or around every transfer,
+// needs it only every few milliseconds, which no one can tell from at once. Posted events go out
+// on every yield, so their order with the yields and the kit's notifications is the one a full
+// pass would give.
+constexpr auto kSystemPoll = std::chrono::milliseconds(2);
 Steady::time_point gLastPoll{};
 // The posting of held input and a yield made while a yield delivers events take the full pass,
 // so the event loop's own rules decide what such a nested yield delivers, as they always did.
