@@ -81,8 +81,8 @@ public:
 void RunCollection(CollectSteps& steps);
 
 // The pacing wait: while the clock is before deadline - 4, yield and sleep until 3 ms before
-// the deadline (signed comparisons, so a deadline in the past ends it at once). True when it
-// yielded.
+// the deadline (signed comparisons, so a deadline in the past ends it at once). The sleep
+// handles events as they come and ends once CollectRunning is cleared. True when it yielded.
 bool WaitForDeadline(uint32_t deadline);
 
 // Chart rows (1 = top, 304 = bottom) for a reading against the scale; nullopt when the span is
