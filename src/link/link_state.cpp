@@ -1,5 +1,7 @@
 #include "link/link_state.h"
 
+#include <QPointer>
+
 #include <cmath>
 
 #include "platform/forms/form.h"
@@ -44,7 +46,15 @@ void PaintActiveAttach(int paletteIndex) {
     if (!form) return;
     // An unloaded window keeps its object; its shape is no longer the active one.
     if (auto* f = qobject_cast<forms::Form*>(form); f && !f->IsLoaded()) return;
-    if (auto* shape = form->findChild<forms::Shape*>("ShpAttach")) shape->setFillColorIndex(paletteIndex);
+    // Every quick transfer paints the shape: look it up once per window, not through the whole
+    // tree of controls each time.
+    static QPointer<QWidget> cachedForm;
+    static QPointer<forms::Shape> cachedShape;
+    if (cachedForm != form || (cachedShape && !form->isAncestorOf(cachedShape))) {
+        cachedForm = form;
+        cachedShape = form->findChild<forms::Shape*>("ShpAttach");
+    }
+    if (cachedShape) cachedShape->setFillColorIndex(paletteIndex);
 }
 
 }  // namespace lnk

@@ -89,5 +89,6 @@ int main(int argc, char** argv) {
                     usbtest::gVendor);
         return 77;
     }
+    usbkit::Trace::instance().setKeepLines(true);  // the cases read what reached the board
     return RUN_ALL_TESTS();
 }

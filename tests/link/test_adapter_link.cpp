@@ -2,6 +2,8 @@
 // wait, and the failures of init, attach and interface selection.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "link/adapter_link.h"
 #include "link/link_state.h"
 #include "link/log.h"
@@ -46,6 +48,42 @@ TEST_F(AdapterLinkTest, AttachArrivesLateInsideTheWait) {
     lnk::Open_Usb();
     EXPECT_EQ(Link().DeviceHandle, 0x1001u);
     EXPECT_FALSE(Link().UsbError);
+}
+
+TEST_F(AdapterLinkTest, OpenYieldsOnceBeforeInitTenThousandTimesForTheAttachAndTwiceAfter) {
+    // Where the attach arrives among the yields: the pump runs inside each of them, in order.
+    backend->setAttachAfterPolls(9000);
+    long long attachedAt = -1;
+    const long long before = forms::YieldCount();
+    forms::SetYieldHook([&] {
+        if (attachedAt < 0 && Link().AttachContext.Device != 0) attachedAt = forms::YieldCount() - before;
+    });
+    lnk::Open_Usb();
+    forms::SetYieldHook(nullptr);
+    EXPECT_EQ(forms::YieldCount() - before, 1 + 10000 + 2);
+    // The board answers its 9000th poll after the init; the hook sees the handle one yield later.
+    EXPECT_EQ(attachedAt, 1 + 9000 + 1);
+    EXPECT_EQ(Link().DeviceHandle, 0x1001u);
+}
+
+TEST_F(AdapterLinkTest, TraceIsKeptInMemoryOnlyWhenAskedAndAlwaysReachesItsFile) {
+    usbkit::Trace& t = usbkit::Trace::instance();
+    t.setKeepLines(false);
+    const std::string path = ::testing::TempDir() + "luxbench_trace_test.txt";
+    std::string why;
+    ASSERT_TRUE(t.setFile(path, false, &why)) << why;
+    lnk::Open_Usb();
+    lnk::Close_Usb();
+    t.closeFile();
+    t.setKeepLines(true);
+    EXPECT_TRUE(trace().empty());
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char line[64] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+    std::fclose(f);
+    std::remove(path.c_str());
+    EXPECT_STREQ(line, "ATTACH\n");
 }
 
 TEST_F(AdapterLinkTest, OpenWhileOpenOnlyLogsAlreadyOpened) {
@@ -99,11 +137,13 @@ TEST_F(AdapterLinkTest, FailedInterfaceSelectionRefusesTheDevice) {
     lnk::Open_Usb();
     EXPECT_EQ(Link().AttachContext.Device, 0u);
     EXPECT_FALSE(Link().DeviceAttached);
-    EXPECT_TRUE(log().contains(Entry(QStringLiteral("DeviceAttach: WDU_SetInterface failed\r\n"
-                                                    "(num.  0 alternate  0)\r\ndevice &H1001: error &H20000004\r\n"
-                                                    "(Operation failed)"))));
-    EXPECT_TRUE(log().endsWith(Entry(QStringLiteral("WriteGPIOPipe: WDU_GetDeviceInfo() failed:\r\n"
-                                                    "error &H20000001 (Invalid handle)\r\n"))));
+    EXPECT_TRUE(
+        log().contains(Entry(QStringLiteral("DeviceAttach: WDU_SetInterface failed\r\n"
+                                            "(num.  0 alternate  0)\r\ndevice &H1001: error &H20000004\r\n"
+                                            "(Operation failed)"))));
+    EXPECT_TRUE(
+        log().endsWith(Entry(QStringLiteral("WriteGPIOPipe: WDU_GetDeviceInfo() failed:\r\n"
+                                            "error &H20000001 (Invalid handle)\r\n"))));
 }
 
 TEST_F(AdapterLinkTest, DetachWhileOpenClearsOnlyTheContext) {
@@ -114,7 +154,8 @@ TEST_F(AdapterLinkTest, DetachWhileOpenClearsOnlyTheContext) {
     EXPECT_EQ(Link().DeviceHandle, 0x1001u);
     EXPECT_TRUE(Link().UsbOpened);
     EXPECT_FALSE(Link().DeviceAttached);
-    EXPECT_TRUE(log().endsWith(Entry(QStringLiteral("DeviceDetach: Received detach for device handle &H1001"))));
+    EXPECT_TRUE(
+        log().endsWith(Entry(QStringLiteral("DeviceDetach: Received detach for device handle &H1001"))));
     EXPECT_EQ(trace().back(), "DETACH");
 }
 

@@ -499,6 +499,8 @@ TEST_F(CollectLoop, ThePacingWaitKeepsTheMarginsItIsGiven) {
         panels::PaceOptions pace;
         uint32_t endsBefore;  // ms before the deadline where the wait returns
     };
+    // The wait belongs to a running collection: a cleared CollectRunning ends it at once.
+    lnk::Shared().CollectRunning = true;
     for (const Case& c : std::vector<Case>{{{}, 3}, {{8, 8}, 8}, {{4, 0}, 0}}) {
         SCOPED_TRACE(c.pace.waitMarginMs * 100 + c.pace.sleepMarginMs);
         const uint32_t deadline = clock.nowMs() + 50;
@@ -507,6 +509,7 @@ TEST_F(CollectLoop, ThePacingWaitKeepsTheMarginsItIsGiven) {
         // A deadline already within the margin returns at once, without a yield.
         EXPECT_FALSE(panels::WaitForDeadline(clock.nowMs() + uint32_t(c.pace.waitMarginMs), c.pace));
     }
+    lnk::Shared().CollectRunning = false;
 }
 
 TEST_F(CollectLoop, ExitDuringALoopEndsItWithoutAnotherTransferThenEndsTheProgram) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "mock_adapter.h"
+#include "platform/usbkit/usbkit.h"
 
 int main(int argc, char** argv) {
     bool simOnly = false;
@@ -35,5 +36,6 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    usbkit::Trace::instance().setKeepLines(true);  // tests read what reached the board
     return RUN_ALL_TESTS();
 }

@@ -10,6 +10,7 @@
 #include "panels/common/tool_windows.h"
 #include "platform/clock/clock.h"
 #include "platform/forms/convert.h"
+#include "platform/forms/doevents.h"
 #include "platform/forms/picturebox.h"
 #include "plot/modwaveform_als.h"
 
@@ -47,13 +48,18 @@ bool RestartPending() {
 bool WaitForDeadline(uint32_t deadline, const PaceOptions& pace) {
     bool yielded = false;
     const auto sleepMargin = static_cast<uint32_t>(pace.sleepMarginMs);
-    // Signed differences against the wrapping clock: "now < deadline - margin" and so on.
-    while (signedDiff(platform::timeGetTime(), deadline) < -pace.waitMarginMs) {
+    const lnk::SharedState& S = lnk::Shared();
+    const auto stopped = [&S] { return !S.CollectRunning; };
+    // Signed differences against the wrapping clock: "now < deadline - margin" and so on. The
+    // sleep handles events as they come, so Stop, option clicks and repaints act within
+    // milliseconds at any interval; a run stopped (or restarted) meanwhile waits no longer.
+    while (signedDiff(platform::timeGetTime(), deadline) < -pace.waitMarginMs && !stopped()) {
         Messages();
         yielded = true;
         const uint32_t now = platform::timeGetTime();
-        if (signedDiff(now + sleepMargin, deadline) < 0)
-            platform::Sleep(static_cast<uint32_t>(signedDiff(deadline, now + sleepMargin)));
+        if (signedDiff(now + sleepMargin, deadline) < 0 && !stopped())
+            forms::SleepResponsive(static_cast<uint32_t>(signedDiff(deadline, now + sleepMargin)),
+                                   stopped);
     }
     return yielded;
 }
@@ -193,6 +199,8 @@ void passes(CollectSteps& steps, CollectRun& run) {
         const bool paced = steps.Paced();
         const bool yielded = paced && WaitForDeadline(run.deadline, opt.pace);
         if (paced && gProbe) gProbe({run.deadline, platform::CurrentClock().nowUs()});
+        // From the wake to the trigger's mark no repaint runs, so none pushes the next deadline back.
+        std::optional<forms::PaintHold> noPaint(std::in_place);
         // A pass whose deadline has passed would otherwise yield only inside its transfers,
         // where clicks wait: the Stop button could never get through.
         if (!yielded) Messages();
@@ -210,11 +218,13 @@ void passes(CollectSteps& steps, CollectRun& run) {
             steps.Trigger();
             run.passMark = platform::timeGetTime();
             run.deadline = run.passMark + static_cast<uint32_t>(run.interval);
+            noPaint.reset();
             steps.Triggered(run);
             if (auto row = steps.ChartRow()) W.PlotTrace[plot::kNewestColumn] = *row;
             W.PlotTrace[plot::kNewestColumn] = ClampChartRow(W.PlotTrace[plot::kNewestColumn]);
             if (P.SampleCount < kSampleLast) ++P.SampleCount;
         }
+        noPaint.reset();
         if (gRestart || ExitPending()) break;
 
         if (P.SampleCount > 10) {
@@ -244,6 +254,7 @@ void endSequence(CollectSteps& steps) {
     }
     // An Exit under way skips what the chip does last: it may write to the chip.
     if (!ExitPending()) steps.AfterRun();
+    forms::FlushPaints();  // the run's last state reaches the screen at the next yield
 }
 }  // namespace
 

@@ -117,7 +117,8 @@ bool RestartPending();
 
 // The pacing wait: while the clock is before deadline - waitMargin, yield and sleep until
 // sleepMargin ms before the deadline (signed comparisons, so a deadline in the past ends it at
-// once). True when it yielded.
+// once). The sleep handles events as they come and ends once CollectRunning is cleared.
+// True when it yielded.
 bool WaitForDeadline(uint32_t deadline, const PaceOptions& pace = {});
 
 // Chart rows (1 = top, 304 = bottom) for a reading against the scale; nullopt when the span is

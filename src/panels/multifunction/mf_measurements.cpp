@@ -28,7 +28,7 @@ std::pair<uint8_t, uint8_t> MultiFunctionWindow::oneShot(uint8_t command) {
     PanelStateRec& P = PanelState();
     // Not kept in RegShadow: the chip holds this command until register 0 is written again.
     SendRegisterWrite(readAddr(), 0, {command});
-    if (P.ConversionDelayMs > 0) platform::Sleep(static_cast<uint32_t>(P.ConversionDelayMs));
+    if (P.ConversionDelayMs > 0) SleepForBox(static_cast<uint32_t>(P.ConversionDelayMs));
     lnk::Shared().ReadCount = 2;
     const Reply r = SendRegisterRead(2, readAddr(), 2, 5);
     return {r[2], r[1]};

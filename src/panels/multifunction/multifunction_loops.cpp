@@ -25,9 +25,9 @@ int32_t boxMs(const QLineEdit* box) {
     return forms::CLng(forms::Val(box->text())).value_or(0);
 }
 
-void sleepBox(const QLineEdit* box) {
+void sleepBox(MultiFunctionWindow& w, const QLineEdit* box) {
     const int32_t ms = boxMs(box);
-    if (ms > 0) platform::Sleep(static_cast<uint32_t>(ms));
+    if (ms > 0) w.SleepForBox(static_cast<uint32_t>(ms));
 }
 
 // The boxes a pass fills every time: a box whose text stays is not repainted.
@@ -132,10 +132,10 @@ public:
                 if (ExitPending()) return;
             }
             if (P.ExternalTiming && w_.ChkEOC1.Value(0) == 1) {
-                sleepBox(w_.txtSync1Delay[0]);
+                sleepBox(w_, w_.txtSync1Delay[0]);
                 w_.cmdSync_Click();
             }
-            if (P.OnceMode) sleepBox(w_.txtSampling_Delay);
+            if (P.OnceMode) sleepBox(w_, w_.txtSampling_Delay);
             Reply r;
             {
                 // Request and reply are one exchange: nothing else may use the record between them.
@@ -304,10 +304,10 @@ public:
             w_.cmdSetCommand_Click();
         }
         if (P.ExternalTiming && w_.ChkEOC1.Value(0) == 1) {
-            sleepBox(w_.txtSync1Delay[0]);
+            sleepBox(w_, w_.txtSync1Delay[0]);
             w_.cmdSync_Click();
         }
-        sleepBox(w_.txtSampling_Delay);
+        sleepBox(w_, w_.txtSampling_Delay);
         if (P.SampleCount < kSampleLast) {
             ++P.SampleCount;
             w_.lblLoop_Count->setText(forms::Str(P.SampleCount - 10));
@@ -437,6 +437,12 @@ void MultiFunctionWindow::AutoRange() {
 void MultiFunctionWindow::cmdSample_Click() {
     SampleStepsMf steps(*this);
     RunSampleLoop(steps);
+}
+
+void MultiFunctionWindow::SleepForBox(uint32_t ms) {
+    // The delay lets a conversion finish before the pass reads it, so a stop does not cut it
+    // short: the stopped pass still stores a finished reading.
+    forms::SleepResponsive(ms, {}, {cmdStopData, cmdEndSampling, cmdAbort});
 }
 
 void MultiFunctionWindow::cmdStopData_Click() {

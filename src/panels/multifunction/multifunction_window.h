@@ -109,6 +109,9 @@ public:
     void cmdCollectData_Click();
     void cmdSample_Click();
     void cmdStopData_Click();
+    // A delay taken from a box the user fills: only the repaints and the stop buttons act
+    // while it lasts; other input waits for the loop's next yield.
+    void SleepForBox(uint32_t ms);
     void cmdEndSampling_Click();
     void cmdAbort_Click();
     void cmdClearHist_Click();

@@ -1,5 +1,9 @@
 #include "platform/clock/clock.h"
 
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -17,7 +21,34 @@ uint64_t SteadyClock::nowUs() {
         std::chrono::duration_cast<std::chrono::microseconds>(SteadyT::now() - kEpoch).count());
 }
 
-uint32_t SteadyClock::nowMs() { return static_cast<uint32_t>(nowUs() / 1000); }
+uint32_t SteadyClock::nowMs() {
+    return static_cast<uint32_t>(nowUs() / 1000);
+}
+
+namespace {
+// The kernel may end a sleep up to the thread's timer slack late (50 µs by default) to merge
+// wake-ups; a paced pass wants its tick, so the thread that sleeps asks for the least slack.
+void leastTimerSlack() {
+    thread_local const bool set = (prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL), true);
+    (void)set;
+}
+
+// Sleeps on the monotonic clock (which steady_clock reads) until an absolute time, so a late
+// start of the call does not move its end; an interrupted sleep goes on to the same time.
+void sleepUntil(SteadyT::time_point until) {
+    leastTimerSlack();
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count();
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+    ts.tv_nsec = static_cast<long>(ns % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+// How long before a millisecond boundary the sleep hands over to a spin: enough for the
+// kernel's wake-up latency on a quiet machine, little enough to cost next to nothing.
+constexpr auto kSpin = std::chrono::microseconds(60);
+}  // namespace
 
 void SteadyClock::sleepMs(uint32_t n) {
     if (n == 0) {
@@ -28,25 +59,35 @@ void SteadyClock::sleepMs(uint32_t n) {
     // from timeGetTime then ends on the tick it aims for.
     const uint64_t target = (nowUs() / 1000 + n) * 1000;
     const auto deadline = kEpoch + std::chrono::microseconds(target);
-    // Sleep most of the way, then spin briefly for the boundary.
-    if (target > nowUs() + 200) std::this_thread::sleep_until(deadline - std::chrono::microseconds(150));
+    if (SteadyT::now() < deadline - kSpin) sleepUntil(deadline - kSpin);
     while (SteadyT::now() < deadline) {
     }
 }
 
+// The simulated board's transfer time: a real transfer costs the program no CPU while it is on
+// the wire, so this one sleeps without a spin (its end may be a few tens of µs late).
 void SteadyClock::sleepUs(uint64_t us) {
-    const auto deadline = SteadyT::now() + std::chrono::microseconds(us);
-    if (us > 200) std::this_thread::sleep_until(deadline - std::chrono::microseconds(100));
-    while (SteadyT::now() < deadline) {
-    }
+    sleepUntil(SteadyT::now() + std::chrono::microseconds(us));
 }
 
-Clock& CurrentClock() { return *gClock; }
-void SetClock(Clock* clock) { gClock = clock ? clock : &gSteady; }
+Clock& CurrentClock() {
+    return *gClock;
+}
+void SetClock(Clock* clock) {
+    gClock = clock ? clock : &gSteady;
+}
 
-uint32_t timeGetTime() { return gClock->nowMs(); }
-uint32_t timeBeginPeriod(uint32_t) { return 0; }
-uint32_t timeEndPeriod(uint32_t) { return 0; }
-void Sleep(uint32_t ms) { gClock->sleepMs(ms); }
+uint32_t timeGetTime() {
+    return gClock->nowMs();
+}
+uint32_t timeBeginPeriod(uint32_t) {
+    return 0;
+}
+uint32_t timeEndPeriod(uint32_t) {
+    return 0;
+}
+void Sleep(uint32_t ms) {
+    gClock->sleepMs(ms);
+}
 
 }  // namespace platform

@@ -1,12 +1,20 @@
 #include "platform/forms/doevents.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "platform/clock/clock.h"
+#include "platform/forms/form.h"
 #include "platform/usbkit/usbkit.h"
 
 namespace forms {
@@ -14,6 +22,7 @@ namespace forms {
 namespace {
 long long gYields = 0;
 int gTransferDepth = 0;
+extern bool gFullPassNext;
 std::function<void()> gHook;
 
 bool isUserInput(QEvent::Type t) {
@@ -37,16 +46,29 @@ bool isUserInput(QEvent::Type t) {
 // Holds back user input that arrives while a transfer is on its way (also input sent
 // directly, which the event loop's own exclusion flag does not cover) and delivers it at
 // the next ordinary yield.
+// The widgets a responsive sleep lets user input reach (see SleepResponsive), else nullptr.
+const std::vector<QWidget*>* gInputOnlyTo = nullptr;
+
+bool inputAllowedDuringSleep(QObject* receiver) {
+    if (!gInputOnlyTo || !receiver->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(receiver);
+    for (QWidget* allowed : *gInputOnlyTo)
+        if (allowed && (allowed == w || allowed->isAncestorOf(w))) return true;
+    return false;
+}
+
 class InputHold : public QObject {
 public:
     bool eventFilter(QObject* receiver, QEvent* e) override {
         if (gTransferDepth == 0 || !isUserInput(e->type())) return false;
+        if (inputAllowedDuringSleep(receiver)) return false;
         held_.push_back({QPointer<QObject>(receiver), std::unique_ptr<QEvent>(e->clone())});
         return true;
     }
     void release() {
         auto held = std::move(held_);
         held_.clear();
+        if (!held.empty()) gFullPassNext = true;
         for (auto& h : held)
             if (h.receiver) QCoreApplication::postEvent(h.receiver, h.event.release());
     }
@@ -60,15 +82,138 @@ private:
     std::vector<Held> held_;
 };
 
-InputHold* inputHold() {
-    static QPointer<InputHold> hold;
-    if (!hold && QCoreApplication::instance()) {
-        hold = new InputHold;
-        hold->setParent(QCoreApplication::instance());
-        QCoreApplication::instance()->installEventFilter(hold);
+using Steady = std::chrono::steady_clock;
+constexpr auto kFrame = std::chrono::milliseconds(16);
+
+// Holds back the repaints of each window to one per display frame. Qt asks a window to repaint
+// with one posted UpdateRequest and posts no other until that one has been handled, so a held
+// request keeps every later change of the window in one repaint, which goes out as soon as the
+// frame is due (at the next yield, or from a timer when no loop yields) and never inside a
+// PaintHold.
+class PaintPacer : public QObject {
+public:
+    PaintPacer() {
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
+        connect(&timer_, &QTimer::timeout, this, [this] { releaseDue(false); });
     }
-    return hold.data();
+
+    bool eventFilter(QObject* receiver, QEvent* e) override {
+        if (e->type() != QEvent::UpdateRequest) return false;
+        auto* w = qobject_cast<Form*>(receiver);
+        if (!w) return false;
+        Window& st = windowOf(w);
+        const auto now = Steady::now();
+        if (st.forced || (gPaintHold == 0 && (!st.painted || now - st.last >= kFrame))) {
+            st.forced = false;
+            st.deferred = false;
+            st.painted = true;
+            st.last = now;
+            return false;
+        }
+        st.deferred = true;
+        anyDeferred_ = true;
+        arm();
+        return true;
+    }
+
+    // Posts the held repaints whose frame is due (all of them when now is set).
+    void releaseDue(bool all) {
+        if (!anyDeferred_ || (gPaintHold > 0 && !all)) return;
+        const auto now = Steady::now();
+        anyDeferred_ = false;
+        for (Window& st : windows_) {
+            if (!st.deferred || !st.widget) continue;
+            if (all || now - st.last >= kFrame) {
+                st.deferred = false;
+                st.forced = true;
+                QCoreApplication::postEvent(st.widget, new QEvent(QEvent::UpdateRequest),
+                                            Qt::LowEventPriority);
+            } else {
+                anyDeferred_ = true;
+            }
+        }
+        if (anyDeferred_) arm();
+    }
+    bool anyDeferred() const { return anyDeferred_; }
+    bool deferred(const QWidget* w) const {
+        for (const Window& st : windows_)
+            if (st.widget == w) return st.deferred || st.forced;
+        return false;
+    }
+
+private:
+    struct Window {
+        QPointer<QWidget> widget;
+        Steady::time_point last{};
+        bool painted = false;
+        bool deferred = false;
+        bool forced = false;  // a released request, let through whatever the time
+    };
+    Window& windowOf(QWidget* w) {
+        for (Window& st : windows_)
+            if (st.widget == w) return st;
+        windows_.erase(
+            std::remove_if(windows_.begin(), windows_.end(), [](const Window& st) { return !st.widget; }),
+            windows_.end());
+        windows_.push_back({QPointer<QWidget>(w)});
+        return windows_.back();
+    }
+    // A timer for when no loop yields (the program idles in its event loop).
+    void arm() {
+        if (gPaintHold > 0 || timer_.isActive()) return;
+        timer_.start(int(std::chrono::duration_cast<std::chrono::milliseconds>(kFrame).count()));
+    }
+
+    std::vector<Window> windows_;
+    bool anyDeferred_ = false;
+    QTimer timer_;
+
+public:
+    static inline int gPaintHold = 0;
+};
+
+struct Filters {
+    QPointer<InputHold> input;
+    QPointer<PaintPacer> paints;
+};
+
+Filters& filters() {
+    static Filters f;
+    return f;
 }
+
+// Installs the runtime's event filters on the application once it exists.
+bool ensureFilters() {
+    Filters& f = filters();
+    if (f.input) return true;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return false;
+    f.paints = new PaintPacer;
+    f.paints->setParent(app);
+    app->installEventFilter(f.paints);
+    f.input = new InputHold;
+    f.input->setParent(app);
+    app->installEventFilter(f.input);  // installed last, so it sees events first
+    return true;
+}
+
+InputHold* inputHold() {
+    return ensureFilters() ? filters().input.data() : nullptr;
+}
+
+// A full pass of the event loop asks the system for its events (a poll of the display
+// connection and the wake-up descriptors), which costs more than a microsecond and, on a loaded
+// machine, several: a loop that yields thousands of times in a row, or around every transfer,
+// needs it only every few milliseconds, which no one can tell from at once. Posted events go out
+// on every yield, so their order with the yields and the kit's notifications is the one a full
+// pass would give.
+constexpr auto kSystemPoll = std::chrono::milliseconds(2);
+Steady::time_point gLastPoll{};
+// The posting of held input and a yield made while a yield delivers events take the full pass,
+// so the event loop's own rules decide what such a nested yield delivers, as they always did.
+bool gFullPassNext = false;
+int gDelivering = 0;
 
 void yieldOnce(QEventLoop::ProcessEventsFlags flags) {
     ++gYields;
@@ -77,11 +222,38 @@ void yieldOnce(QEventLoop::ProcessEventsFlags flags) {
         hook();
     }
     usbkit::WDU_Pump();
-    if (!QCoreApplication::instance()) return;
-    inputHold();
-    QCoreApplication::processEvents(flags);
+    if (!ensureFilters()) return;
+    PaintPacer* pacer = filters().paints.data();
+    if (pacer && pacer->anyDeferred()) pacer->releaseDue(false);
+    const auto now = Steady::now();
+    ++gDelivering;
+    if (gFullPassNext || gDelivering > 1 || now - gLastPoll >= kSystemPoll) {
+        gFullPassNext = false;
+        gLastPoll = now;
+        QCoreApplication::processEvents(flags);
+    } else {
+        QCoreApplication::sendPostedEvents();
+    }
+    --gDelivering;
 }
 }  // namespace
+
+PaintHold::PaintHold() {
+    ++PaintPacer::gPaintHold;
+}
+PaintHold::~PaintHold() {
+    if (--PaintPacer::gPaintHold == 0)
+        if (PaintPacer* p = filters().paints.data()) p->releaseDue(false);
+}
+
+void FlushPaints() {
+    if (PaintPacer* p = filters().paints.data()) p->releaseDue(true);
+}
+
+bool PaintDeferred(const QWidget* window) {
+    PaintPacer* p = filters().paints.data();
+    return p && p->deferred(window);
+}
 
 void DoEvents() {
     yieldOnce(gTransferDepth > 0 ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
@@ -92,15 +264,74 @@ void DoEventsInTransfer() {
     yieldOnce(QEventLoop::ExcludeUserInputEvents);
 }
 
-bool TransferInFlight() { return gTransferDepth > 0; }
+bool TransferInFlight() {
+    return gTransferDepth > 0;
+}
 
-TransferScope::TransferScope() { ++gTransferDepth; }
+TransferScope::TransferScope() {
+    ++gTransferDepth;
+}
 TransferScope::~TransferScope() {
     if (--gTransferDepth == 0)
         if (InputHold* h = inputHold()) h->release();
 }
 
-long long YieldCount() { return gYields; }
-void SetYieldHook(std::function<void()> hook) { gHook = std::move(hook); }
+void SleepResponsive(uint32_t ms, const std::function<bool()>& stopped,
+                     const std::vector<QWidget*>& onlyInputTo) {
+    platform::Clock& clock = platform::CurrentClock();
+    if (ms == 0) return;
+    // The same end as Sleep: the ms-th millisecond boundary after the call.
+    const uint64_t targetUs = (clock.nowUs() / 1000 + ms) * 1000;
+    const uint32_t untilMs = static_cast<uint32_t>(targetUs / 1000);
+    std::optional<TransferScope> restricted;
+    const std::vector<QWidget*>* outerOnly = gInputOnlyTo;
+    if (!onlyInputTo.empty()) {
+        restricted.emplace();
+        gInputOnlyTo = &onlyInputTo;
+    }
+    const bool real = dynamic_cast<platform::SteadyClock*>(&clock) != nullptr;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    const bool events = ensureFilters() && dispatcher;
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    // The last few milliseconds are one precise sleep: the wake then ends on its tick as Sleep's
+    // would, and a short wait costs one sleep, not a wake-up per event-loop round.
+    constexpr uint64_t kFinalUs = 4000;
+    for (;;) {
+        if (stopped && stopped()) break;
+        const uint64_t now = clock.nowUs();
+        if (now >= targetUs) break;
+        if (!events) {
+            clock.sleepMs(untilMs - static_cast<uint32_t>(now / 1000));
+            break;
+        }
+        const QEventLoop::ProcessEventsFlags flags =
+            restricted || gTransferDepth == 0 ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+        if (!real) {
+            // A test clock moves only when slept on: a millisecond at a time, with the events
+            // that came meanwhile handled after each.
+            clock.sleepMs(1);
+            QCoreApplication::processEvents(flags);
+            continue;
+        }
+        const uint64_t left = targetUs - now;
+        if (left <= kFinalUs + 1000) {
+            clock.sleepMs(untilMs - static_cast<uint32_t>(now / 1000));
+            break;
+        }
+        // Until the next event or the start of the last stretch, whichever comes first.
+        wake.start(std::max(1, int((left - kFinalUs) / 1000)));
+        dispatcher->processEvents(flags | QEventLoop::WaitForMoreEvents);
+    }
+    gInputOnlyTo = outerOnly;
+}
+
+long long YieldCount() {
+    return gYields;
+}
+void SetYieldHook(std::function<void()> hook) {
+    gHook = std::move(hook);
+}
 
 }  // namespace forms

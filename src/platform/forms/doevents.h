@@ -1,7 +1,11 @@
 // Yielding to the event loop, as the classic runtime's DoEvents does.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <vector>
+
+class QWidget;
 
 namespace forms {
 
@@ -24,6 +28,34 @@ public:
     TransferScope(const TransferScope&) = delete;
     TransferScope& operator=(const TransferScope&) = delete;
 };
+
+// A shown window repaints at most once per display frame (16 ms), however often it changes and
+// whatever the number of yields in between; the last state always reaches the screen, at the
+// first yield (or idle moment of the program) once its frame is due.
+
+// While one exists, no window repaints: the changes wait until the last hold ends.
+class PaintHold {
+public:
+    PaintHold();
+    ~PaintHold();
+    PaintHold(const PaintHold&) = delete;
+    PaintHold& operator=(const PaintHold&) = delete;
+};
+// Sends every held repaint at the next yield, frame or not (a loop that has ended shows its
+// last state at once).
+void FlushPaints();
+// Whether the window has changes that have not reached the screen yet.
+bool PaintDeferred(const QWidget* window);
+
+// Sleeps as platform::Sleep(ms) does (to the ms-th millisecond boundary after the call) while
+// the program stays responsive: each event is handled as it comes, and the sleep ends early
+// once `stopped` says so. With no widgets in onlyInputTo every event runs as in a yield;
+// otherwise the sleep counts as a transfer in flight (timer-driven operations skip their tick)
+// and user input waits for the next ordinary yield, except input to those widgets (the stop
+// buttons), so only they and the repaints act. Not a yield: the count, the hook and the kit's
+// notifications are left to the next DoEvents. On a test clock it steps a millisecond at a time.
+void SleepResponsive(uint32_t ms, const std::function<bool()>& stopped = {},
+                     const std::vector<QWidget*>& onlyInputTo = {});
 
 // Number of DoEvents passes since start (tests count yields with it).
 long long YieldCount();

@@ -159,6 +159,7 @@ DWORD WDU_Transfer(WDU_DEVICE_HANDLE hDevice, DWORD dwPipeNum, DWORD fRead, DWOR
         kit().backend->transfer(d->backendId, dwPipeNum, fRead != 0, pBuffer, dwBufferSize, &got, dwTimeout);
     if (pdwBytesTransferred) *pdwBytesTransferred = got;
     Trace& t = Trace::instance();
+    if (!t.wanted()) return status;
     if (status == WD_TIME_OUT_EXPIRED) {
         t.record("TIMEOUT " + pipeText(dwPipeNum));
     } else if (status == WD_STATUS_SUCCESS) {
@@ -256,9 +257,11 @@ void Trace::closeFile() { file_.reset(); }
 
 void Trace::record(const std::string& line) {
     if (!enabled_) return;
-    // A long collection run must not grow the in-memory copy without bound; the file keeps all.
-    if (lines_.size() >= 200000) lines_.erase(lines_.begin(), lines_.begin() + 100000);
-    lines_.push_back(line);
+    if (keepLines_) {
+        // A long collection run must not grow the in-memory copy without bound; the file keeps all.
+        if (lines_.size() >= 200000) lines_.erase(lines_.begin(), lines_.begin() + 100000);
+        lines_.push_back(line);
+    }
     if (file_ && file_->f) {
         if (withTimes_) {
             const uint32_t now = clock_ ? clock_() : platform::timeGetTime();

@@ -184,9 +184,14 @@ public:
     static Trace& instance();
     void setEnabled(bool on) { enabled_ = on; }
     bool enabled() const { return enabled_; }
-    // Lines are kept in memory; when a file is set they are also appended to it.
+    // Lines go to the file when one is set, and are kept in memory only while asked for
+    // (tests read them there): a long run of the program holds no copy it never shows.
     bool setFile(const std::string& path, bool withTimes, std::string* error);
     void closeFile();
+    void setKeepLines(bool on) { keepLines_ = on; }
+    bool keepLines() const { return keepLines_; }
+    // Whether a line recorded now goes anywhere (callers skip building it otherwise).
+    bool wanted() const { return enabled_ && (keepLines_ || file_); }
     void record(const std::string& line);
     const std::vector<std::string>& lines() const { return lines_; }
     void clear() { lines_.clear(); }
@@ -195,6 +200,7 @@ public:
 
 private:
     bool enabled_ = true;
+    bool keepLines_ = false;
     bool withTimes_ = false;
     std::vector<std::string> lines_;
     struct FileHolder;

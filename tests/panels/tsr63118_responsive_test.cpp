@@ -1,0 +1,150 @@
+// The TSR63118 window stays responsive through long waits and paints at the screen's pace
+// without losing its last state: user input posted as the system would deliver it, the fake
+// clock, and what reached the simulated chip and the window's screen image.
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <functional>
+
+#include "collect_fixture.h"
+#include "panels/common/panel_state.h"
+#include "platform/forms/doevents.h"
+#include "platform/forms/picturebox.h"
+
+using panels::PanelState;
+
+namespace {
+
+// A click as the window system delivers it: press and release posted to the button.
+void postClick(QWidget* button) {
+    const QPointF at = button->rect().center();
+    const QPointF global = button->mapToGlobal(at);
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                        Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+class Responsive : public paneltest::CollectFixture {
+protected:
+    // Runs `act` at every pass of the event loop (yields and waits alike) while it is set.
+    void everyEventPass(std::function<void()> act) {
+        ticker_.setInterval(0);
+        QObject::connect(&ticker_, &QTimer::timeout, [this] {
+            if (act_) act_();
+        });
+        act_ = std::move(act);
+        ticker_.start();
+    }
+    void TearDown() override {
+        ticker_.stop();
+        act_ = nullptr;
+        CollectFixture::TearDown();
+    }
+
+private:
+    QTimer ticker_;
+    std::function<void()> act_;
+};
+
+TEST_F(Responsive, AStopOneSecondIntoASixtySecondWaitEndsTheRunWithinMilliseconds) {
+    frmTSR63118& w = open();
+    w.OptMeasure.setValue(6, true);  // IR Cont.: paced by the interval
+    w.Chart->txtInterval->setText("60000");
+    clearTrace();
+    int64_t waitFrom = -1, stopAt = -1;
+    everyEventPass([&] {
+        if (!lnk::Shared().CollectRunning || !lnk::Shared().KeepConnected || stopAt >= 0) return;
+        if (waitFrom < 0) waitFrom = clock.nowMs();
+        if (int64_t(clock.nowMs()) >= waitFrom + 1000) {
+            stopAt = clock.nowMs();
+            postClick(w.cmdStopData);
+        }
+    });
+    w.cmdCollectData->click();
+    const int64_t endedAt = clock.nowMs();
+    ASSERT_GE(stopAt, 0) << "the wait never handled an event";
+    EXPECT_EQ(stopAt, waitFrom + 1000);
+    EXPECT_LE(endedAt - stopAt, 5) << "the run went on waiting after Stop";
+    // The pass in progress still read and stored its sample, then neither triggered nor counted.
+    EXPECT_EQ(countOf(requests(), "OUT 2 02 89 02"), 1);
+    EXPECT_GT(PanelState().SampleBuf[0], 1);
+    EXPECT_EQ(PanelState().SampleCount, 0);
+    EXPECT_EQ(w.Label18->text(), "Data Collection Halted");
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_TRUE(w.cmdCollectData->isEnabled());
+}
+
+TEST_F(Responsive, DuringABoxDelayOnlyTheStopButtonsActOtherInputWaitsForTheNextYield) {
+    frmTSR63118& w = open();
+    w.OptMeasure.setValue(6, true);
+    w.txtSampling_Delay->setText("60000");
+    QPushButton* rd = w.Frame2->cmdRDReg[4];
+    ASSERT_NE(rd, nullptr);
+    int64_t readClickedAt = -1, delayFrom = -1, stopAt = -1, haltedAt = -1;
+    QObject::connect(rd, &QPushButton::clicked, [&] { readClickedAt = clock.nowMs(); });
+    bool readPosted = false;
+    everyEventPass([&] {
+        if (stopAt >= 0 && haltedAt < 0 && w.Label18->text() == "Data Collection Halted")
+            haltedAt = clock.nowMs();
+        // Inside the delay: the sample loop holds the link and the delay counts as an exchange.
+        if (!lnk::Shared().KeepConnected || !forms::TransferInFlight() || stopAt >= 0) return;
+        if (delayFrom < 0) delayFrom = clock.nowMs();
+        const int64_t now = clock.nowMs();
+        if (!readPosted && now >= delayFrom + 500) {
+            readPosted = true;
+            postClick(rd);
+        }
+        if (now >= delayFrom + 1000) {
+            stopAt = now;
+            postClick(w.cmdEndSampling);
+        }
+    });
+    clearTrace();
+    w.cmdSample->click();
+    ASSERT_GE(stopAt, 0);
+    EXPECT_GE(haltedAt, stopAt);
+    EXPECT_LE(haltedAt - stopAt, 2) << "Stop waited for the delay";
+    // The delay lets the conversion finish: the stopped pass still reads a finished one.
+    EXPECT_GE(int64_t(clock.nowMs()), delayFrom + 60000 - 5);
+    ASSERT_GE(readClickedAt, 0) << "the held click was lost";
+    EXPECT_GE(readClickedAt, delayFrom + 60000 - 5) << "a click other than Stop ran inside the delay";
+    EXPECT_GE(find(requests(), "OUT 2 01 89 04"), 0) << "the held click's register read went out";
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+}
+
+TEST_F(Responsive, AfterStopTheScreenShowsTheRunsLastValuesInTheBoxesAndTheChart) {
+    frmTSR63118& w = open();
+    w.OptMeasure.setValue(6, true);
+    w.Chart->txtInterval->setText("0");
+    // Enough fast passes that many changes fall inside one frame and are held back.
+    run(w, 300);
+    // The program's event loop takes over again: the held repaint goes out within its frame.
+    QDeadlineTimer patience(2000);
+    while (forms::PaintDeferred(&w) && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(forms::PaintDeferred(&w)) << "the last state never reached the screen";
+
+    QScreen* screen = w.screen();
+    ASSERT_NE(screen, nullptr);
+    const QImage shown = screen->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shown.isNull());
+    // The window drawn afresh from its current state: what a complete repaint would show.
+    const QImage current = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), current.size());
+    auto rectOf = [&](QWidget* c) { return QRect(c->mapTo(&w, QPoint(0, 0)), c->size()); };
+    forms::PictureBox* chart = w.Chart->Picture1;
+    EXPECT_EQ(shown.copy(rectOf(chart)), chart->Image().convertToFormat(QImage::Format_RGB32))
+        << "the chart's last scroll";
+    for (QWidget* box : {static_cast<QWidget*>(w.txtReading), static_cast<QWidget*>(w.lblLoop_Count),
+                         static_cast<QWidget*>(w.txtADCRaw), static_cast<QWidget*>(w.txtTime1)}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        EXPECT_EQ(shown.copy(rectOf(box)), current.copy(rectOf(box)));
+    }
+    EXPECT_EQ(w.lblLoop_Count->property("text").toString(), " 290");
+}
+
+}  // namespace
