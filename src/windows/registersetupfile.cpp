@@ -2,8 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
+
+#include "link/safe_write.h"
 
 namespace win {
 
@@ -189,14 +190,9 @@ QByteArray FormatRegisterSetup(const QString& address, const std::array<Register
 
 bool WriteRegisterSetupFile(const QString& path, const QString& address,
                             const std::array<RegisterSetupRow, kSetupRows>& rows, QString* error) {
-    QSaveFile file(path);
-    const QByteArray bytes = FormatRegisterSetup(address, rows);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error) *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    const std::optional<QString> failure = lnk::SafeWriteFile(path, FormatRegisterSetup(address, rows));
+    if (failure && error) *error = *failure;
+    return !failure;
 }
 
 }  // namespace win

@@ -4,6 +4,7 @@
 
 #include "link/hexutil.h"
 #include "link/link_state.h"
+#include "link/safe_write.h"
 #include "panels/common/collect_loop.h"
 #include "panels/common/conversions.h"
 #include "panels/common/measurement_file.h"
@@ -492,7 +493,7 @@ void MultiFunctionWindow::cmdStartRec_Click() {
     const QByteArray text =
         MeasurementText(registers, Chart->txtInterval->text(), now, P.SampleBuf, P.SampleBuf2, P.SampleCount);
     if (auto error = WriteMeasurementFile(txtFilePath->text(), chkAppend->Value() == 1, text)) {
-        forms::MsgBox(*error, forms::vbOKOnly);
+        forms::MsgBox(lnk::FileErrorText(txtFilePath->text(), *error), forms::vbOKOnly);
     } else {
         Label18->setText(forms::Str(P.SampleCount - 10) + QStringLiteral(" Measurement set(s) written: ") +
                          MeasurementDate(now) + QStringLiteral(" ") + MeasurementTime(now));
