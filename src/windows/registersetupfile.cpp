@@ -137,8 +137,9 @@ RegisterSetup ParseRegisterSetup(const QByteArray& data) {
         if (in.more()) row.read = in.next();
     }
     if (in.cut())
-        r.logLines.push_back(QStringLiteral("Setup file has fields longer than %1 characters, cut to that")
-                                 .arg(kSetupMaxFieldChars));
+        r.logLines.push_back(QStringLiteral("Setup file has fields longer than ") +
+                             QString::number(kSetupMaxFieldChars) +
+                             QStringLiteral(" characters, cut to that"));
     r.ok = true;
     return r;
 }
@@ -163,12 +164,14 @@ RegisterSetup ReadRegisterSetupFile(const QString& path) {
     }
     const bool tooLong = data.size() > kSetupMaxFileBytes;
     RegisterSetup r = ParseRegisterSetup(tooLong ? data.left(kSetupMaxFileBytes) : data);
+    // Texts joined piece by piece: a path may hold "%1" or "Setup file " itself.
+    const QString prefix = QStringLiteral("Setup file ");
     for (QString& line : r.logLines)
-        line.replace(QStringLiteral("Setup file "), QStringLiteral("Setup file %1 ").arg(path));
+        if (line.startsWith(prefix)) line.insert(prefix.size(), path + QLatin1Char(' '));
     if (tooLong && r.ok)
-        r.logLines.push_back(QStringLiteral("Setup file %1 is longer than %2 bytes, only its beginning read")
-                                 .arg(path)
-                                 .arg(kSetupMaxFileBytes));
+        r.logLines.push_back(prefix + path + QStringLiteral(" is longer than ") +
+                             QString::number(kSetupMaxFileBytes) +
+                             QStringLiteral(" bytes, only its beginning read"));
     return r;
 }
 

@@ -121,10 +121,10 @@ public:
         if (bytes) text = decodeLine(*bytes);
         if (!bytes || text.size() > kScriptMaxLineChars) {
             result.rows.push_back(loader_.tooLong());
-            result.logLines.push_back(
-                QStringLiteral("Script Line %1 is longer than %2 characters, not loaded")
-                    .arg(lineNo)
-                    .arg(kScriptMaxLineChars));
+            result.logLines.push_back(QStringLiteral("Script Line ") + QString::number(lineNo) +
+                                      QStringLiteral(" is longer than ") +
+                                      QString::number(kScriptMaxLineChars) +
+                                      QStringLiteral(" characters, not loaded"));
             return true;
         }
         result.rows.push_back(loader_.next(text));

@@ -2,6 +2,7 @@
 // trip, and files that are not setup files.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -199,6 +200,33 @@ TEST(RegisterSetupFile, FilesOnDisk) {
     s = win::ReadRegisterSetupFile(empty);
     EXPECT_FALSE(s.ok);
     EXPECT_EQ(s.logLines[0], "Setup file " + empty + " ends before its I2C address, nothing loaded");
+}
+
+// A name is shown as it is, whatever it holds: "%1" and "%2" are not placeholders in it, and
+// the reader's own words in a folder's name are not taken for its message.
+TEST(RegisterSetupFile, LogLinesShowTheFileNameAsItIs) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Setup file %2"));
+    for (const char* name : {"a%1.tsr", "b%2%1.tsr", "Setup file %2/c%1 %L1.tsr"}) {
+        SCOPED_TRACE(name);
+        const QString big = dir.filePath(QString::fromUtf8(name));
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("t,88\r\n");
+        f.write(QByteArray(win::kSetupMaxFileBytes, ' '));
+        f.close();
+        RegisterSetup s = win::ReadRegisterSetupFile(big);
+        ASSERT_EQ(s.logLines.size(), 1u);
+        EXPECT_EQ(s.logLines[0],
+                  "Setup file " + big + " is longer than 1048576 bytes, only its beginning read");
+
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("title only");
+        f.close();
+        s = win::ReadRegisterSetupFile(big);
+        ASSERT_EQ(s.logLines.size(), 1u);
+        EXPECT_EQ(s.logLines[0], "Setup file " + big + " ends before its I2C address, nothing loaded");
+    }
 }
 
 }  // namespace
