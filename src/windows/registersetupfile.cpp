@@ -94,6 +94,7 @@ QString decode(const QByteArray& data) {
     return s;
 }
 
+// Files saved by earlier versions begin with comment lines under this one.
 bool startsWithHeader(const QString& s) {
     if (!s.startsWith(kSetupHeader1)) return false;
     return s.size() == kSetupHeader1.size() || isLineEnd(s[kSetupHeader1.size()]);
@@ -178,8 +179,9 @@ RegisterSetup ReadRegisterSetupFile(const QString& path) {
 QByteArray FormatRegisterSetup(const QString& address, const std::array<RegisterSetupRow, kSetupRows>& rows,
                                const QString& title) {
     const QString crlf = QStringLiteral("\r\n");
-    QString out = kSetupHeader1 + crlf + kSetupHeader2 + crlf + kSetupHeader3 + crlf;
-    out += quoted(title) + QLatin1Char(',') + quoted(address) + crlf;
+    // Nothing before the title and address: any reader of the layout takes the first two fields
+    // for them.
+    QString out = quoted(title) + QLatin1Char(',') + quoted(address) + crlf;
     for (const RegisterSetupRow& row : rows) {
         // A row without an address is only its empty address field to the reader.
         if (row.adr.isEmpty())

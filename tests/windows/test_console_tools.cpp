@@ -389,11 +389,10 @@ TEST_F(ConsoleToolsTest, SaveWritesTheRowsAndOpenReadsThemBack) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
-    ASSERT_GE(lines.size(), 8);
-    EXPECT_EQ(lines[0], "; I2C_General register setup file\r");
-    EXPECT_EQ(lines[3], "\"I2C_General\",\"4A\"\r");
-    EXPECT_EQ(lines[4], "\"00\",\"Command\",\"AA\",\"55\"\r");
-    EXPECT_EQ(lines[6], "\"02\",\"added, with comma\",\"7\",\"\"\r");
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines[0], "\"I2C_General\",\"4A\"\r");
+    EXPECT_EQ(lines[1], "\"00\",\"Command\",\"AA\",\"55\"\r");
+    EXPECT_EQ(lines[3], "\"02\",\"added, with comma\",\"7\",\"\"\r");
 
     // Everything changes; the open brings the saved rows back.
     for (int i = 0; i < 32; ++i) {
