@@ -27,7 +27,8 @@ void RunSampleLoop(SampleSteps& steps);
 
 // Runs of the sample loop in progress.
 int SampleDepth();
-// A collection or a sample loop is running (in this window or a nested restart).
+// A collection or a sample loop is running (in this window or a nested restart), or a script
+// run of the script window.
 bool LoopRunning();
 // A stop pressed while no loop runs has nothing to stop: the request lapses at once, so later
 // option changes are written rather than queued for a loop that never comes.
