@@ -373,10 +373,27 @@ TEST(ChartRow, ScaleFormulaClampAndSpans) {
     EXPECT_EQ(panels::ClampChartRow(*panels::ChartRowFor(5000, 0, 4097)), 1);
     EXPECT_EQ(panels::ClampChartRow(*panels::ChartRowFor(-5, 0, 4097)), 304);
     EXPECT_EQ(panels::SignedChartRowFor(470, -100, 2149), 223);
-    // A zero or negative span keeps the last point instead of dividing by zero.
+    // A zero span keeps the last point instead of dividing by zero.
     EXPECT_EQ(panels::ChartRowFor(10, 100, 100), std::nullopt);
-    EXPECT_EQ(panels::ChartRowFor(10, 200, 100), std::nullopt);
     EXPECT_EQ(panels::SignedChartRowFor(10, 0, 0), std::nullopt);
+    // A negative span (minimum above maximum) is the same formula, upside down: the minimum at
+    // the bottom, the maximum at the top, rows in between as far from them as on a normal scale.
+    struct Case {
+        int32_t reading, scaleMin, scaleMax;
+        int32_t row;  // before the clamp
+    };
+    const Case inverted[] = {
+        {200, 200, 100, 304}, {100, 200, 100, 0},   {150, 200, 100, 152},
+        {175, 200, 100, 228}, {10, 200, 100, -274}, {250, 200, 100, 456},
+        {2048, 4097, 0, 152}, {4097, 4097, 0, 304}, {0, 4097, 0, 0},
+    };
+    for (const Case& c : inverted) {
+        SCOPED_TRACE(c.reading);
+        EXPECT_EQ(panels::ChartRowFor(c.reading, c.scaleMin, c.scaleMax), c.row);
+        // The signed variant over the same span gives the same rows for a non-negative minimum.
+        EXPECT_EQ(panels::SignedChartRowFor(c.reading, c.scaleMin, c.scaleMax - c.scaleMin), c.row);
+    }
+    EXPECT_EQ(panels::SignedChartRowFor(-50, -100, -200), 380);  // 304 - 50 * 304 / -200
     EXPECT_EQ(panels::ReadingHex(0x0A, 0x3F), "0A3F");
     EXPECT_EQ(panels::ReadingHex(0x00, 0x05), "0005");
 }
