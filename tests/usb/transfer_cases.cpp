@@ -88,6 +88,26 @@ TEST_P(KitTransfers, ReadLongerThanTheReplyDeliversTheReply) {
     }
 }
 
+// A buffer shorter than the reply fails as a USB stack fails it: overflow, with the bytes that
+// fit; the reply is gone and the board goes on.
+TEST_P(KitTransfers, ReadShorterThanTheReplyOverflows) {
+    attach();
+    ASSERT_EQ(send(kGpioOut, kGpioRequest), WD_STATUS_SUCCESS);
+    Received r = receive(kGpioIn, 4, 0xEE);
+    EXPECT_EQ(r.status, WD_OVERFLOW) << VB_Stat2Str(r.status);
+    EXPECT_LE(r.transferred, 4u);
+
+    if (chipAt44()) {  // a read of two bytes: status and data do not fit one byte
+        ASSERT_EQ(send(kI2cOut, {2, kChipRead, 0x00}), WD_STATUS_SUCCESS);
+        r = receive(kI2cIn, 1, 0xEE);
+        EXPECT_EQ(r.status, WD_OVERFLOW) << VB_Stat2Str(r.status);
+    }
+    EXPECT_EQ(VB_Stat2Str(WD_OVERFLOW), "Data overflow");
+
+    EXPECT_EQ(exchange(kGpioOut, kGpioRequest, 25).transferred, 25u);
+    EXPECT_EQ(exchange(kI2cOut, {0, kChipWrite, 0x00}).transferred, 1u);
+}
+
 TEST_P(KitTransfers, ReadWithNothingPendingTimesOutAndTheBoardGoesOn) {
     attach();
     exchange(kI2cOut, {0, kChipWrite, 0x00});  // takes whatever reply was pending
