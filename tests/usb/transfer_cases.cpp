@@ -52,14 +52,21 @@ TEST_P(KitTransfers, GpioExchangeOnPipesOneAnd129) {
 }
 
 TEST_P(KitTransfers, RegisterWriteAndReadBackOnPipesTwoAnd130) {
+    // Writing registers is opt-in on a bench: a chip there may not have these ones.
+    std::string whyNot;
+    const auto regs = rig->writableRegisters(&whyNot);
+    if (!regs) GTEST_SKIP() << whyNot;
     attach();
-    if (!chipAt44()) GTEST_SKIP() << "no register-file device answers at 0x44";
+    if (!chipAt(regs->addr7))
+        GTEST_SKIP() << "no register-file device answers at 0x" << std::hex << int(regs->addr7);
+    const uint8_t write = uint8_t(regs->addr7 << 1), read = uint8_t(write | 1);
+    const uint8_t first = regs->first, second = uint8_t(first + 1);
     // Two registers through the chip's auto-incrementing pointer.
-    EXPECT_EQ(exchange(kI2cOut, {0, kChipWrite, 0x10, 0xA5, 0x5A}).reply(), (Bytes{4}))
+    EXPECT_EQ(exchange(kI2cOut, {0, write, first, 0xA5, 0x5A}).reply(), (Bytes{4}))
         << "address, register and two data bytes acknowledged";
-    EXPECT_EQ(exchange(kI2cOut, {2, kChipRead, 0x10}).reply(), (Bytes{2, 0xA5, 0x5A}));
-    EXPECT_EQ(exchange(kI2cOut, {0, kChipWrite, 0x11, 0x3C}).reply(), (Bytes{3}));
-    EXPECT_EQ(exchange(kI2cOut, {1, kChipRead, 0x11}).reply(), (Bytes{1, 0x3C}));
+    EXPECT_EQ(exchange(kI2cOut, {2, read, first}).reply(), (Bytes{2, 0xA5, 0x5A}));
+    EXPECT_EQ(exchange(kI2cOut, {0, write, second, 0x3C}).reply(), (Bytes{3}));
+    EXPECT_EQ(exchange(kI2cOut, {1, read, second}).reply(), (Bytes{1, 0x3C}));
     EXPECT_TRUE(traceHas("IN 130 02 A5 5A"));
 }
 
