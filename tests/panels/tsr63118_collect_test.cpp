@@ -398,6 +398,37 @@ TEST(ChartRow, ScaleFormulaClampAndSpans) {
     EXPECT_EQ(panels::ReadingHex(0x00, 0x05), "0005");
 }
 
+// Scale Min above Scale Max, set with "Manual Re-Scale" while the run goes on: the run plots its
+// readings upside down by the same formula, here mid-chart, not as a flat line at the top edge.
+TEST_F(CollectLoop, AnInvertedScaleDrawsTheTraceUpsideDown) {
+    frmTSR63118& w = irCont(open());
+    std::vector<std::pair<int32_t, int32_t>> rows;  // reading, newest chart row, once rescaled
+    int seen = 0;
+    bool rescaled = false;
+    run(w, 25, [&](int count) {
+        if (count == seen) return;
+        seen = count;
+        if (rescaled) rows.emplace_back(PanelState().CurrentReading, plot::Waveform().PlotTrace[403]);
+        if (count == 5 && !rescaled) {
+            rescaled = true;
+            ASSERT_TRUE(w.Chart->cmdScale->isEnabled());
+            w.Chart->txtScale->setText("399");
+            w.Chart->txtScaleMin->setText("600");
+            w.Chart->cmdScale->click();
+        }
+    });
+    ASSERT_GE(rows.size(), 10u);
+    // The row of a pass shows at the next count; the last few all plot readings in 400..600
+    // (the end of the run restores the scale, so the test holds it here).
+    for (size_t k = rows.size() - 5; k < rows.size(); ++k) {
+        SCOPED_TRACE(k);
+        const int32_t reading = rows[k - 1].first;
+        ASSERT_GT(reading, 400);
+        ASSERT_LT(reading, 600);
+        EXPECT_EQ(rows[k].second, panels::ClampChartRow(*panels::ChartRowFor(reading, 600, 400)));
+    }
+}
+
 TEST_F(CollectLoop, AZeroSpanKeepsTheLastChartPoint) {
     frmTSR63118& w = irCont(open());
     plot::Waveform().ScaleMax = 0;
