@@ -61,6 +61,9 @@ struct SharedState {
     bool KeepConnected = false;
     bool CollectRunning = false;
     bool AbortRequested = false;
+    // Script runs in progress ("Run All Steps", "Loop Cont"): a stop pressed in a sensor window
+    // is theirs to act on, so it must not lapse as one pressed while nothing runs.
+    int ScriptRuns = 0;
     uint32_t I2cPipe = 2;
     uint8_t I2cWriteAddr = 0x88;
     uint8_t I2cReadAddr = 0x89;

@@ -1,13 +1,11 @@
 #include "link/setup_file_writers.h"
 
-#include <QSaveFile>
 #include <QVariant>
 #include <QWidget>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "link/hexutil.h"
+#include "link/safe_write.h"
 #include "platform/forms/doevents.h"
 
 namespace lnk {
@@ -16,48 +14,20 @@ namespace {
 
 RegisterSaveTables gTables;
 
-// A text file written line by line into a temporary file beside its target; Finish puts it in
-// place. Dropped without Finish, or after a failed write, it leaves the target as it was.
+// A text file gathered line by line and written in one safe write by Finish; dropped without
+// Finish, or after a failed step, it leaves the target as it was.
 class LineFile {
 public:
-    explicit LineFile(const QString& name) : file_(name) {}
-    bool Open() {
-        if (file_.open(QIODevice::WriteOnly)) return true;
-        error_ = file_.errorString();
-        return false;
-    }
-    void Line(const QString& text) {
-        if (!error_.isEmpty()) return;
-        const QByteArray bytes = (text + QStringLiteral("\r\n")).toLocal8Bit();
-        errno = 0;
-        if (file_.write(bytes) != bytes.size()) NoteFailure();
-    }
-    WriteOutcome Finish() {
-        if (error_.isEmpty()) {
-            // The commit alone would put a file cut short by a full disk in place as if it were
-            // whole: the final flush has to be checked first.
-            errno = 0;
-            if (!file_.flush()) NoteFailure();
-        }
-        if (!error_.isEmpty()) {
-            file_.cancelWriting();
-            return Failure();
-        }
-        if (!file_.commit()) return {false, file_.errorString()};
+    explicit LineFile(const QString& name) : name_(name) {}
+    void Line(const QString& text) { bytes_ += (text + QStringLiteral("\r\n")).toLocal8Bit(); }
+    WriteOutcome Finish() const {
+        if (auto error = SafeWriteFile(name_, bytes_)) return {false, *error};
         return {};
     }
-    WriteOutcome Failure() const { return {false, error_}; }
 
 private:
-    // A write cut short leaves its reason only in errno; Qt then knows none.
-    void NoteFailure() {
-        const int e = errno;
-        error_ = e != 0 ? QString::fromLocal8Bit(std::strerror(e)) : file_.errorString();
-        if (error_.isEmpty()) error_ = QStringLiteral("Write error");
-    }
-
-    QSaveFile file_;
-    QString error_;
+    QString name_;
+    QByteArray bytes_;
 };
 
 std::optional<QVariant> Property(const QWidget* window, const QString& name, const char* property) {
@@ -134,7 +104,6 @@ void ResetSaveTables() {
 
 WriteOutcome WriteBoardSetupFile(const QString& fileName, const QWidget* window) {
     LineFile file(fileName);
-    if (!file.Open()) return file.Failure();
     file.Line(QStringLiteral("; TSR7846X/3 Applications Board setup file"));
     file.Line(QStringLiteral("; Note: semicolon denotes a comment."));
     file.Line(QStringLiteral("; type In-Out: i out_chan in_chan gain enable"));
@@ -146,7 +115,6 @@ WriteOutcome WriteBoardSetupFile(const QString& fileName, const QWidget* window)
 
 WriteOutcome SaveRegisterFile(const QString& fileName, const QWidget* /*window*/) {
     LineFile file(fileName);
-    if (!file.Open()) return file.Failure();
     RegisterSaveTables& t = gTables;
     for (int k = 5; k <= 12; ++k) {
         t.SaveRegRec[k].Data = t.SaveDataBytes[k - 5];

@@ -54,15 +54,18 @@ DWORD Board::read(DWORD pipe, uint8_t* buf, size_t size, size_t* delivered) {
     std::lock_guard lock(mutex_);
     PipePair& pair = *pairFor(pipe);
     if (!pair.reply) return usbkit::WD_TIME_OUT_EXPIRED;
-    size_t n = std::min(size, pair.reply->size());
+    size_t sent = pair.reply->size();  // what the board puts on the bus
     if (shortReply_) {
-        n = std::min(n, *shortReply_);
+        sent = std::min(sent, *shortReply_);
         shortReply_.reset();
     }
-    if (buf && n) std::memcpy(buf, pair.reply->data(), n);
+    const size_t room = buf ? size : 0;
+    const size_t n = std::min(room, sent);
+    if (n) std::memcpy(buf, pair.reply->data(), n);
     pair.reply.reset();
-    if (delivered) *delivered = buf ? n : 0;
-    return usbkit::WD_STATUS_SUCCESS;
+    if (delivered) *delivered = n;
+    // A reply longer than the buffer is babble to a USB host: the transfer fails with what fit.
+    return sent > room ? usbkit::WD_OVERFLOW : usbkit::WD_STATUS_SUCCESS;
 }
 
 // Byte 0 (the count) is what to read; byte 1 the address byte, its bit 0 the direction;

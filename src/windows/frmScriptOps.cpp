@@ -732,7 +732,18 @@ lnk::Reply frmScriptOps::Read_I2C() {
     return r;
 }
 
+namespace {
+// Marks a script run for the sensor windows' stop buttons while it lasts.
+struct ScriptRun {
+    ScriptRun() { ++lnk::Shared().ScriptRuns; }
+    ~ScriptRun() { --lnk::Shared().ScriptRuns; }
+    ScriptRun(const ScriptRun&) = delete;
+    ScriptRun& operator=(const ScriptRun&) = delete;
+};
+}  // namespace
+
 void frmScriptOps::cmdExecAll_Click() {
+    const ScriptRun running;
     lnk::SharedState& S = lnk::Shared();
     S.AbortRequested = false;
     cmdRunContinuous->setVisible(false);
@@ -767,6 +778,7 @@ void frmScriptOps::cmdExecAll_Click() {
 }
 
 void frmScriptOps::cmdRunContinuous_Click() {
+    const ScriptRun running;  // between its passes too
     txtLoopCount->setText(QStringLiteral("0"));
     long long passes = 0;
     lnk::Shared().AbortRequested = false;

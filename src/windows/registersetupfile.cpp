@@ -2,8 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
+
+#include "link/safe_write.h"
 
 namespace win {
 
@@ -93,6 +94,7 @@ QString decode(const QByteArray& data) {
     return s;
 }
 
+// Files saved by earlier versions begin with comment lines under this one.
 bool startsWithHeader(const QString& s) {
     if (!s.startsWith(kSetupHeader1)) return false;
     return s.size() == kSetupHeader1.size() || isLineEnd(s[kSetupHeader1.size()]);
@@ -136,8 +138,9 @@ RegisterSetup ParseRegisterSetup(const QByteArray& data) {
         if (in.more()) row.read = in.next();
     }
     if (in.cut())
-        r.logLines.push_back(QStringLiteral("Setup file has fields longer than %1 characters, cut to that")
-                                 .arg(kSetupMaxFieldChars));
+        r.logLines.push_back(QStringLiteral("Setup file has fields longer than ") +
+                             QString::number(kSetupMaxFieldChars) +
+                             QStringLiteral(" characters, cut to that"));
     r.ok = true;
     return r;
 }
@@ -162,20 +165,23 @@ RegisterSetup ReadRegisterSetupFile(const QString& path) {
     }
     const bool tooLong = data.size() > kSetupMaxFileBytes;
     RegisterSetup r = ParseRegisterSetup(tooLong ? data.left(kSetupMaxFileBytes) : data);
+    // Texts joined piece by piece: a path may hold "%1" or "Setup file " itself.
+    const QString prefix = QStringLiteral("Setup file ");
     for (QString& line : r.logLines)
-        line.replace(QStringLiteral("Setup file "), QStringLiteral("Setup file %1 ").arg(path));
+        if (line.startsWith(prefix)) line.insert(prefix.size(), path + QLatin1Char(' '));
     if (tooLong && r.ok)
-        r.logLines.push_back(QStringLiteral("Setup file %1 is longer than %2 bytes, only its beginning read")
-                                 .arg(path)
-                                 .arg(kSetupMaxFileBytes));
+        r.logLines.push_back(prefix + path + QStringLiteral(" is longer than ") +
+                             QString::number(kSetupMaxFileBytes) +
+                             QStringLiteral(" bytes, only its beginning read"));
     return r;
 }
 
 QByteArray FormatRegisterSetup(const QString& address, const std::array<RegisterSetupRow, kSetupRows>& rows,
                                const QString& title) {
     const QString crlf = QStringLiteral("\r\n");
-    QString out = kSetupHeader1 + crlf + kSetupHeader2 + crlf + kSetupHeader3 + crlf;
-    out += quoted(title) + QLatin1Char(',') + quoted(address) + crlf;
+    // Nothing before the title and address: any reader of the layout takes the first two fields
+    // for them.
+    QString out = quoted(title) + QLatin1Char(',') + quoted(address) + crlf;
     for (const RegisterSetupRow& row : rows) {
         // A row without an address is only its empty address field to the reader.
         if (row.adr.isEmpty())
@@ -189,14 +195,9 @@ QByteArray FormatRegisterSetup(const QString& address, const std::array<Register
 
 bool WriteRegisterSetupFile(const QString& path, const QString& address,
                             const std::array<RegisterSetupRow, kSetupRows>& rows, QString* error) {
-    QSaveFile file(path);
-    const QByteArray bytes = FormatRegisterSetup(address, rows);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error) *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    const std::optional<QString> failure = lnk::SafeWriteFile(path, FormatRegisterSetup(address, rows));
+    if (failure && error) *error = *failure;
+    return !failure;
 }
 
 }  // namespace win

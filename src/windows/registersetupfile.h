@@ -7,10 +7,10 @@
 // (ignored), field 2 the device write address, then per row its address and, when that is not
 // empty, its description, write value and read value. Texts are taken as they are.
 //
-// The writer writes that layout, one row per line, every field quoted, under three comment
-// lines; a file that begins with the writer's first comment line has its leading comment lines
-// skipped, so what the console saves it opens again into the same rows. Any other file is read
-// from its first line as before.
+// The writer writes exactly that layout, one row per line, every field quoted, the title and
+// address on the first line. Earlier versions wrote three comment lines first: a file that
+// begins with their first comment line has its leading comment lines skipped, so those files
+// open into the same rows too. Any other file is read from its first line.
 #pragma once
 
 #include <QByteArray>
@@ -26,10 +26,8 @@ inline constexpr int kSetupMaxFieldChars = 1024;
 // Only this much of a file is read; 32 rows never need more.
 inline constexpr qsizetype kSetupMaxFileBytes = 1 << 20;
 
+// The first line of the files earlier versions saved.
 inline const QString kSetupHeader1 = QStringLiteral("; I2C_General register setup file");
-inline const QString kSetupHeader2 = QStringLiteral("; Note: semicolon denotes a comment.");
-inline const QString kSetupHeader3 =
-    QStringLiteral("; fields: title, I2C address, then per row: register address, description, write, read");
 
 struct RegisterSetupRow {
     QString adr;    // Reg_Adr(i)

@@ -68,10 +68,19 @@ public:
                 continue;
             }
             open_ = true;
-            if (tooLong_) continue;
-            if (buf_.size() >= kMaxLineBytes) {
-                tooLong_ = true;
-                buf_.clear();
+            if (tooLong_ || commentCut_) continue;
+            if (c == '#' && hashAt_ < 0) hashAt_ = buf_.size();
+            // The limit is on the part before the comment; a comment only has a far larger cap.
+            if (hashAt_ < 0 ? buf_.size() >= kMaxLineBytes : buf_.size() >= hashAt_ + kMaxCommentBytes) {
+                if (hashAt_ < 0) {
+                    tooLong_ = true;
+                    buf_.clear();
+                } else {
+                    commentCut_ = true;
+                    // Not inside a character: back to the last single-byte one.
+                    while (buf_.size() > hashAt_ + 1 && static_cast<unsigned char>(buf_.back()) >= 0x80)
+                        buf_.chop(1);
+                }
                 continue;
             }
             buf_.append(c);
@@ -88,12 +97,16 @@ public:
 private:
     // Four bytes per character at most in UTF-8.
     static constexpr qsizetype kMaxLineBytes = qsizetype(kScriptMaxLineChars) * 4;
+    // A comment longer than this is shown cut; nobody reads that much in a grid cell.
+    static constexpr qsizetype kMaxCommentBytes = qsizetype(kScriptMaxCommentChars) * 4;
 
     void emitLine() {
         ++lineNo_;
         if (!sink_(lineNo_, tooLong_ ? nullptr : &buf_)) stopped_ = true;
         buf_.clear();
         tooLong_ = false;
+        commentCut_ = false;
+        hashAt_ = -1;
         open_ = false;
     }
 
@@ -102,7 +115,9 @@ private:
     int lineNo_ = 0;
     bool afterCr_ = false;
     bool tooLong_ = false;
-    bool open_ = false;  // bytes of a line without its line end yet
+    bool commentCut_ = false;
+    qsizetype hashAt_ = -1;  // where the line's comment starts in buf_
+    bool open_ = false;      // bytes of a line without its line end yet
     bool stopped_ = false;
     bool notText_ = false;
 };
@@ -119,14 +134,18 @@ public:
         }
         QString text;
         if (bytes) text = decodeLine(*bytes);
-        if (!bytes || text.size() > kScriptMaxLineChars) {
+        // Only the part before the comment counts: a long comment never costs a row its data.
+        const qsizetype hash = text.indexOf(QLatin1Char('#'));
+        if (!bytes || (hash < 0 ? text.size() : hash) > kScriptMaxLineChars) {
             result.rows.push_back(loader_.tooLong());
-            result.logLines.push_back(
-                QStringLiteral("Script Line %1 is longer than %2 characters, not loaded")
-                    .arg(lineNo)
-                    .arg(kScriptMaxLineChars));
+            result.logLines.push_back(QStringLiteral("Script Line ") + QString::number(lineNo) +
+                                      QStringLiteral(" is longer than ") +
+                                      QString::number(kScriptMaxLineChars) +
+                                      QStringLiteral(" characters, not loaded"));
             return true;
         }
+        if (hash >= 0 && text.size() - hash > kScriptMaxCommentChars)
+            text.truncate(hash + kScriptMaxCommentChars);
         result.rows.push_back(loader_.next(text));
         return true;
     }

@@ -13,8 +13,11 @@ namespace win {
 
 // The per-row tables hold rows 1 to 1000; a longer script loads its first 1000 lines.
 inline constexpr int kScriptMaxLines = 1000;
-// A longer line is not a step anybody typed; it is loaded as a row that does nothing.
+// A line whose part before its comment is longer is not a step anybody typed; it is loaded as a
+// row that does nothing.
 inline constexpr int kScriptMaxLineChars = 1024;
+// A comment is kept up to this many characters (from its "#"), the rest of the line dropped.
+inline constexpr int kScriptMaxCommentChars = 65536;
 
 // What one line puts into the grid (columns 1 to 8) and the per-row tables.
 struct ScriptRow {

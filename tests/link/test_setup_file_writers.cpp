@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "link/setup_file_writers.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -250,6 +251,52 @@ TEST_F(SetupFileWriters, FullDiskKeepsTheOldFile) {
     EXPECT_EQ(b.Message, tooLarge);
     EXPECT_FALSE(r.Ok);
     EXPECT_EQ(r.Message, tooLarge);
+    EXPECT_EQ(Read(board), before);
+    EXPECT_EQ(Read(regs), before);
+    ExpectOnly({"board.tsr", "regs.tsr"});
+}
+
+// Both files are small enough to sit in a write buffer until the last flush: on a real full disk
+// only that flush fails, and the old file must still be there as it was.
+TEST_F(SetupFileWriters, ARealFullDiskKeepsBothOldFiles) {
+    testsupport::SmallDisk disk;
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    const QByteArray before = "the file as it was\r\n";
+    const QString board = disk.path("board.tsr"), regs = disk.path("regs.tsr");
+    ASSERT_TRUE(disk.put(board, before));
+    ASSERT_TRUE(disk.put(regs, before));
+    lnk::RegisterSaveTables& t = lnk::SaveTables();
+    t.SaveLineCount = 4;
+    for (int i = 1; i <= 4; ++i) t.SaveLineText[i] = "line" + QString::number(i);
+    disk.fill();
+
+    const lnk::WriteOutcome b = lnk::WriteBoardSetupFile(board, BoardWindow().get());
+    const lnk::WriteOutcome r = lnk::SaveRegisterFile(regs, nullptr);
+
+    const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    EXPECT_FALSE(b.Ok);
+    EXPECT_EQ(b.Message, full);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Message, full);
+    EXPECT_EQ(Read(board), before);
+    EXPECT_EQ(Read(regs), before);
+    EXPECT_EQ(disk.files(), (QStringList{"board.tsr", "regs.tsr"}));
+}
+
+TEST_F(SetupFileWriters, ADeviceFailingPartWayKeepsTheOldFile) {
+    const QByteArray before = "the file as it was\r\n";
+    const QString board = Path("board.tsr"), regs = Path("regs.tsr");
+    Write(board, before);
+    Write(regs, before);
+    lnk::SaveTables().SaveLineCount = 4;
+    lnk::WriteOutcome b, r;
+    {
+        testsupport::FailingDevice device(40, EIO);
+        b = lnk::WriteBoardSetupFile(board, BoardWindow().get());
+        r = lnk::SaveRegisterFile(regs, nullptr);
+    }
+    EXPECT_EQ(b.Message, QString::fromLocal8Bit(std::strerror(EIO)));
+    EXPECT_EQ(r.Message, QString::fromLocal8Bit(std::strerror(EIO)));
     EXPECT_EQ(Read(board), before);
     EXPECT_EQ(Read(regs), before);
     ExpectOnly({"board.tsr", "regs.tsr"});

@@ -565,12 +565,60 @@ TEST(ChartRow, ScaleFormulaClampAndSpans) {
     EXPECT_EQ(panels::ClampChartRow(*panels::ChartRowFor(5000, 0, 4097)), 1);
     EXPECT_EQ(panels::ClampChartRow(*panels::ChartRowFor(-5, 0, 4097)), 304);
     EXPECT_EQ(panels::SignedChartRowFor(470, -100, 2149), 223);
-    // A zero or negative span keeps the last point instead of dividing by zero.
+    // A zero span keeps the last point instead of dividing by zero.
     EXPECT_EQ(panels::ChartRowFor(10, 100, 100), std::nullopt);
-    EXPECT_EQ(panels::ChartRowFor(10, 200, 100), std::nullopt);
     EXPECT_EQ(panels::SignedChartRowFor(10, 0, 0), std::nullopt);
+    // A negative span (minimum above maximum) is the same formula, upside down: the minimum at
+    // the bottom, the maximum at the top, rows in between as far from them as on a normal scale.
+    struct Case {
+        int32_t reading, scaleMin, scaleMax;
+        int32_t row;  // before the clamp
+    };
+    const Case inverted[] = {
+        {200, 200, 100, 304}, {100, 200, 100, 0},   {150, 200, 100, 152},
+        {175, 200, 100, 228}, {10, 200, 100, -274}, {250, 200, 100, 456},
+        {2048, 4097, 0, 152}, {4097, 4097, 0, 304}, {0, 4097, 0, 0},
+    };
+    for (const Case& c : inverted) {
+        SCOPED_TRACE(c.reading);
+        EXPECT_EQ(panels::ChartRowFor(c.reading, c.scaleMin, c.scaleMax), c.row);
+        // The signed variant over the same span gives the same rows for a non-negative minimum.
+        EXPECT_EQ(panels::SignedChartRowFor(c.reading, c.scaleMin, c.scaleMax - c.scaleMin), c.row);
+    }
+    EXPECT_EQ(panels::SignedChartRowFor(-50, -100, -200), 380);  // 304 - 50 * 304 / -200
     EXPECT_EQ(panels::ReadingHex(0x0A, 0x3F), "0A3F");
     EXPECT_EQ(panels::ReadingHex(0x00, 0x05), "0005");
+}
+
+// Scale Min above Scale Max, set with "Manual Re-Scale" while the run goes on: the run plots its
+// readings upside down by the same formula, here mid-chart, not as a flat line at the top edge.
+TEST_F(CollectLoop, AnInvertedScaleDrawsTheTraceUpsideDown) {
+    frmTSR63118& w = irCont(open());
+    std::vector<std::pair<int32_t, int32_t>> rows;  // reading, newest chart row, once rescaled
+    int seen = 0;
+    bool rescaled = false;
+    run(w, 25, [&](int count) {
+        if (count == seen) return;
+        seen = count;
+        if (rescaled) rows.emplace_back(PanelState().CurrentReading, plot::Waveform().PlotTrace[403]);
+        if (count == 5 && !rescaled) {
+            rescaled = true;
+            ASSERT_TRUE(w.Chart->cmdScale->isEnabled());
+            w.Chart->txtScale->setText("399");
+            w.Chart->txtScaleMin->setText("600");
+            w.Chart->cmdScale->click();
+        }
+    });
+    ASSERT_GE(rows.size(), 10u);
+    // The row of a pass shows at the next count; the last few all plot readings in 400..600
+    // (the end of the run restores the scale, so the test holds it here).
+    for (size_t k = rows.size() - 5; k < rows.size(); ++k) {
+        SCOPED_TRACE(k);
+        const int32_t reading = rows[k - 1].first;
+        ASSERT_GT(reading, 400);
+        ASSERT_LT(reading, 600);
+        EXPECT_EQ(rows[k].second, panels::ClampChartRow(*panels::ChartRowFor(reading, 600, 400)));
+    }
 }
 
 TEST_F(CollectLoop, AZeroSpanKeepsTheLastChartPoint) {

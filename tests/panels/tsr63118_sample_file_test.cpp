@@ -5,10 +5,14 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QTemporaryDir>
+#include <cstring>
+#include <iostream>
+#include <optional>
 
 #include "collect_fixture.h"
 #include "panels/common/measurement_file.h"
 #include "platform/forms/convert.h"
+#include "support/small_disk.h"
 
 using panels::PanelState;
 
@@ -226,6 +230,52 @@ TEST_F(MeasurementFile, AFailedWriteReportsTheErrorAndLeavesNoPartialFile) {
     }
     // Nothing was left beside the targets either.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"ro.txt"});
+}
+
+// "Write to Disk", replacing and appending, where the data cannot all reach the disk: a real
+// full disk (the text fits a write buffer, so only the last flush fails) and a device that
+// fails part-way. The old file stays byte for byte, nothing is left beside it, the message
+// names the file with the system's reason, and no "written" status appears.
+TEST_F(MeasurementFile, AWriteThatCannotCompleteKeepsTheOldFile) {
+    frmTSR63118& w = open();
+    PanelState().SampleCount = 30;
+    const QByteArray before = "Seq,Lux,Integration,old run\r\n 0, 5, 1\r\nEND\r\n";
+    testsupport::SmallDisk disk;
+    struct Case {
+        const char* name;
+        bool realDisk;
+        int error;
+    };
+    const Case cases[] = {{"device failing part-way", false, EIO}, {"real full disk", true, ENOSPC}};
+    for (const Case& c : cases) {
+        if (c.realDisk && !disk.ok()) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": " << disk.why() << "\n";
+            continue;
+        }
+        const QString path = c.realDisk ? disk.path("Data.txt") : dir.filePath("Data.txt");
+        ASSERT_TRUE(testsupport::SmallDisk::put(path, before));
+        if (c.realDisk) disk.fill();
+        for (int append = 0; append <= 1; ++append) {
+            SCOPED_TRACE(std::string(c.name) + (append ? ", append" : ""));
+            dialogs.clear();
+            w.Label18->setText(QString());
+            w.chkAppend->setValue(append);
+            w.txtFilePath->setText(path);
+            {
+                std::optional<testsupport::FailingDevice> device;
+                if (!c.realDisk) device.emplace(before.size() + 10, c.error);
+                w.cmdStartRec->click();
+            }
+            EXPECT_EQ(dialogs.prompts(),
+                      std::vector<QString>{path + ": " + QString::fromLocal8Bit(std::strerror(c.error))});
+            EXPECT_EQ(read(path), before);
+            EXPECT_FALSE(w.Label18->text().contains("written"));
+            EXPECT_TRUE(w.cmdCollectData->isEnabled());
+        }
+        const QStringList left =
+            c.realDisk ? disk.files() : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left, QStringList{"Data.txt"});
+    }
 }
 
 TEST_F(MeasurementFile, BrowseAsksForARecordingFileAndCancelKeepsThePath) {

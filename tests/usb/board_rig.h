@@ -37,6 +37,16 @@ public:
     // The bus holds the register-file chip at 0x44 and nothing else.
     virtual bool knownBus() const { return false; }
 
+    // The device and the two registers (first, first + 1) the register cases may write; nullopt
+    // (with the reason in whyNot) skips them. The simulated buses hold a register file there.
+    struct WritableRegisters {
+        uint8_t addr7 = 0x44;
+        uint8_t first = 0x10;
+    };
+    virtual std::optional<WritableRegisters> writableRegisters(std::string* /*whyNot*/) const {
+        return WritableRegisters{};
+    }
+
     // The time-out the tests hand the kit.
     virtual usbkit::DWORD timeoutMs() const { return 1000; }
     // Notifications that come from another thread need real time: pump up to maxPumps()

@@ -123,10 +123,11 @@ struct MockAdapter::Node {
                 continue;
             }
             size_t n = 0;
-            owner->board_->read(urb->endpoint, it->buf ? it->buf->data : nullptr,
-                                static_cast<size_t>(urb->buffer_length), &n);
+            const usbkit::DWORD st = owner->board_->read(urb->endpoint, it->buf ? it->buf->data : nullptr,
+                                                         static_cast<size_t>(urb->buffer_length), &n);
             urb->actual_length = static_cast<int>(n);
-            urb->status = 0;
+            // As the kernel completes a URB whose buffer the device overran.
+            urb->status = st == usbkit::WD_OVERFLOW ? -EOVERFLOW : 0;
             done.push_back(*it);
             it = parked.erase(it);
         }

@@ -52,14 +52,21 @@ TEST_P(KitTransfers, GpioExchangeOnPipesOneAnd129) {
 }
 
 TEST_P(KitTransfers, RegisterWriteAndReadBackOnPipesTwoAnd130) {
+    // Writing registers is opt-in on a bench: a chip there may not have these ones.
+    std::string whyNot;
+    const auto regs = rig->writableRegisters(&whyNot);
+    if (!regs) GTEST_SKIP() << whyNot;
     attach();
-    if (!chipAt44()) GTEST_SKIP() << "no register-file device answers at 0x44";
+    if (!chipAt(regs->addr7))
+        GTEST_SKIP() << "no register-file device answers at 0x" << std::hex << int(regs->addr7);
+    const uint8_t write = uint8_t(regs->addr7 << 1), read = uint8_t(write | 1);
+    const uint8_t first = regs->first, second = uint8_t(first + 1);
     // Two registers through the chip's auto-incrementing pointer.
-    EXPECT_EQ(exchange(kI2cOut, {0, kChipWrite, 0x10, 0xA5, 0x5A}).reply(), (Bytes{4}))
+    EXPECT_EQ(exchange(kI2cOut, {0, write, first, 0xA5, 0x5A}).reply(), (Bytes{4}))
         << "address, register and two data bytes acknowledged";
-    EXPECT_EQ(exchange(kI2cOut, {2, kChipRead, 0x10}).reply(), (Bytes{2, 0xA5, 0x5A}));
-    EXPECT_EQ(exchange(kI2cOut, {0, kChipWrite, 0x11, 0x3C}).reply(), (Bytes{3}));
-    EXPECT_EQ(exchange(kI2cOut, {1, kChipRead, 0x11}).reply(), (Bytes{1, 0x3C}));
+    EXPECT_EQ(exchange(kI2cOut, {2, read, first}).reply(), (Bytes{2, 0xA5, 0x5A}));
+    EXPECT_EQ(exchange(kI2cOut, {0, write, second, 0x3C}).reply(), (Bytes{3}));
+    EXPECT_EQ(exchange(kI2cOut, {1, read, second}).reply(), (Bytes{1, 0x3C}));
     EXPECT_TRUE(traceHas("IN 130 02 A5 5A"));
 }
 
@@ -86,6 +93,26 @@ TEST_P(KitTransfers, ReadLongerThanTheReplyDeliversTheReply) {
         EXPECT_EQ(r.bytes[1], 0xEE) << "the rest of the buffer is left alone";
         EXPECT_EQ(r.bytes[63], 0xEE);
     }
+}
+
+// A buffer shorter than the reply fails as a USB stack fails it: overflow, with the bytes that
+// fit; the reply is gone and the board goes on.
+TEST_P(KitTransfers, ReadShorterThanTheReplyOverflows) {
+    attach();
+    ASSERT_EQ(send(kGpioOut, kGpioRequest), WD_STATUS_SUCCESS);
+    Received r = receive(kGpioIn, 4, 0xEE);
+    EXPECT_EQ(r.status, WD_OVERFLOW) << VB_Stat2Str(r.status);
+    EXPECT_LE(r.transferred, 4u);
+
+    if (chipAt44()) {  // a read of two bytes: status and data do not fit one byte
+        ASSERT_EQ(send(kI2cOut, {2, kChipRead, 0x00}), WD_STATUS_SUCCESS);
+        r = receive(kI2cIn, 1, 0xEE);
+        EXPECT_EQ(r.status, WD_OVERFLOW) << VB_Stat2Str(r.status);
+    }
+    EXPECT_EQ(VB_Stat2Str(WD_OVERFLOW), "Data overflow");
+
+    EXPECT_EQ(exchange(kGpioOut, kGpioRequest, 25).transferred, 25u);
+    EXPECT_EQ(exchange(kI2cOut, {0, kChipWrite, 0x00}).transferred, 1u);
 }
 
 TEST_P(KitTransfers, ReadWithNothingPendingTimesOutAndTheBoardGoesOn) {

@@ -136,8 +136,9 @@ protected:
         return r;
     }
     // Whether a chip acknowledges at 0x44 (on the bench there may be none).
-    bool chipAt44() {
-        const Received r = exchange(kI2cOut, {0, kChipWrite, 0x00});
+    bool chipAt44() { return chipAt(0x44); }
+    bool chipAt(uint8_t addr7) {
+        const Received r = exchange(kI2cOut, {0, uint8_t(addr7 << 1), 0x00});
         if (r.transferred >= 1 && r.bytes[0] == 0) return false;
         EXPECT_EQ(r.reply(), (Bytes{2})) << "address and register byte acknowledged";
         return true;

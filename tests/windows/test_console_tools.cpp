@@ -2,6 +2,7 @@
 // would on the simulated board: what reached the chip, the status checks and the indicators.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@
 #include "link/hexutil.h"
 #include "link/link_state.h"
 #include "sim/registerfilechip.h"
+#include "support/small_disk.h"
 #include "windows/frmAbout2.h"
 #include "windows/frmGPIO.h"
 #include "windows/frmI2C_General.h"
@@ -387,11 +389,10 @@ TEST_F(ConsoleToolsTest, SaveWritesTheRowsAndOpenReadsThemBack) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
-    ASSERT_GE(lines.size(), 8);
-    EXPECT_EQ(lines[0], "; I2C_General register setup file\r");
-    EXPECT_EQ(lines[3], "\"I2C_General\",\"4A\"\r");
-    EXPECT_EQ(lines[4], "\"00\",\"Command\",\"AA\",\"55\"\r");
-    EXPECT_EQ(lines[6], "\"02\",\"added, with comma\",\"7\",\"\"\r");
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines[0], "\"I2C_General\",\"4A\"\r");
+    EXPECT_EQ(lines[1], "\"00\",\"Command\",\"AA\",\"55\"\r");
+    EXPECT_EQ(lines[3], "\"02\",\"added, with comma\",\"7\",\"\"\r");
 
     // Everything changes; the open brings the saved rows back.
     for (int i = 0; i < 32; ++i) {
@@ -469,6 +470,42 @@ TEST_F(ConsoleToolsTest, FilesThatCannotBeUsedChangeNothing) {
     dialogs.answerSave(nowhere);
     c->mnuSetup_Save_Click();
     EXPECT_TRUE(log().startsWith("Setup file could not be saved: " + nowhere)) << log().toStdString();
+}
+
+// A full disk, real or a device failing part-way: the old file stays as it was, nothing is left
+// beside it, and the log names the file with the system's reason.
+TEST_F(ConsoleToolsTest, ASaveThatCannotCompleteKeepsTheOldFile) {
+    const QByteArray before = "Mine,4A\r\n00,Command,AA,55\r\n";
+    auto expectKept = [&](const QString& path, int error) {
+        EXPECT_EQ(log(), Entry("Setup file could not be saved: " + path + " (" +
+                               QString::fromLocal8Bit(std::strerror(error)) + ")"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+    };
+    {
+        SCOPED_TRACE("device failing part-way");
+        const QString path = writeFile("mine.tsr", before);
+        lnk::ClearLogForTests();
+        dialogs.answerSave(path);
+        {
+            FailingDevice device(100, EIO);
+            c->mnuSetup_Save->trigger();
+        }
+        expectKept(path, EIO);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"mine.tsr"});
+    }
+    SmallDisk disk;
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    SCOPED_TRACE("real full disk");
+    const QString path = disk.path("mine.tsr");
+    ASSERT_TRUE(SmallDisk::put(path, before));
+    disk.fill();
+    lnk::ClearLogForTests();
+    dialogs.answerSave(path);
+    c->mnuSetup_Save->trigger();
+    expectKept(path, ENOSPC);
+    EXPECT_EQ(disk.files(), QStringList{"mine.tsr"});
 }
 
 // --- menus ------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // trip, and files that are not setup files.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -131,17 +132,14 @@ std::array<RegisterSetupRow, win::kSetupRows> sampleRows() {
 TEST(RegisterSetupWriter, LinesOfTheFile) {
     const QByteArray text = win::FormatRegisterSetup("88", sampleRows());
     const QList<QByteArray> lines = text.split('\n');
-    ASSERT_EQ(lines.size(), 3 + 1 + 32 + 1);  // the last split is after the final line end
-    EXPECT_EQ(lines[0], "; I2C_General register setup file\r");
-    EXPECT_EQ(lines[1], "; Note: semicolon denotes a comment.\r");
-    EXPECT_EQ(lines[2],
-              "; fields: title, I2C address, then per row: register address, description, write, read\r");
-    EXPECT_EQ(lines[3], "\"I2C_General\",\"88\"\r");
-    EXPECT_EQ(lines[4], "\"00\",\"Command\",\"AA\",\"55\"\r");
-    EXPECT_EQ(lines[5], "\"01\",\"say \"\"hi\"\", then go\",\"\",\"--\"\r");
-    EXPECT_EQ(lines[6], "\"\"\r");
-    EXPECT_EQ(lines[35], "\"1F\",\"\",\"\",\"\"\r");
-    EXPECT_EQ(lines[36], "");
+    // Nothing before the title and address line: the first two fields of the file are those.
+    ASSERT_EQ(lines.size(), 1 + 32 + 1);  // the last split is after the final line end
+    EXPECT_EQ(lines[0], "\"I2C_General\",\"88\"\r");
+    EXPECT_EQ(lines[1], "\"00\",\"Command\",\"AA\",\"55\"\r");
+    EXPECT_EQ(lines[2], "\"01\",\"say \"\"hi\"\", then go\",\"\",\"--\"\r");
+    EXPECT_EQ(lines[3], "\"\"\r");
+    EXPECT_EQ(lines[32], "\"1F\",\"\",\"\",\"\"\r");
+    EXPECT_EQ(lines[33], "");
 }
 
 TEST(RegisterSetupWriter, WhatIsSavedOpensIntoTheSameRows) {
@@ -156,6 +154,27 @@ TEST(RegisterSetupWriter, WhatIsSavedOpensIntoTheSameRows) {
     for (int i = 0; i < win::kSetupRows; ++i)
         expectRow(back, i, rows[i].adr, rows[i].desc, rows[i].write, rows[i].read);
     EXPECT_TRUE(back.logLines.empty());
+}
+
+// The files earlier versions saved, with their three comment lines, still open into their rows.
+TEST(RegisterSetupReader, FilesSavedWithTheEarlierCommentLinesStillRead) {
+    const QByteArray rows = win::FormatRegisterSetup("4A", sampleRows());
+    const QByteArray earlier =
+        "; I2C_General register setup file\r\n"
+        "; Note: semicolon denotes a comment.\r\n"
+        "; fields: title, I2C address, then per row: register address, description, write, read\r\n" +
+        rows;
+    const RegisterSetup a = win::ParseRegisterSetup(earlier), b = win::ParseRegisterSetup(rows);
+    ASSERT_TRUE(a.ok);
+    EXPECT_EQ(a.title, "I2C_General");
+    EXPECT_EQ(a.address, "4A");
+    for (int i = 0; i < win::kSetupRows; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a.rows[i].adr, b.rows[i].adr);
+        EXPECT_EQ(a.rows[i].desc, b.rows[i].desc);
+        EXPECT_EQ(a.rows[i].write, b.rows[i].write);
+        EXPECT_EQ(a.rows[i].read, b.rows[i].read);
+    }
 }
 
 TEST(RegisterSetupWriter, FailedSaveWritesNothing) {
@@ -199,6 +218,33 @@ TEST(RegisterSetupFile, FilesOnDisk) {
     s = win::ReadRegisterSetupFile(empty);
     EXPECT_FALSE(s.ok);
     EXPECT_EQ(s.logLines[0], "Setup file " + empty + " ends before its I2C address, nothing loaded");
+}
+
+// A name is shown as it is, whatever it holds: "%1" and "%2" are not placeholders in it, and
+// the reader's own words in a folder's name are not taken for its message.
+TEST(RegisterSetupFile, LogLinesShowTheFileNameAsItIs) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Setup file %2"));
+    for (const char* name : {"a%1.tsr", "b%2%1.tsr", "Setup file %2/c%1 %L1.tsr"}) {
+        SCOPED_TRACE(name);
+        const QString big = dir.filePath(QString::fromUtf8(name));
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("t,88\r\n");
+        f.write(QByteArray(win::kSetupMaxFileBytes, ' '));
+        f.close();
+        RegisterSetup s = win::ReadRegisterSetupFile(big);
+        ASSERT_EQ(s.logLines.size(), 1u);
+        EXPECT_EQ(s.logLines[0],
+                  "Setup file " + big + " is longer than 1048576 bytes, only its beginning read");
+
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("title only");
+        f.close();
+        s = win::ReadRegisterSetupFile(big);
+        ASSERT_EQ(s.logLines.size(), 1u);
+        EXPECT_EQ(s.logLines[0], "Setup file " + big + " ends before its I2C address, nothing loaded");
+    }
 }
 
 }  // namespace

@@ -204,6 +204,45 @@ TEST(ScriptFile, OverlongLineIsARowThatDoesNothing) {
     EXPECT_EQ(win::ParseScript(edge, 0x88).rows[0].WriteByteCount, 510);
 }
 
+// The limit is on what stands before the comment: a row with a long comment keeps its data and
+// its comment, and data too long is refused even with a short comment behind it.
+TEST(ScriptFile, ALongCommentNeverCostsARowItsData) {
+    struct Case {
+        const char* name;
+        QByteArray line;
+        int16_t writeBytes;  // -1: refused as too long
+        qsizetype commentChars;
+    };
+    const QByteArray longComment = "#" + QByteArray(5000, 'c');
+    const QByteArray dataAtLimit = "00," + QByteArray(1021, 'B');  // 1024 characters
+    const Case cases[] = {
+        {"short data, long comment", "03,A5 " + longComment, 1, 5001},
+        {"data at the limit, long comment", dataAtLimit + longComment, 510, 5001},
+        {"data over the limit, short comment", dataAtLimit + "B#c", -1, 0},
+        {"a command with a long comment", "`w250" + longComment, 0, 5001},
+        {"a comment larger than any cell shows", "03,A5" + QByteArray("#") + QByteArray(100000, 'c'), 1,
+         win::kScriptMaxCommentChars},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScriptLoadResult r = win::ParseScript(c.line + "\r\n00,,02\r\n", 0x88);
+        ASSERT_EQ(r.rows.size(), 2u);
+        EXPECT_EQ(r.rows[1].operation, " Reg:1 R:1");  // the next line is untouched
+        const win::ScriptRow& row = r.rows[0];
+        if (c.writeBytes < 0) {
+            EXPECT_EQ(row.operation, "NOP");
+            ASSERT_EQ(r.logLines.size(), 1u);
+            EXPECT_EQ(r.logLines[0], "Script Line 1 is longer than 1024 characters, not loaded");
+            continue;
+        }
+        EXPECT_TRUE(r.logLines.empty());
+        EXPECT_EQ(row.WriteByteCount, c.writeBytes);
+        EXPECT_EQ(row.comment.size(), c.commentChars);
+        EXPECT_TRUE(row.comment.startsWith("#c"));
+    }
+    EXPECT_EQ(win::ParseScript("`w250" + longComment, 0x88).rows[0].operation, "Cmd:Delay :250: mSec");
+}
+
 TEST(ScriptFile, BinaryFileLoadsNothing) {
     const ScriptLoadResult r = win::ParseScript(QByteArray("00,01\n\x7f"
                                                            "ELF\x00\x01\x02",

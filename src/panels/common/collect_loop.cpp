@@ -65,14 +65,15 @@ bool WaitForDeadline(uint32_t deadline, const PaceOptions& pace) {
 }
 
 std::optional<int32_t> ChartRowFor(int32_t reading, int32_t scaleMin, int32_t scaleMax) {
+    // A minimum above the maximum is a legal, inverted scale; only no span at all has no row.
     const int64_t span = int64_t(scaleMax) - scaleMin;
-    if (span <= 0) return std::nullopt;
+    if (span == 0) return std::nullopt;
     const double diff = double(int64_t(reading) - scaleMin);
     return forms::CLng(304.0 - diff * (304.0 / double(span)));
 }
 
 std::optional<int32_t> SignedChartRowFor(double reading, int32_t scaleMin, int32_t span) {
-    if (span <= 0) return std::nullopt;
+    if (span == 0) return std::nullopt;  // a negative span draws the trace inverted
     const double k = 304.0 / span;
     double r = reading;
     if (scaleMin < 0) r = reading + std::abs(double(scaleMin));

@@ -121,8 +121,9 @@ bool RestartPending();
 // True when it yielded.
 bool WaitForDeadline(uint32_t deadline, const PaceOptions& pace = {});
 
-// Chart rows (1 = top, 304 = bottom) for a reading against the scale; nullopt when the span is
-// not positive or the result does not fit, so the chart keeps its last point.
+// Chart rows (1 = top, 304 = bottom) for a reading against the scale; a negative span (minimum
+// above maximum) turns the trace upside down. nullopt when the span is zero or the result does
+// not fit, so the chart keeps its last point.
 std::optional<int32_t> ChartRowFor(int32_t reading, int32_t scaleMin, int32_t scaleMax);
 // The signed proximity variant: the reading shifted by the scale's minimum over ScaleSpan.
 std::optional<int32_t> SignedChartRowFor(double reading, int32_t scaleMin, int32_t span);

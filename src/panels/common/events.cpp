@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QFocusEvent>
 
+#include "platform/forms/gotfocus.h"
+
 namespace panels {
 
 namespace {
@@ -31,14 +33,7 @@ void OnDoubleClick(QWidget* control, std::function<void()> handler) {
 }
 
 void OnGotFocus(QWidget* control, std::function<void()> handler) {
-    control->installEventFilter(new EventFilter(
-        control,
-        [](QEvent* e) {
-            if (e->type() != QEvent::FocusIn) return false;
-            const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
-            return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
-        },
-        std::move(handler)));
+    forms::OnGotFocus(control, std::move(handler));
 }
 
 }  // namespace panels

@@ -2,9 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
+#include "link/safe_write.h"
 #include "platform/forms/convert.h"
 
 namespace panels {
@@ -55,18 +55,8 @@ std::optional<QString> WriteMeasurementFile(const QString& path, bool append, co
         content = old.readAll();
         if (old.error() != QFileDevice::NoError) return old.errorString();
     }
-    if (info.exists() && !info.isWritable()) return QStringLiteral("Permission denied");
     content += text;
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    if (file.write(content) != content.size()) {
-        const QString e = file.errorString();
-        file.cancelWriting();
-        return e;
-    }
-    if (!file.commit()) return file.errorString();
-    return std::nullopt;
+    return lnk::SafeWriteFile(path, content);
 }
 
 }  // namespace panels

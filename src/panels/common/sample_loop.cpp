@@ -47,7 +47,7 @@ int SampleDepth() {
 }
 
 bool LoopRunning() {
-    return gSampleDepth > 0 || CollectDepth() > 0;
+    return gSampleDepth > 0 || CollectDepth() > 0 || lnk::Shared().ScriptRuns > 0;
 }
 
 bool ExitMustWait() {

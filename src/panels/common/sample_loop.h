@@ -38,7 +38,8 @@ void RunSampleLoop(SampleSteps& steps);
 
 // Runs of the sample loop in progress.
 int SampleDepth();
-// A collection or a sample loop is running.
+// A collection or a sample loop is running (in this window or a nested restart), or a script
+// run of the script window.
 bool LoopRunning();
 // A window's own test or wait that holds the link (an interrupt test, say): while the scope
 // lives an Exit waits for it, and runs once it has returned.

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "link/link_state.h"
+#include "link/safe_write.h"
 #include "panels/common/indicators.h"
 #include "panels/common/measurement_file.h"
 #include "panels/common/panel_state.h"
@@ -31,7 +32,7 @@ void WriteRecording(const RecordingControls& c, const QString& registers, const 
     const QByteArray text =
         MeasurementText(registers, interval, now, P.SampleBuf, P.SampleBuf2, P.SampleCount);
     if (auto error = WriteMeasurementFile(c.path->text(), c.append->Value() == 1, text)) {
-        forms::MsgBox(*error, forms::vbOKOnly);
+        forms::MsgBox(lnk::FileErrorText(c.path->text(), *error), forms::vbOKOnly);
     } else {
         c.status->setText(forms::Str(P.SampleCount - 10) + QStringLiteral(" Measurement set(s) written: ") +
                           MeasurementDate(now) + QStringLiteral(" ") + MeasurementTime(now));

@@ -4,6 +4,7 @@
 
 #include "link/hexutil.h"
 #include "link/link_state.h"
+#include "link/safe_write.h"
 #include "panels/common/collect_loop.h"
 #include "panels/common/conversions.h"
 #include "panels/common/measurement_file.h"

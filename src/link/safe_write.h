@@ -1,0 +1,29 @@
+// The one way this program writes a file: the new content goes into a file beside the target,
+// every write and the flush to the disk are checked, and only a complete file replaces the
+// target. On any failure the target keeps its old bytes and the file beside it is removed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace lnk {
+
+// Writes content to path. nullopt on success, else the system's description of the failure
+// ("No space left on device"), without the file's name.
+std::optional<QString> SafeWriteFile(const QString& path, const QByteArray& content);
+
+// The text a user sees for a failed write: the file's name, then the system's description.
+QString FileErrorText(const QString& path, const QString& error);
+
+// The calls that move bytes to the device, replaceable so a test can make a device fail part-way
+// (a write that stops short, a flush that fails). nullptr restores the system's calls.
+struct FileDeviceCalls {
+    ssize_t (*write)(int fd, const void* data, size_t size) = nullptr;
+    int (*fsync)(int fd) = nullptr;
+};
+void SetFileDeviceCalls(FileDeviceCalls calls);
+
+}  // namespace lnk
