@@ -85,6 +85,26 @@ TEST_F(ScriptStop, StopAndTerminateOfASensorWindowEndTheScriptAfterTheCurrentRow
     }
 }
 
+TEST_F(ScriptStop, ExitDuringAScriptRunEndsTheProgram) {
+    frmTSR63118& w = open();
+    frmScriptOps& s = openScript();
+    clearTrace();
+    bool pressed = false;
+    forms::SetYieldHook([&] {
+        if (pressed || forms::TransferInFlight() || reads() < 2) return;
+        pressed = true;
+        w.Command4->click();
+    });
+    s.cmdExecAll->click();
+    forms::SetYieldHook(nullptr);
+
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(forms::EndRequested()) << "the Exit did not wait for a script that never calls back";
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_LE(reads(), 3);
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+}
+
 TEST_F(ScriptStop, AStopWhileNothingRunsStillLapses) {
     frmTSR63118& w = open();
     w.cmdStopData->click();

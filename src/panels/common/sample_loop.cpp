@@ -51,7 +51,9 @@ bool LoopRunning() {
 }
 
 bool ExitMustWait() {
-    return LoopRunning() || gOtherLoops > 0;
+    // Only the sensor loops call back once they return; a running script ends on the abort that
+    // Exit sets, without that call, so an Exit waiting for it would never run.
+    return gSampleDepth > 0 || CollectDepth() > 0 || gOtherLoops > 0;
 }
 
 void DropStopRequestWhenIdle() {
