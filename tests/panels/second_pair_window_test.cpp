@@ -149,6 +149,8 @@ TEST_P(SecondPair, EachViewShowsAndHidesItsSets) {
                                    w.Chart->cmdDrawTrace,
                                    w.Chart->chkAutoAuto,
                                    w.Chart->cmdWaveformINit};
+    for (int r : {2, 3})
+        never.insert(never.end(), {w.Frame2->txtRegHex[r], w.Frame2->cmdWrtReg[r], w.Frame2->ShpIndwr[r]});
     if (is21()) never.push_back(w.OptMeasure[4]);
     auto expectView = [&](bool developer) {
         SCOPED_TRACE(developer ? "developer view" : "reduced view");

@@ -1,7 +1,7 @@
 // What the second pair's stored layout (TSR63121, TSR63123) keeps hidden or disabled and no
-// procedure shows or enables: the automatic range modes, the range factor, the graph option,
-// the chart's test and screen buttons, Terminate, and the external timing and graph timing
-// choices.
+// procedure shows or enables: the write controls of the data registers, the automatic range
+// modes, the range factor, the graph option, the chart's test and screen buttons, Terminate,
+// and the external timing and graph timing choices.
 #pragma once
 
 #include <QStringList>
@@ -9,11 +9,13 @@
 namespace panels::mf {
 
 inline QStringList SecondPairStoredHidden() {
-    return {QStringLiteral("Frame13"),          QStringLiteral("Frame15"),
-            QStringLiteral("lblKfactor"),       QStringLiteral("frmGraph"),
-            QStringLiteral("cmdAbort"),         QStringLiteral("cmdSaveScreen"),
-            QStringLiteral("cmdRestoreScreen"), QStringLiteral("cmdDrawTrace"),
-            QStringLiteral("chkAutoAuto"),      QStringLiteral("cmdWaveformINit")};
+    return {
+        QStringLiteral("txtRegHex_2"),      QStringLiteral("txtRegHex_3"),  QStringLiteral("cmdWrtReg_2"),
+        QStringLiteral("cmdWrtReg_3"),      QStringLiteral("ShpIndwr_2"),   QStringLiteral("ShpIndwr_3"),
+        QStringLiteral("Frame13"),          QStringLiteral("Frame15"),      QStringLiteral("lblKfactor"),
+        QStringLiteral("frmGraph"),         QStringLiteral("cmdAbort"),     QStringLiteral("cmdSaveScreen"),
+        QStringLiteral("cmdRestoreScreen"), QStringLiteral("cmdDrawTrace"), QStringLiteral("chkAutoAuto"),
+        QStringLiteral("cmdWaveformINit")};
 }
 
 inline QStringList SecondPairStoredDisabled() {
