@@ -129,6 +129,9 @@ inline bool IsSecondPair(const MfWindowKind& k) {
 inline bool HasProximity(const MfWindowKind& k) {
     return k.model.proximity;
 }
+inline bool IsSecondPairWithLight(const MfWindowKind& k) {
+    return !k.reference && k.model.light;
+}
 
 // A window fixture (PanelFixture, CollectFixture) with the chip model and the window of the
 // parameter.

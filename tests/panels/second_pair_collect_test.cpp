@@ -17,6 +17,7 @@
 #include "platform/forms/convert.h"
 #include "platform/forms/doevents.h"
 #include "plot/modwaveform_als.h"
+#include "sim/registerfilechip.h"
 
 using panels::PanelState;
 using panels::mf::MultiFunctionWindow;
@@ -333,6 +334,40 @@ TEST_P(SecondPairLoop, TheSharedMendsHoldHere) {
     }
 }
 
+// Counts to lux in the collection of the light window, for each range and resolution: the
+// range times the count over the full-scale count plus one, halves to even.
+class SecondPairLux : public SecondPairLoop {};
+
+TEST_P(SecondPairLux, EachRangeAndResolutionConvertsCountsToLux) {
+    struct Row {
+        int range, resolution;
+        uint8_t high, low;
+        int32_t lux;
+    };
+    const std::vector<Row> rows = {
+        {0, 0, 0x80, 0x00, 500},   {0, 0, 0xFF, 0xFF, 1000}, {0, 0, 0x00, 0x01, 0},
+        {3, 1, 0x0F, 0xFF, 63969}, {1, 2, 0x00, 0x80, 1992}, {2, 3, 0x00, 0x0F, 14118},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.range) + "/" + std::to_string(r.resolution) + ": " +
+                     std::to_string(r.lux));
+        MultiFunctionWindow& w = openKind();
+        w.OptMeasure.setValue(5, true);  // ALS Cont.
+        w.OptGain.setValue(r.range, true);
+        w.OptITime.setValue(r.resolution, true);
+        auto regs = std::make_shared<sim::RegisterFileChip>();
+        regs->setReg(2, r.low);
+        regs->setReg(3, r.high);
+        backend->board()->mount(0x44, regs);
+        run(w, 12);
+        EXPECT_EQ(PanelState().SampleBuf[11], r.lux);
+        EXPECT_EQ(w.txtReading->text(), QString::number(r.lux));
+        EXPECT_EQ(w.txtADCRaw->text(), forms::Str(r.high * 256 + r.low));
+        reset();
+    }
+}
+
 LUXBENCH_MF_WINDOWS_WHERE(SecondPairLoop, IsSecondPair);
+LUXBENCH_MF_WINDOWS_WHERE(SecondPairLux, IsSecondPairWithLight);
 
 }  // namespace
