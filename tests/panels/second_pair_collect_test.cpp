@@ -79,6 +79,18 @@ TEST_P(SecondPairLoop, APowerDownStartSelectsTheChipsOperationBeforeTheFirstRead
     EXPECT_EQ(countOf(std::vector<std::string>(req.begin() + first, req.end()), "OUT 2 02 89 02"), 13);
 }
 
+TEST_P(SecondPairLoop, ASamplingStartInPowerDownSelectsTheSameOperation) {
+    MultiFunctionWindow& w = openKind();
+    clearTrace();
+    sample(w, 3);
+    EXPECT_TRUE(w.OptMeasure.Value(kind().fallback));
+    EXPECT_EQ(chip->reg(0) & ~0x04, is21() ? 0xE1 : 0xA0);
+    const auto req = requests();
+    EXPECT_GE(find(req, "OUT 2 00 " + a() + " 00 " + (is21() ? "E1" : "A0")), 0);
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_FALSE(w.cmdSample->isHidden());
+}
+
 TEST_P(SecondPairLoop, LightIsShownInLuxAndCountedInCountsProximityChartsSigned) {
     MultiFunctionWindow& w = openKind();
     if (is21()) {
