@@ -1,6 +1,8 @@
-// The collection loop of the TSR63118 window on the simulated board:
-// - BM_CollectPassOwnWork: the program's own work per pass (decode, conversions, statistics,
-//   widget texts, the chart scroll and draw, the pass's yields) with a full chart. The board
+// The collection loop of the multi-function windows on the simulated board:
+// - BM_CollectPassOwnWork/chip/shown: the program's own work per pass (decode, conversions,
+//   statistics, widget texts, the chart scroll and draw, the pass's yields) with a full chart,
+//   for the TSR63118 in "IR Cont" (chip 0), the TSR63121 in "Prox. Cont" at 12 bits, signed (1)
+//   and the TSR63123 in "ALS Cont." with lux (2). The board
 //   answers at once (no transfer time, no conversion delay) and the clock is a fake one, so no
 //   pass waits or sleeps; the cost of the pass's one register-read exchange through the kit and
 //   the board, measured alone, is taken off. Counters: pass_us, exchange_us, own_us.
@@ -21,6 +23,8 @@
 #include "panels/common/requests.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63118.h"
+#include "panels/multifunction/frmTSR63121.h"
+#include "panels/multifunction/frmTSR63123.h"
 #include "platform/clock/clock.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/doevents.h"
@@ -37,9 +41,45 @@ using Steady = std::chrono::steady_clock;
 
 forms::ScriptedDialogs gDialogs;
 
-// The start window's steps for the TSR63118 row on a fresh simulated board.
-frmTSR63118& openWindow(std::shared_ptr<sim::SimBackend>& backend, uint64_t transferUs,
-                        bool conversionDelay) {
+// A window of the bench: its chip model, the start window's steps for its row, and the
+// operation a person watches on it.
+struct BenchWindow {
+    sim::Tsr63118::Options model;
+    panels::mf::MultiFunctionWindow& (*show)();
+    int operation;
+};
+
+const BenchWindow& benchWindow(int chip) {
+    static const BenchWindow windows[3] = {
+        {sim::Tsr63118::Options::tsr63118(),
+         []() -> panels::mf::MultiFunctionWindow& {
+             frmProxOff::Default().Hide();
+             frmTSR63118& w = frmTSR63118::Default();
+             w.Show();
+             return w;
+         },
+         6},  // IR Cont.: a plain paced read per pass
+        {sim::Tsr63118::Options::tsr63121(),
+         []() -> panels::mf::MultiFunctionWindow& {
+             frmTSR63121& w = frmTSR63121::Default();
+             w.Show();
+             return w;
+         },
+         7},  // Prox. Cont: the signed decode and chart row
+        {sim::Tsr63118::Options::tsr63123(),
+         []() -> panels::mf::MultiFunctionWindow& {
+             frmTSR63123& w = frmTSR63123::Default();
+             w.Show();
+             return w;
+         },
+         5},  // ALS Cont.: counts to lux
+    };
+    return windows[std::clamp(chip, 0, 2)];
+}
+
+// The start window's steps for the chip's row on a fresh simulated board.
+panels::mf::MultiFunctionWindow& openWindow(std::shared_ptr<sim::SimBackend>& backend, uint64_t transferUs,
+                                            bool conversionDelay, int chip = 0) {
     forms::ResetRuntime();
     usbkit::ResetKitForTests();
     backend = std::make_shared<sim::SimBackend>(0x1234);
@@ -50,17 +90,18 @@ frmTSR63118& openWindow(std::shared_ptr<sim::SimBackend>& backend, uint64_t tran
     lnk::Link().VendorIdSetting = 0x1234;
     usbkit::Trace::instance().setEnabled(false);
     forms::SetDialogs(&gDialogs);
-    sim::Tsr63118::Options options;
+    const BenchWindow& bench = benchWindow(chip);
+    sim::Tsr63118::Options options = bench.model;
     if (!conversionDelay) options.conversionUs = {0, 0, 0, 0};
     sim::Light light;
     light.ambientLux = 300;
     light.infrared = 120;
+    // A target, so that a proximity reading is not 0.
+    light.reflectance = 0.02;
     backend->board()->mount(0x44, std::make_shared<sim::Tsr63118>(sim::Scene::fixed(light), options));
     frmI2C_General::Default().Hide();
-    frmProxOff::Default().Hide();
-    frmTSR63118& w = frmTSR63118::Default();
-    w.Show();
-    w.OptMeasure.setValue(6, true);  // IR Cont.: a plain paced read per pass
+    panels::mf::MultiFunctionWindow& w = bench.show();
+    w.OptMeasure.setValue(bench.operation, true);
     return w;
 }
 
@@ -72,17 +113,17 @@ void closeWindow() {
     platform::SetClock(nullptr);
 }
 
-// range(0) 1: the window is shown, so each pass's yield also paints what changed (the chart,
-// the boxes); 0: hidden, the work of the pass without the painting.
+// range(0) the chip (above); range(1) 1: the window is shown, so each pass's yield also paints what changed
+// (the chart, the boxes); 0: hidden, the work of the pass without the painting.
 void BM_CollectPassOwnWork(benchmark::State& state) {
     constexpr int kWarmup = 450;  // past the point where the chart is full
     constexpr int kMeasured = 3000;
     platform::FakeClock fake;
     platform::SetClock(&fake);
     std::shared_ptr<sim::SimBackend> backend;
-    frmTSR63118& w = openWindow(backend, 0, false);
+    panels::mf::MultiFunctionWindow& w = openWindow(backend, 0, false, static_cast<int>(state.range(0)));
     w.Chart->txtInterval->setText("0");
-    if (state.range(0) == 0) w.Hide();
+    if (state.range(1) == 0) w.Hide();
 
     double passUs = 0, exchangeUs = 0;
     for (auto _ : state) {
@@ -128,8 +169,13 @@ void BM_CollectPassOwnWork(benchmark::State& state) {
     closeWindow();
 }
 BENCHMARK(BM_CollectPassOwnWork)
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"chip", "shown"})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({2, 1})
+    ->Args({2, 0})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMicrosecond);
@@ -138,7 +184,7 @@ void BM_PacedWait(benchmark::State& state) {
     const int interval = static_cast<int>(state.range(0));
     const int passes = 5000 / interval;  // about five seconds of pacing
     std::shared_ptr<sim::SimBackend> backend;
-    frmTSR63118& w = openWindow(backend, sim::SimBackend::kDefaultTransferTimeUs, true);
+    panels::mf::MultiFunctionWindow& w = openWindow(backend, sim::SimBackend::kDefaultTransferTimeUs, true);
     w.Chart->txtInterval->setText(QString::number(interval));
 
     std::vector<double> errors;

@@ -5,6 +5,8 @@
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63111.h"
 #include "panels/multifunction/frmTSR63118.h"
+#include "panels/multifunction/frmTSR63121.h"
+#include "panels/multifunction/frmTSR63123.h"
 #include "sim/board.h"
 #include "sim/registerfilechip.h"
 #include "sim/scene.h"
@@ -47,9 +49,23 @@ std::vector<Chip> chips() {
         {"TSR63118", 0x44, [] { return std::make_shared<sim::Tsr63118>(sim::Scene::bench()); },
          [] { frmProxOff::Default().Hide(); }, [] { frmTSR63118::Default().Show(); }},
         {"TSR63120", 0x44, registerFile, {}, {}},
-        {"TSR63121", 0x44, registerFile, {}, {}},
+        // The TSR63118 model without its light sensor and package offset.
+        {"TSR63121",
+         0x44,
+         [] {
+             return std::make_shared<sim::Tsr63118>(sim::Scene::bench(), sim::Tsr63118::Options::tsr63121());
+         },
+         {},
+         [] { frmTSR63121::Default().Show(); }},
         {"TSR63122", 0x44, registerFile, {}, {}},
-        {"TSR63123", 0x44, registerFile, {}, {}},
+        // The TSR63118 model without its proximity emitter and package offset.
+        {"TSR63123",
+         0x44,
+         [] {
+             return std::make_shared<sim::Tsr63118>(sim::Scene::bench(), sim::Tsr63118::Options::tsr63123());
+         },
+         {},
+         [] { frmTSR63123::Default().Show(); }},
     };
 }
 

@@ -24,7 +24,8 @@ protected:
 
     // Runs a collection and stops it (as the Stop button would) once `samples` samples are
     // counted. onYield(count) runs at every yield outside a transfer while the run lasts.
-    std::vector<PassRec> run(frmTSR63118& w, int samples, std::function<void(int)> onYield = {}) {
+    std::vector<PassRec> run(panels::mf::MultiFunctionWindow& w, int samples,
+                             std::function<void(int)> onYield = {}) {
         std::vector<PassRec> recs;
         int seen = 0;
         bool stopped = false;
@@ -47,7 +48,7 @@ protected:
     }
 
     // Runs the sample loop and presses its Stop once `samples` samples are counted.
-    void sample(frmTSR63118& w, int samples, std::function<void(int)> onYield = {}) {
+    void sample(panels::mf::MultiFunctionWindow& w, int samples, std::function<void(int)> onYield = {}) {
         bool stopped = false;
         forms::SetYieldHook([&] {
             if (stopped || forms::TransferInFlight()) return;

@@ -64,7 +64,8 @@ protected:
 TEST_P(MfQuickTap, ATapRunsTheClickOnceOnEveryOperationOption) {
     const auto slow = clickEach(false);
     const auto quick = clickEach(true);
-    ASSERT_GE(slow.size(), 4u);
+    // The reduced layout of the second pair shows two operations besides Power Down.
+    ASSERT_GE(slow.size(), paneltest::IsReferencePair(kind()) ? 4u : 2u);
     ASSERT_EQ(quick.size(), slow.size());
     for (size_t k = 0; k < slow.size(); ++k) {
         SCOPED_TRACE(k);

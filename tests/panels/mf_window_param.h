@@ -1,22 +1,38 @@
-// The multi-function windows built from one design (TSR63118 and TSR63111) as a test
-// parameter: a suite written once runs against each, with the few differences in the table.
+// The multi-function windows built from one design (TSR63118, TSR63111, TSR63121, TSR63123) as
+// a test parameter: a suite written once runs against each, with their differences in the
+// table.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "collect_fixture.h"
 #include "panel_fixture.h"
 #include "panels/multifunction/frmTSR63111.h"
+#include "panels/multifunction/frmTSR63121.h"
+#include "panels/multifunction/frmTSR63123.h"
 #include "panels/multifunction/multifunction_window.h"
 
 namespace paneltest {
 
 struct MfWindowKind {
     std::string name;
-    QString chip;  // "TSR63118"
+    QString chip;         // "TSR63118"
+    QString loadCaption;  // the caption the load sets, before the revision
     bool proxOffset;
+    // The reference pair: all eight operations, the cover glass, "External" and "Auto".
+    bool reference;
+    // The end of a collection powers the chip down.
+    bool powersDownAtEnd;
+    // "Interrupt Batch" opens the interrupt development window.
+    bool interruptWindow;
+    // The address byte of the register 0/1, sync, one-shot and threshold writes.
+    uint8_t a;
+    // The operation a loop selects when it starts with the chip powered down.
+    int fallback;
     // The start window's steps for the chip's row (without clearing the trace).
     std::function<panels::mf::MultiFunctionWindow&()> show;
     sim::Tsr63118::Options model;
@@ -26,8 +42,25 @@ inline void PrintTo(const MfWindowKind& k, std::ostream* os) {
     *os << k.name;
 }
 
+template <class W>
+std::function<panels::mf::MultiFunctionWindow&()> ShowsWindow() {
+    return []() -> panels::mf::MultiFunctionWindow& {
+        W& w = W::Default();
+        w.Show();
+        return w;
+    };
+}
+
 inline MfWindowKind Tsr63118Kind() {
-    return {"TSR63118", QStringLiteral("TSR63118"), true,
+    return {"TSR63118",
+            QStringLiteral("TSR63118"),
+            QStringLiteral("TSR63118  Multi-Function  Sensor Evaluation Software : Revision "),
+            true,
+            true,
+            true,
+            true,
+            0x89,
+            5,
             []() -> panels::mf::MultiFunctionWindow& {
                 frmProxOff::Default().Hide();
                 frmTSR63118& w = frmTSR63118::Default();
@@ -38,32 +71,92 @@ inline MfWindowKind Tsr63118Kind() {
 }
 
 inline MfWindowKind Tsr63111Kind() {
-    return {"TSR63111", QStringLiteral("TSR63111"), false,
-            []() -> panels::mf::MultiFunctionWindow& {
-                frmTSR63111& w = frmTSR63111::Default();
-                w.Show();
-                return w;
-            },
+    return {"TSR63111",
+            QStringLiteral("TSR63111"),
+            QStringLiteral("TSR63111  Multi-Function  Sensor Evaluation Software : Revision "),
+            false,
+            true,
+            false,
+            false,
+            0x89,
+            5,
+            ShowsWindow<frmTSR63111>(),
             sim::Tsr63118::Options::tsr63111()};
 }
 
-// PanelFixture with the chip model and the window of the parameter.
-class MfWindowFixture : public PanelFixture, public ::testing::WithParamInterface<MfWindowKind> {
+inline MfWindowKind Tsr63121Kind() {
+    return {"TSR63121",
+            QStringLiteral("TSR63121"),
+            QStringLiteral("TSR63121  Sensor Evaluation Software : Revision "),
+            false,
+            false,
+            false,
+            true,
+            0x88,
+            7,
+            ShowsWindow<frmTSR63121>(),
+            sim::Tsr63118::Options::tsr63121()};
+}
+
+inline MfWindowKind Tsr63123Kind() {
+    return {"TSR63123",
+            QStringLiteral("TSR63123"),
+            QStringLiteral("TSR63123 Sensor Evaluation Software : Revision "),
+            false,
+            false,
+            false,
+            false,
+            0x89,
+            5,
+            ShowsWindow<frmTSR63123>(),
+            sim::Tsr63118::Options::tsr63123()};
+}
+
+// The family's windows, those for which keep holds when it is given.
+inline std::vector<MfWindowKind> MfKinds(bool (*keep)(const MfWindowKind&) = nullptr) {
+    std::vector<MfWindowKind> out;
+    for (MfWindowKind& k :
+         std::vector<MfWindowKind>{Tsr63118Kind(), Tsr63111Kind(), Tsr63121Kind(), Tsr63123Kind()})
+        if (!keep || keep(k)) out.push_back(std::move(k));
+    return out;
+}
+inline bool IsReferencePair(const MfWindowKind& k) {
+    return k.reference;
+}
+inline bool IsSecondPair(const MfWindowKind& k) {
+    return !k.reference;
+}
+inline bool HasProximity(const MfWindowKind& k) {
+    return k.model.proximity;
+}
+inline bool IsSecondPairWithLight(const MfWindowKind& k) {
+    return !k.reference && k.model.light;
+}
+
+// A window fixture (PanelFixture, CollectFixture) with the chip model and the window of the
+// parameter.
+template <class Base>
+class MfKindFixture : public Base, public ::testing::WithParamInterface<MfWindowKind> {
 protected:
     void SetUp() override {
-        PanelFixture::SetUp();
-        chip = std::make_shared<sim::Tsr63118>(sim::Scene::fixed(light()), GetParam().model);
-        backend->board()->mount(0x44, chip);
+        Base::SetUp();
+        this->chip =
+            std::make_shared<sim::Tsr63118>(sim::Scene::fixed(this->light()), this->GetParam().model);
+        this->backend->board()->mount(0x44, this->chip);
     }
 
     panels::mf::MultiFunctionWindow& openKind(const QString& revision = QStringLiteral("B")) {
         lnk::Shared().ChipRevision = revision;
         frmI2C_General::Default().Hide();
-        clearTrace();
-        return GetParam().show();
+        this->clearTrace();
+        return this->GetParam().show();
     }
-    const MfWindowKind& kind() const { return GetParam(); }
+    const MfWindowKind& kind() const { return this->GetParam(); }
+    bool is21() const { return kind().chip == QStringLiteral("TSR63121"); }
 };
+
+using MfWindowFixture = MfKindFixture<PanelFixture>;
+using MfLoopFixture = MfKindFixture<CollectFixture>;
 
 inline std::string MfKindName(const ::testing::TestParamInfo<MfWindowKind>& info) {
     return info.param.name;
@@ -71,8 +164,11 @@ inline std::string MfKindName(const ::testing::TestParamInfo<MfWindowKind>& info
 
 }  // namespace paneltest
 
-// Runs suite against both windows.
-#define LUXBENCH_MF_WINDOWS(suite)                                                                        \
-    INSTANTIATE_TEST_SUITE_P(BothWindows, suite,                                                          \
-                             ::testing::Values(::paneltest::Tsr63118Kind(), ::paneltest::Tsr63111Kind()), \
+// Runs suite against every window of the family.
+#define LUXBENCH_MF_WINDOWS(suite)                                                        \
+    INSTANTIATE_TEST_SUITE_P(Windows, suite, ::testing::ValuesIn(::paneltest::MfKinds()), \
+                             ::paneltest::MfKindName)
+// Runs suite against the windows for which keep (a function of the kind) holds.
+#define LUXBENCH_MF_WINDOWS_WHERE(suite, keep)                                                             \
+    INSTANTIATE_TEST_SUITE_P(Windows, suite, ::testing::ValuesIn(::paneltest::MfKinds(::paneltest::keep)), \
                              ::paneltest::MfKindName)

@@ -58,7 +58,7 @@ TEST_P(MfCollection, ARunEndsWithTheLinkReleasedAndOnlyTheTsr63118PowersDown) {
     EXPECT_TRUE(w.cmdSample->isEnabled());
     EXPECT_FALSE(w.Command4->isHidden());
 
-    if (kind().proxOffset) {
+    if (kind().powersDownAtEnd) {
         // The messages run 3000 times, then "Power Down" is selected and written.
         EXPECT_GE(yieldsAfterStop, 3000);
         EXPECT_TRUE(w.OptMeasure.Value(0));
@@ -71,7 +71,10 @@ TEST_P(MfCollection, ARunEndsWithTheLinkReleasedAndOnlyTheTsr63118PowersDown) {
     }
 }
 
-TEST_P(MfCollection, ProximityInSchemeOneIsShownWithoutTheOffsetOnlyWhereTheWindowSubtractsIt) {
+// Proximity readings, on the windows that have the operation.
+class MfProxCollection : public MfCollection {};
+
+TEST_P(MfProxCollection, ProximityInSchemeOneIsShownWithoutTheOffsetOnlyWhereTheWindowSubtractsIt) {
     MultiFunctionWindow& w = openKind();
     w.Label13_DblClick();
     w.OptMeasure[7]->click();  // Prox. Cont, scheme 1
@@ -103,5 +106,6 @@ TEST_P(MfCollection, ProximityInSchemeOneIsShownWithoutTheOffsetOnlyWhereTheWind
 }
 
 LUXBENCH_MF_WINDOWS(MfCollection);
+LUXBENCH_MF_WINDOWS_WHERE(MfProxCollection, HasProximity);
 
 }  // namespace

@@ -63,11 +63,12 @@ TEST_F(Tsr63111Window, HasNoOffsetFrameAndItsOptionsTallyNothing) {
     EXPECT_EQ(w.LstDeviceSel->item(0)->text(), "TSR63111 ADR-44");
 }
 
-// "Interrupt Batch" on both windows: hidden in both views; the TSR63118's opens the interrupt
-// development window over itself, the TSR63111's only stops a collection.
+// "Interrupt Batch" on every window: hidden in both views; the TSR63118's opens the interrupt
+// development window over itself, the TSR63121's opens it over the TSR63118 window (which it
+// loads hidden), the others only stop a collection.
 class MfInterruptBatch : public paneltest::MfWindowFixture {};
 
-TEST_P(MfInterruptBatch, StopsACollectionAndOpensTheInterruptWindowOnlyFromTheTsr63118) {
+TEST_P(MfInterruptBatch, StopsACollectionAndOpensTheInterruptWindowOnlyWhereTheChipHasIt) {
     panels::mf::MultiFunctionWindow& w = openKind();
     EXPECT_TRUE(w.cmdIntr1->isHidden());
     w.Label13_DblClick();
@@ -81,14 +82,24 @@ TEST_P(MfInterruptBatch, StopsACollectionAndOpensTheInterruptWindowOnlyFromTheTs
     w.cmdIntr1_Click();
     EXPECT_FALSE(lnk::Shared().CollectRunning);
     EXPECT_GE(forms::YieldCount() - before, 100);
-    EXPECT_EQ(forms::IsLoaded<frm63118INTR>(), kind().proxOffset);
+    EXPECT_EQ(forms::IsLoaded<frm63118INTR>(), kind().interruptWindow);
     if (kind().proxOffset) {
         EXPECT_FALSE(frm63118INTR::Default().isHidden());
         // It works on the window it came from: nothing was loaded anew or sent.
         EXPECT_TRUE(requests().empty());
     }
-    // The window itself stays the active one.
-    EXPECT_EQ(lnk::Link().ActiveDeviceForm.data(), &w);
+    if (kind().interruptWindow && !kind().proxOffset) {
+        // The interrupt window drives the TSR63118 window: its first use loaded that window
+        // hidden, whose load went to the chip and made it the active window.
+        EXPECT_FALSE(frm63118INTR::Default().isHidden());
+        ASSERT_TRUE(forms::IsLoaded<frmTSR63118>());
+        EXPECT_TRUE(frmTSR63118::Default().isHidden());
+        EXPECT_FALSE(requests().empty());
+        EXPECT_EQ(lnk::Link().ActiveDeviceForm.data(), &frmTSR63118::Default());
+    } else {
+        // The window itself stays the active one.
+        EXPECT_EQ(lnk::Link().ActiveDeviceForm.data(), &w);
+    }
 }
 
 LUXBENCH_MF_WINDOWS(MfInterruptBatch);

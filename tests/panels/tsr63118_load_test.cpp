@@ -2,6 +2,7 @@
 // the start window opens them: what reaches the chip, and what the window shows afterwards.
 #include <QCoreApplication>
 
+#include "link/hexutil.h"
 #include "mf_window_param.h"
 #include "platform/forms/doevents.h"
 #include "plot/modwaveform_als.h"
@@ -12,36 +13,38 @@ namespace {
 
 class Tsr63118Load : public paneltest::MfWindowFixture {};
 
-// A register 0 or 1 write, then the read-back of both registers that follows it.
-void writeWithReadBack(std::vector<std::string>& out, int reg, const char* value, const char* r0,
-                       const char* r1) {
-    out.push_back(std::string("OUT 2 00 89 0") + char('0' + reg) + " " + value);
+// A register 0 or 1 write with the chip's address byte, then the read-back of both registers
+// that follows it.
+void writeWithReadBack(std::vector<std::string>& out, const std::string& a, int reg, const char* value,
+                       const char* r0, const char* r1) {
+    out.push_back("OUT 2 00 " + a + " 0" + char('0' + reg) + " " + value);
     out.push_back("OUT 2 02 89 00");
     out.push_back(std::string("IN 130 02 ") + r0 + " " + r1);
 }
 
 TEST_P(Tsr63118Load, WritesTheDefaultsInOrderAndReadsThemBack) {
     openKind();
+    const std::string a = lnk::Hex2(kind().a).toStdString();
 
     std::vector<std::string> want;
     // 12 bits.
-    writeWithReadBack(want, 0, "00", "00", "00");
-    writeWithReadBack(want, 1, "04", "00", "04");
+    writeWithReadBack(want, a, 0, "00", "00", "00");
+    writeWithReadBack(want, a, 1, "04", "00", "04");
     // 50 mA: by the selection, then by the explicit call.
     for (int i = 0; i < 2; ++i) {
-        writeWithReadBack(want, 1, "24", "00", "24");
-        writeWithReadBack(want, 0, "00", "00", "24");
+        writeWithReadBack(want, a, 1, "24", "00", "24");
+        writeWithReadBack(want, a, 0, "00", "00", "24");
     }
     // 327.7 kHz, twice the same way.
     for (int i = 0; i < 2; ++i) {
-        writeWithReadBack(want, 1, "64", "00", "64");
-        writeWithReadBack(want, 0, "00", "00", "64");
+        writeWithReadBack(want, a, 1, "64", "00", "64");
+        writeWithReadBack(want, a, 0, "00", "00", "64");
     }
     // The load's own writes of registers 0 and 1.
-    writeWithReadBack(want, 0, "00", "00", "64");
-    writeWithReadBack(want, 1, "64", "00", "64");
+    writeWithReadBack(want, a, 0, "00", "00", "64");
+    writeWithReadBack(want, a, 1, "64", "00", "64");
     // Thresholds 100 and 1500 in one request, then read back one register at a time.
-    want.push_back("OUT 2 00 89 04 64 00 DC 05");
+    want.push_back("OUT 2 00 " + a + " 04 64 00 DC 05");
     for (const auto& [reg, value] : std::vector<std::pair<std::string, std::string>>{
              {"04", "64"}, {"05", "00"}, {"06", "DC"}, {"07", "05"}}) {
         want.push_back("OUT 2 01 89 " + reg);
@@ -67,7 +70,7 @@ TEST_P(Tsr63118Load, LeavesTheWindowWithItsDefaults) {
     MultiFunctionWindow& w = openKind(QStringLiteral("A"));
     const panels::PanelStateRec& P = panels::PanelState();
 
-    EXPECT_EQ(w.windowTitle(), kind().chip + "  Multi-Function  Sensor Evaluation Software : Revision A");
+    EXPECT_EQ(w.windowTitle(), kind().loadCaption + "A");
     EXPECT_EQ(lnk::Link().ActiveDeviceForm.data(), &w);
     EXPECT_TRUE(w.txtFilePath->text().endsWith("/Data.txt"));
     EXPECT_EQ(w.txtFilePath->text(), QCoreApplication::applicationDirPath() + "/Data.txt");

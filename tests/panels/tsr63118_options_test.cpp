@@ -13,6 +13,9 @@ using panels::mf::MultiFunctionWindow;
 namespace {
 
 class Tsr63118Options : public paneltest::MfWindowFixture {};
+// The choices only the reference pair's layout offers (every operation, "External", "Auto", the
+// cover glass).
+class ReferenceOptions : public paneltest::MfWindowFixture {};
 
 // The offset label where the window has the offset feature; no label at all where it has not.
 void expectOffset(const MultiFunctionWindow& w, const char* text) {
@@ -32,7 +35,7 @@ struct OptionCase {
 };
 
 // Each case starts where the one before it left the window.
-TEST_P(Tsr63118Options, EachChoiceWritesItsBitsAndSetsItsSettings) {
+TEST_P(ReferenceOptions, EachChoiceWritesItsBitsAndSetsItsSettings) {
     MultiFunctionWindow& w = openKind();
     w.Label13_DblClick();  // developer view: every option reachable
     chip->setReg(8, 0xAA);
@@ -241,7 +244,7 @@ TEST_P(Tsr63118Options, WhileALoopHoldsTheAdapterOnlyRegisterEightIsWritten) {
     frmI2C_General::Default().cmdUSBDisconnect_Click();
 }
 
-TEST_P(Tsr63118Options, GainAndDriverAutomaticModesExcludeEachOther) {
+TEST_P(ReferenceOptions, GainAndDriverAutomaticModesExcludeEachOther) {
     MultiFunctionWindow& w = openKind();
     w.Label13_DblClick();
     const panels::PanelStateRec& P = panels::PanelState();
@@ -280,7 +283,7 @@ TEST_P(Tsr63118Options, CommunicationTestFlipsBothLedsAndJudgesTheReadBack) {
     EXPECT_EQ(w.LblCommTest->text(), "Fail");
 }
 
-TEST_P(Tsr63118Options, CoverModeSelectsAlsContinuousAndTheCoverFrame) {
+TEST_P(ReferenceOptions, CoverModeSelectsAlsContinuousAndTheCoverFrame) {
     MultiFunctionWindow& w = openKind();
     const panels::PanelStateRec& P = panels::PanelState();
     w.ChkCover->click();
@@ -304,5 +307,6 @@ TEST_P(Tsr63118Options, CoverModeSelectsAlsContinuousAndTheCoverFrame) {
 }
 
 LUXBENCH_MF_WINDOWS(Tsr63118Options);
+LUXBENCH_MF_WINDOWS_WHERE(ReferenceOptions, IsReferencePair);
 
 }  // namespace

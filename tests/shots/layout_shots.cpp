@@ -18,6 +18,8 @@
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63111.h"
 #include "panels/multifunction/frmTSR63118.h"
+#include "panels/multifunction/frmTSR63121.h"
+#include "panels/multifunction/frmTSR63123.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/form.h"
 #include "platform/usbkit/usbkit.h"
@@ -140,6 +142,32 @@ int main(int argc, char** argv) {
         {"tsr63111-developer",
          [&]() -> forms::Form& {
              auto& w = frmTSR63111::Default();
+             dblView(w);
+             w.Show();
+             return w;
+         }},
+        {"tsr63121-compact",
+         []() -> forms::Form& {
+             auto& w = frmTSR63121::Default();
+             w.Show();
+             return w;
+         }},
+        {"tsr63121-developer",
+         [&]() -> forms::Form& {
+             auto& w = frmTSR63121::Default();
+             dblView(w);
+             w.Show();
+             return w;
+         }},
+        {"tsr63123-compact",
+         []() -> forms::Form& {
+             auto& w = frmTSR63123::Default();
+             w.Show();
+             return w;
+         }},
+        {"tsr63123-developer",
+         [&]() -> forms::Form& {
+             auto& w = frmTSR63123::Default();
              dblView(w);
              w.Show();
              return w;

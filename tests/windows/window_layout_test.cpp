@@ -23,6 +23,8 @@
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63111.h"
 #include "panels/multifunction/frmTSR63118.h"
+#include "panels/multifunction/frmTSR63121.h"
+#include "panels/multifunction/frmTSR63123.h"
 #include "sim/tsr63118.h"
 #include "support/caption_fit.h"
 #include "windows/frmAbout2.h"
@@ -78,6 +80,10 @@ std::vector<WindowView> allViews() {
          }},
         {"Tsr63111Compact", []() -> forms::Form& { return sensorView(frmTSR63111::Default(), false); }},
         {"Tsr63111Developer", []() -> forms::Form& { return sensorView(frmTSR63111::Default(), true); }},
+        {"Tsr63121Compact", []() -> forms::Form& { return sensorView(frmTSR63121::Default(), false); }},
+        {"Tsr63121Developer", []() -> forms::Form& { return sensorView(frmTSR63121::Default(), true); }},
+        {"Tsr63123Compact", []() -> forms::Form& { return sensorView(frmTSR63123::Default(), false); }},
+        {"Tsr63123Developer", []() -> forms::Form& { return sensorView(frmTSR63123::Default(), true); }},
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "link/link_state.h"
 #include "panels/common/panel_state.h"
+#include "platform/forms/controls.h"
 
 namespace panels {
 
@@ -16,6 +17,13 @@ void WriteOrQueue(std::initializer_list<bool*> pendingFlags, const std::function
         return;
     }
     if (writers) writers();
+}
+
+bool SelectAndCall(forms::OptionArray& options, int index, const std::function<void(int)>& handler) {
+    if (!options.Exists(index)) return false;
+    options.setValue(index, true);
+    if (handler) handler(index);
+    return true;
 }
 
 }  // namespace panels

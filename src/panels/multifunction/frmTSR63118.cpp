@@ -6,15 +6,14 @@
 
 const panels::mf::MultiFunctionChip& frmTSR63118::ChipTable() {
     static const panels::mf::MultiFunctionChip chip{
-        QStringLiteral("TSR63118  Multi-Function  Sensor Evaluation Software"),
-        QStringLiteral("TSR63118  Multi-Function  Sensor Evaluation Software : Revision "),
-        QStringLiteral("TSR63118 ADR-44"),
-        QStringLiteral("Samples the external interrupt pin (7) on the TSR63118"),
-        true,
-        {0, 1, 2, 3, 4, 5, 6, 7},
-        {1, 2, 3},
-        panels::Addr::Read,
-        panels::Addr::Read,
+        .layoutCaption = QStringLiteral("TSR63118  Multi-Function  Sensor Evaluation Software"),
+        .loadCaption = QStringLiteral("TSR63118  Multi-Function  Sensor Evaluation Software : Revision "),
+        .deviceEntry = QStringLiteral("TSR63118 ADR-44"),
+        .pinToolTip = QStringLiteral("Samples the external interrupt pin (7) on the TSR63118"),
+        .proxOffset = true,
+        .operations = {0, 1, 2, 3, 4, 5, 6, 7},
+        .developerOnlyOperations = {1, 2, 3},
+        .powerDownAtEnd = true,
     };
     return chip;
 }

@@ -65,7 +65,7 @@ void MultiFunctionWindow::cmdWrtILimits_Click() {
     // Both texts passed the check, so both convert.
     const auto [lowLo, lowHi] = EncodeThreshold(ThresholdValue(txtILow->text()).value_or(0));
     const auto [highLo, highHi] = EncodeThreshold(ThresholdValue(txtIHigh->text()).value_or(0));
-    SendRegisterWrite(readAddr(), 4, {lowLo, lowHi, highLo, highHi});
+    SendRegisterWrite(AddressByte(chip_.commandAddress), 4, {lowLo, lowHi, highLo, highHi});
     const uint8_t bytes[4] = {lowLo, lowHi, highLo, highHi};
     for (int i = 0; i < 4; ++i) Frame2->txtRegHex[4 + i]->setText(lnk::Hex2(bytes[i]));
     WrapClose();

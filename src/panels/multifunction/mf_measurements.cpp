@@ -27,7 +27,7 @@ void MultiFunctionWindow::takeConversionDelay() {
 std::pair<uint8_t, uint8_t> MultiFunctionWindow::oneShot(uint8_t command) {
     PanelStateRec& P = PanelState();
     // Not kept in RegShadow: the chip holds this command until register 0 is written again.
-    SendRegisterWrite(readAddr(), 0, {command});
+    SendRegisterWrite(AddressByte(chip_.commandAddress), 0, {command});
     if (P.ConversionDelayMs > 0) SleepForBox(static_cast<uint32_t>(P.ConversionDelayMs));
     lnk::Shared().ReadCount = 2;
     const Reply r = SendRegisterRead(2, readAddr(), 2, 5);
@@ -35,6 +35,7 @@ std::pair<uint8_t, uint8_t> MultiFunctionWindow::oneShot(uint8_t command) {
 }
 
 void MultiFunctionWindow::cmdALS_IR_Click() {
+    if (!chip_.coverGlass) return;
     PanelStateRec& P = PanelState();
     if (!lnk::Shared().CollectRunning) cmdALS_IR->setEnabled(false);
     takeConversionDelay();

@@ -2,6 +2,7 @@
 // (the field table is mf_protocol), updates the register image, its hex box and the derived
 // settings, and writes the register at once or queues it for a running loop.
 #include <QPalette>
+#include <algorithm>
 #include <cmath>
 
 #include "link/link_state.h"
@@ -84,7 +85,7 @@ void MultiFunctionWindow::OptPSrc_Click(int Index) {
 void MultiFunctionWindow::OptGain_Click(int Index) {
     PanelStateRec& P = PanelState();
     P.RegShadow[1] = RangeField().apply(P.RegShadow[1], Index);
-    P.KFactor = KFactorOf(Index);
+    P.KFactor = chip_.kFactors[std::clamp(Index, 0, 3)];
     // Shown only: no conversion of this window multiplies by it.
     lblKfactor->setText(forms::Str(P.KFactor));
     Messages();
@@ -183,7 +184,7 @@ void MultiFunctionWindow::OptIRMode_Click(int Index) {
         Chart->txtScale->setText(QString::number(P.FullScaleCount));
         Chart->txtScaleMin->setText(QStringLiteral("0000"));
         Chart->txtScale2->setText(QString::number(P.FullScaleCount));
-        Chart->txtScaleMin2->setText(QStringLiteral("0"));
+        Chart->txtScaleMin2->setText(chip_.scheme0ScaleMin2);
         w.ScaleMin = 0;
         scaleMaxFrom(Chart->txtScale2);
         rightLabelsFromScaleMax();
@@ -276,6 +277,8 @@ void MultiFunctionWindow::OptMeasure_GotFocus(int) {
 }
 
 void MultiFunctionWindow::OptMeasure_Click(int Index) {
+    // Only an operation the layout holds can be chosen, by a click or by code.
+    if (!OptMeasure.Exists(Index)) return;
     PanelStateRec& P = PanelState();
     plot::WaveformState& w = plot::Waveform();
     const bool proximity = Index == 3 || Index == 7;
@@ -435,6 +438,7 @@ void MultiFunctionWindow::OptMode_Click(int Index) {
 }
 
 void MultiFunctionWindow::ChkCover_Click() {
+    if (!chip_.coverGlass) return;
     PanelStateRec& P = PanelState();
     cmdCollectData->setEnabled(false);
     ChkCover->setEnabled(false);

@@ -119,11 +119,6 @@ const Operation& OperationOf(int index) {
     return ops[std::clamp(index, 0, 7)];
 }
 
-int16_t KFactorOf(int index) {
-    static const int16_t k[4] = {1, 4, 16, 64};
-    return k[std::clamp(index, 0, 3)];
-}
-
 namespace {
 // The exclusive or of the decodes is taken on 16 bits.
 int32_t xor16(int32_t v, int16_t mask) {

@@ -58,9 +58,6 @@ struct Operation {
 };
 const Operation& OperationOf(int index);
 
-// Range factor by range index: 1, 4, 16, 64.
-int16_t KFactorOf(int index);
-
 // Decode and threshold coding, on PanelState.
 // The data register pair (high byte, low byte) as a reading. With signedBranch (a proximity
 // reading that may be signed; the caller's condition) the 16- and 12-bit settings set

@@ -146,7 +146,7 @@ void MultiFunctionWindow::cmdRead_All_Click() {
 
 void MultiFunctionWindow::cmdSync_Click() {
     WrapOpen();
-    SendCommand(AddressByte(chip_.syncAddress), kSyncCommand);
+    SendCommand(AddressByte(chip_.commandAddress), kSyncCommand);
     Blink(ShpInd[12]);
     WrapClose();
 }

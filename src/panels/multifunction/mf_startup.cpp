@@ -1,6 +1,7 @@
 // Start-up, the two views and Exit of the multi-function window.
 #include "link/link_state.h"
 #include "panels/common/indicators.h"
+#include "panels/common/option_queue.h"
 #include "panels/common/panel_state.h"
 #include "panels/multifunction/multifunction_window.h"
 #include "platform/forms/convert.h"
@@ -116,10 +117,8 @@ void MultiFunctionWindow::Form_Load() {
     // The default options. Selecting one runs its handler when it was not selected; the explicit
     // call follows in any case.
     OptITime_Click(1);
-    OptPSrc.setValue(1, true);
-    OptPSrc_Click(1);
-    OptMFreq.setValue(3, true);
-    OptMFreq_Click(3);
+    SelectAndCall(OptPSrc, 1, [this](int i) { OptPSrc_Click(i); });
+    SelectAndCall(OptMFreq, 3, [this](int i) { OptMFreq_Click(i); });
 
     cmdSetCommand_Click();
     cmdSetControl_Click();

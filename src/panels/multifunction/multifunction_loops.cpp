@@ -8,6 +8,7 @@
 #include "panels/common/collect_loop.h"
 #include "panels/common/conversions.h"
 #include "panels/common/measurement_file.h"
+#include "panels/common/option_queue.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/sample_loop.h"
 #include "panels/common/window_handlers.h"
@@ -80,8 +81,7 @@ public:
         }
         W.ScaleSpan = W.ScaleMax - W.ScaleMin;
         if (P.RegShadow[0] < 0x20) {
-            w_.OptMeasure.setValue(5, true);
-            w_.OptMeasure_Click(5);
+            w_.SelectPowerDownFallback();
             Messages();
         }
         w_.txtReading->clear();
@@ -273,8 +273,7 @@ public:
     void Prepare() override {
         PanelStateRec& P = PanelState();
         if (P.RegShadow[0] < 0x20) {
-            w_.OptMeasure.setValue(5, true);
-            w_.OptMeasure_Click(5);
+            w_.SelectPowerDownFallback();
             Messages();
         }
         if (P.ExternalTiming) {
@@ -367,10 +366,14 @@ void MultiFunctionWindow::cmdCollectData_Click() {
 }
 
 void MultiFunctionWindow::EndOfRun() {
-    Messages(3000);
+    Messages(chip_.powerDownAtEnd ? 3000 : 1);
     cmdSample->setEnabled(true);
     Command4->setVisible(true);
-    OptMeasure.setValue(0, true);
+    if (chip_.powerDownAtEnd) OptMeasure.setValue(0, true);
+}
+
+void MultiFunctionWindow::SelectPowerDownFallback() {
+    SelectAndCall(OptMeasure, chip_.powerDownFallback, [this](int i) { OptMeasure_Click(i); });
 }
 
 void MultiFunctionWindow::AutoRange() {

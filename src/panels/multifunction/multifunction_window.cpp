@@ -53,8 +53,16 @@ MultiFunctionWindow::MultiFunctionWindow(const MultiFunctionChip& chip) : chip_(
     buildControls();
     forms::SetScrollingContent(this, buildLayout());
     if (chip_.proxOffset) buildProxOffsetFrame();
+    applyStoredStates();
     declareViews();
     wireHandlers();
+}
+
+void MultiFunctionWindow::applyStoredStates() {
+    for (const QString& name : chip_.storedHidden)
+        if (auto* c = findChild<QWidget*>(name)) c->setVisible(false);
+    for (const QString& name : chip_.storedDisabled)
+        if (auto* c = findChild<QWidget*>(name)) c->setEnabled(false);
 }
 
 void MultiFunctionWindow::declareViews() {
@@ -67,7 +75,12 @@ void MultiFunctionWindow::declareViews() {
         if (OptMeasure.Exists(i)) developerOnly.push_back(OptMeasure[i]);
     ViewSet compact{{}, developerOnly};
     compact.hide.insert(compact.hide.end(), {cmdIntr1, Frame10, txtReading3, txtReading2, Label17});
-    setViews(std::move(compact), ViewSet{developerOnly, {cmdIntr1, Frame10}});
+    ViewSet developer{developerOnly, {cmdIntr1}};
+    if (chip_.developerShowsProxIr)
+        developer.show.push_back(Frame10);
+    else
+        developer.hide.push_back(Frame10);
+    setViews(std::move(compact), std::move(developer));
 }
 
 void MultiFunctionWindow::buildControls() {
@@ -143,7 +156,7 @@ void MultiFunctionWindow::buildControls() {
 
     // Operation buttons.
     Frame11 = MakeGroup(QStringLiteral("Frame11"), QString());
-    cmdALS_IR = MakeButton(QStringLiteral("cmdALS_IR"), QStringLiteral("ALS && IR"));
+    if (chip_.coverGlass) cmdALS_IR = MakeButton(QStringLiteral("cmdALS_IR"), QStringLiteral("ALS && IR"));
     cmdProx_IR = MakeButton(QStringLiteral("cmdProx_IR"), QStringLiteral("Prox-IR"));
     cmdSync = MakeButton(QStringLiteral("cmdSync"), QStringLiteral("Send Sync"),
                          QStringLiteral("Send Start Integration to ADC. Used when in External Timing"));
@@ -170,7 +183,7 @@ void MultiFunctionWindow::buildControls() {
         g->addWidget(cmdReadTB, 1, 1);
         g->addWidget(cmdSync, 1, 2);
         g->addWidget(cmdProx_IR, 2, 0);
-        g->addWidget(cmdALS_IR, 2, 1);
+        if (cmdALS_IR) g->addWidget(cmdALS_IR, 2, 1);
         auto* ov = new QHBoxLayout;
         ov->addWidget(Label39);
         ov->addWidget(ShpOVRange[0]);
@@ -291,28 +304,30 @@ void MultiFunctionWindow::buildControls() {
         for (int i = 4; i < 7; ++i) r->addWidget(txtProx_IR[i], 1, i - 4);
     }
 
-    // Cover glass.
-    Frame12 = MakeGroup(QStringLiteral("Frame12"), QStringLiteral("Cover in place WorkBook"));
-    txtRatio_Limit.add(0, MakeEdit(QStringLiteral("txtRatio_Limit_0"), QStringLiteral("70"), 40));
-    txtRatio_Limit[0]->setToolTip(QStringLiteral("User Entry, Factor Constant"));
-    const char* coverTips[5] = {"Raw ALS AD Count", "Raw IR AD Count", "SQRT (ALS_count/IR_count)",
-                                "Lux_reading = Lux_raw * 70 * SQRT (ALS_count/IR_count)",
-                                "ALS Count / Gain (1,4,16,64)"};
-    for (int i = 0; i < 5; ++i) {
-        lblCoverRdgs.add(i, MakeLabel(QStringLiteral("lblCoverRdgs_%1").arg(i), QString()));
-        lblCoverRdgs[i]->setToolTip(QString::fromLatin1(coverTips[i]));
-        lblCoverRdgs[i]->setMinimumWidth(50);
-        lblCoverRdgs[i]->setFrameShape(QFrame::Panel);
+    // Cover glass, where the chip has it.
+    if (chip_.coverGlass) {
+        Frame12 = MakeGroup(QStringLiteral("Frame12"), QStringLiteral("Cover in place WorkBook"));
+        txtRatio_Limit.add(0, MakeEdit(QStringLiteral("txtRatio_Limit_0"), QStringLiteral("70"), 40));
+        txtRatio_Limit[0]->setToolTip(QStringLiteral("User Entry, Factor Constant"));
+        const char* coverTips[5] = {"Raw ALS AD Count", "Raw IR AD Count", "SQRT (ALS_count/IR_count)",
+                                    "Lux_reading = Lux_raw * 70 * SQRT (ALS_count/IR_count)",
+                                    "ALS Count / Gain (1,4,16,64)"};
+        for (int i = 0; i < 5; ++i) {
+            lblCoverRdgs.add(i, MakeLabel(QStringLiteral("lblCoverRdgs_%1").arg(i), QString()));
+            lblCoverRdgs[i]->setToolTip(QString::fromLatin1(coverTips[i]));
+            lblCoverRdgs[i]->setMinimumWidth(50);
+            lblCoverRdgs[i]->setFrameShape(QFrame::Panel);
+        }
+        lblCoverlimits = MakeLabel(QStringLiteral("lblCoverlimits"),
+                                   QStringLiteral("Lux_Rdg = Lux_raw *  XX   * SQRT (ALS Cnt / IR_Cnt)"));
+        {
+            auto* g = new QGridLayout(Frame12);
+            g->addWidget(lblCoverlimits, 0, 0, 1, 5);
+            for (int i = 0; i < 5; ++i) g->addWidget(lblCoverRdgs[i], 1, i);
+            g->addWidget(txtRatio_Limit[0], 2, 0);
+        }
+        Frame12->setVisible(false);
     }
-    lblCoverlimits = MakeLabel(QStringLiteral("lblCoverlimits"),
-                               QStringLiteral("Lux_Rdg = Lux_raw *  XX   * SQRT (ALS Cnt / IR_Cnt)"));
-    {
-        auto* g = new QGridLayout(Frame12);
-        g->addWidget(lblCoverlimits, 0, 0, 1, 5);
-        for (int i = 0; i < 5; ++i) g->addWidget(lblCoverRdgs[i], 1, i);
-        g->addWidget(txtRatio_Limit[0], 2, 0);
-    }
-    Frame12->setVisible(false);
 
     // Automatic range trip levels.
     Frame14 = MakeGroup(QStringLiteral("Frame14"), QStringLiteral("Auto-Gain Switch%"));
@@ -407,8 +422,10 @@ void MultiFunctionWindow::buildControls() {
         LblCommTest->setAlignment(Qt::AlignCenter);
         l->addWidget(LblCommTest);
     }
-    ChkCover = new forms::CheckBox(QStringLiteral("Cover in place Mode"));
-    ChkCover->setObjectName(QStringLiteral("ChkCover"));
+    if (chip_.coverGlass) {
+        ChkCover = new forms::CheckBox(QStringLiteral("Cover in place Mode"));
+        ChkCover->setObjectName(QStringLiteral("ChkCover"));
+    }
 
     TmrSample = new forms::Timer(this, 1000, true);
     TimerIPol = new forms::Timer(this, 250, false);
@@ -473,7 +490,7 @@ QWidget* MultiFunctionWindow::buildLayout() {
     left->addWidget(fraINT);
     auto* modeRow = new QHBoxLayout;
     modeRow->addWidget(frmMode);
-    modeRow->addWidget(ChkCover);
+    if (ChkCover) modeRow->addWidget(ChkCover);
     left->addLayout(modeRow);
     left->addStretch(1);
 
@@ -538,7 +555,7 @@ QWidget* MultiFunctionWindow::buildLayout() {
     right->addLayout(runRow);
     auto* run = new QHBoxLayout;
     run->addWidget(FrmMeasureDetails);
-    run->addWidget(Frame12);
+    if (Frame12) run->addWidget(Frame12);
     run->addStretch(1);
     right->addLayout(run);
     right->addWidget(Label18);
@@ -610,9 +627,10 @@ void MultiFunctionWindow::wireHandlers() {
     connect(&OptGraph, &forms::OptionArray::Click, this, [this](int i) { OptGraph_Click(i); });
     connect(&OptTimeBase, &forms::OptionArray::Click, this, [this](int i) { OptTimeBase_Click(i); });
     connect(&OptMode, &forms::OptionArray::Click, this, [this](int i) { OptMode_Click(i); });
-    connect(ChkCover, &forms::CheckBox::Click, this, [this] { ChkCover_Click(); });
-
-    connect(cmdALS_IR, &QPushButton::clicked, this, [this] { cmdALS_IR_Click(); });
+    if (chip_.coverGlass) {
+        connect(ChkCover, &forms::CheckBox::Click, this, [this] { ChkCover_Click(); });
+        connect(cmdALS_IR, &QPushButton::clicked, this, [this] { cmdALS_IR_Click(); });
+    }
     connect(cmdProx_IR, &QPushButton::clicked, this, [this] { cmdProx_IR_Click(); });
     connect(cmdSync, &QPushButton::clicked, this, [this] { cmdSync_Click(); });
     connect(cmdReadTB, &QPushButton::clicked, this, [this] { cmdReadTB_Click(); });

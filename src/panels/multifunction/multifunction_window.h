@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <array>
 #include <vector>
 
@@ -37,9 +38,26 @@ struct MultiFunctionChip {
     // OptMeasure elements of the layout, top to bottom, and those only the developer view shows.
     std::vector<int> operations;
     std::vector<int> developerOnlyOperations;
-    // Address byte of the register 0 and 1 writes and of "Send Sync".
+    // The address byte of the register 0 and 1 writes, "Send Sync", the one-shot writes of the
+    // paired measurements and the threshold write ("Wr", the reads and the trigger always take
+    // the read address).
     Addr commandAddress = Addr::Read;
-    Addr syncAddress = Addr::Read;
+    // The operation both loops select when they start with the chip powered down.
+    int powerDownFallback = 5;
+    // KFactor by range index.
+    std::array<int16_t, 4> kFactors{1, 4, 16, 64};
+    // The cover-glass light: "ALS && IR", "Cover in place Mode" and its frame.
+    bool coverGlass = true;
+    // The developer view shows the Prox-IR results frame as well.
+    bool developerShowsProxIr = false;
+    // What the scheme-0 choice puts into the right scale's minimum box.
+    QString scheme0ScaleMin2 = QStringLiteral("0");
+    // The end of a collection lets the messages run 3000 times and powers the chip down.
+    bool powerDownAtEnd = false;
+    // Controls the stored layout keeps hidden or disabled and no procedure shows or enables, by
+    // object name; applied once when the window is built.
+    QStringList storedHidden{};
+    QStringList storedDisabled{};
 };
 
 class MultiFunctionWindow : public SensorWindow {
@@ -67,6 +85,9 @@ public:
 
     // Options.
     void OptMeasure_Click(int Index);
+    // A loop's start with the chip powered down: the chip's continuous operation, selected and
+    // then run once more.
+    void SelectPowerDownFallback();
     void OptMeasure_GotFocus(int Index);
     void OptExtTime_Click(int Index);
     void OptMeasMode_Click(int Index);
@@ -257,9 +278,9 @@ public:
     forms::Timer* TimerIPol = nullptr;
     forms::Timer* Tmr_Integration = nullptr;
 
-    // What a chip does when a collection has ended, after its buttons are back: the TSR63118
-    // lets the messages run 3000 times, gives Start and Exit back and powers the chip down.
-    virtual void EndOfRun();
+    // What a chip does when a collection has ended, after its buttons are back: Start and Exit
+    // come back, where the chip says so after 3000 messages and with the chip powered down.
+    void EndOfRun();
 
 protected:
     void Form_Load() override;
@@ -273,6 +294,8 @@ private:
     void buildControls();
     void wireHandlers();
     QWidget* buildLayout();
+    // The controls the stored layout keeps hidden or disabled.
+    void applyStoredStates();
     void declareViews();
 
     // "Show register r": RegShadow(r) in its write box.
