@@ -36,6 +36,16 @@ double processCpuUs() {
     return us(ru.ru_utime) + us(ru.ru_stime);
 }
 
+// The CPU one blocking 1 ms sleep costs this machine (its wake-up), measured in the same run: a
+// pass blocks several times (each transfer's time on the wire, the pacing wait, the sleep after
+// a scroll), so the CPU per pass has that many of these in it whatever the program does.
+double cpuPerWakeUs() {
+    constexpr int kSleeps = 200;
+    const double cpu0 = processCpuUs();
+    for (int i = 0; i < kSleeps; ++i) platform::CurrentClock().sleepUs(1000);
+    return (processCpuUs() - cpu0) / kSleeps;
+}
+
 frmTSR63118& openWindow(std::shared_ptr<sim::SimBackend>& backend) {
     forms::ResetRuntime();
     usbkit::ResetKitForTests();
@@ -92,6 +102,7 @@ void BM_RunningWindow(benchmark::State& state) {
     state.counters["cpu_per_pass_us"] = cpuPerPass;
     state.counters["spacing_ms"] = spacingMs;
     state.counters["requested_ms"] = kInterval;
+    state.counters["cpu_per_wake_us"] = cpuPerWakeUs();
     state.counters["painting"] = painting ? 1 : 0;
     forms::ResetRuntime();
     usbkit::ResetKitForTests();

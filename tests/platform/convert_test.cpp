@@ -78,6 +78,26 @@ TEST(Val, NumbersTooLargeBecomeInfinityAndNoCheckedConversionAcceptsThem) {
     EXPECT_EQ(Val("1e-400"), 0);
 }
 
+TEST(Val, ReadsEveryDigitToTheNearestDouble) {
+    struct Case {
+        const char* text;
+        double expected;
+    };
+    const Case cases[] = {
+        {"0.1", 0.1},
+        {"-0.3", -0.3},
+        {"1.7976931348623157e308", 1.7976931348623157e308},    // the largest double
+        {"2.2250738585072014e-308", 2.2250738585072014e-308},  // the smallest normal one
+        {"123456789012345678901234567890", 123456789012345678901234567890.0},
+        {"9007199254740993", 9007199254740992.0},  // halfway: to even
+        {"0.000001234", 0.000001234},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Val(QString::fromLatin1(c.text)), c.expected) << '"' << c.text << '"';
+    EXPECT_TRUE(std::signbit(Val("-0")));
+    EXPECT_FALSE(std::signbit(Val("0")));
+}
+
 TEST(Val, IgnoresTheUsersDecimalComma) {
     // The application sets the C library's locale from the environment; reading must not
     // depend on it.

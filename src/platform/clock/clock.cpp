@@ -3,11 +3,24 @@
 #include <sys/prctl.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
 
 namespace platform {
+
+void SpinWindow::note(int64_t lateUs) {
+    const double late = std::clamp(double(lateUs), 0.0, double(kMaxUs));
+    if (late >= lateUs_)
+        lateUs_ = late;
+    else
+        lateUs_ += (late - lateUs_) / 16;
+}
+
+uint64_t SpinWindow::us() const {
+    return std::min(kMaxUs, static_cast<uint64_t>(lateUs_ + 0.5) + kMarginUs);
+}
 
 namespace {
 using SteadyT = std::chrono::steady_clock;
@@ -33,8 +46,11 @@ void leastTimerSlack() {
     (void)set;
 }
 
+thread_local SpinWindow tSpin;
+
 // Sleeps on the monotonic clock (which steady_clock reads) until an absolute time, so a late
 // start of the call does not move its end; an interrupted sleep goes on to the same time.
+// How late it ended sets the next spins.
 void sleepUntil(SteadyT::time_point until) {
     leastTimerSlack();
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count();
@@ -43,11 +59,8 @@ void sleepUntil(SteadyT::time_point until) {
     ts.tv_nsec = static_cast<long>(ns % 1000000000);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
+    tSpin.note(std::chrono::duration_cast<std::chrono::microseconds>(SteadyT::now() - until).count());
 }
-
-// How long before a millisecond boundary the sleep hands over to a spin: enough for the
-// kernel's wake-up latency on a quiet machine, little enough to cost next to nothing.
-constexpr auto kSpin = std::chrono::microseconds(60);
 }  // namespace
 
 void SteadyClock::sleepMs(uint32_t n) {
@@ -59,7 +72,8 @@ void SteadyClock::sleepMs(uint32_t n) {
     // from timeGetTime then ends on the tick it aims for.
     const uint64_t target = (nowUs() / 1000 + n) * 1000;
     const auto deadline = kEpoch + std::chrono::microseconds(target);
-    if (SteadyT::now() < deadline - kSpin) sleepUntil(deadline - kSpin);
+    const auto spin = std::chrono::microseconds(tSpin.us());
+    if (SteadyT::now() < deadline - spin) sleepUntil(deadline - spin);
     while (SteadyT::now() < deadline) {
     }
 }

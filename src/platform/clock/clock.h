@@ -30,6 +30,24 @@ public:
     void sleepUs(uint64_t us) override;
 };
 
+// How long before a millisecond boundary a precise sleep hands over to a spin. The kernel ends
+// a sleep some µs after the time asked for; the spin has to cover that lateness and no more,
+// since every µs of it is CPU. So the window follows the lateness measured on the last sleeps:
+// it widens at once to a late wake (up to kMaxUs: a machine that wakes later than that is
+// loaded, and a longer spin would cost more than it saves) and narrows slowly while wakes
+// come early.
+class SpinWindow {
+public:
+    static constexpr uint64_t kMaxUs = 60;
+    static constexpr uint64_t kMarginUs = 5;
+    // A sleep asked to end at some time ended lateUs after it.
+    void note(int64_t lateUs);
+    uint64_t us() const;
+
+private:
+    double lateUs_ = double(kMaxUs);  // the measured lateness, quick up, slow down
+};
+
 // A clock that moves only when slept on or advanced: tests that must not depend on real time.
 class FakeClock : public Clock {
 public:

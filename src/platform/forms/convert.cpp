@@ -83,7 +83,14 @@ double Val(const QString& text) {
     }
     if (num.back() == '.') num.pop_back();
 
-    // Locale-independent: the user's locale may use a decimal comma.
+    // Locale-independent: the user's locale may use a decimal comma. A pass reads its boxes
+    // every time, so the plain case is converted without a QString; out-of-range and
+    // subnormal values take the one path that decides them.
+    double plain = 0;
+    const auto [end, ec] = std::from_chars(num.data(), num.data() + num.size(), plain);
+    if (ec == std::errc() && end == num.data() + num.size() &&
+        (plain == 0 || std::abs(plain) >= std::numeric_limits<double>::min()))
+        return plain;
     bool ok = false;
     const double v = QLocale::c().toDouble(QString::fromLatin1(num.data(), qsizetype(num.size())), &ok);
     if (ok) return v;

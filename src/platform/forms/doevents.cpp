@@ -292,9 +292,8 @@ void SleepResponsive(uint32_t ms, const std::function<bool()>& stopped,
     const bool real = dynamic_cast<platform::SteadyClock*>(&clock) != nullptr;
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     const bool events = ensureFilters() && dispatcher;
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
+    // Made only for a wait long enough to need it: a paced pass's short wait is one sleep.
+    std::optional<QTimer> wake;
     // The last few milliseconds are one precise sleep: the wake then ends on its tick as Sleep's
     // would, and a short wait costs one sleep, not a wake-up per event-loop round.
     constexpr uint64_t kFinalUs = 4000;
@@ -321,7 +320,12 @@ void SleepResponsive(uint32_t ms, const std::function<bool()>& stopped,
             break;
         }
         // Until the next event or the start of the last stretch, whichever comes first.
-        wake.start(std::max(1, int((left - kFinalUs) / 1000)));
+        if (!wake) {
+            wake.emplace();
+            wake->setSingleShot(true);
+            wake->setTimerType(Qt::PreciseTimer);
+        }
+        wake->start(std::max(1, int((left - kFinalUs) / 1000)));
         dispatcher->processEvents(flags | QEventLoop::WaitForMoreEvents);
     }
     gInputOnlyTo = outerOnly;
