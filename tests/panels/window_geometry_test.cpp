@@ -1,6 +1,6 @@
-// Nothing moves under the pointer: starting and stopping a collection changes captions and
-// shows and hides buttons, but no control of the window changes its place or size, in either
-// view of either window.
+// Nothing moves under the pointer: starting and stopping a collection or a sample run, and
+// writing a run to its file, change captions and show and hide buttons, but no control of the
+// window changes its place or size, in either view of either window.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -44,16 +44,23 @@ void expectSame(const Geometry& before, const Geometry& after, const char* when)
     }
 }
 
-class CollectionGeometry : public MfWindowFixture {};
+class CollectionGeometry : public MfWindowFixture {
+protected:
+    // The window in the view asked for, laid out, in "ALS Cont.".
+    panels::mf::MultiFunctionWindow& openIn(bool developer) {
+        panels::mf::MultiFunctionWindow& w = openKind();
+        if (developer) w.Label13_DblClick();
+        QCoreApplication::processEvents();
+        w.OptMeasure.setValue(5, true);
+        QCoreApplication::processEvents();
+        return w;
+    }
+};
 
 TEST_P(CollectionGeometry, StartingAndStoppingACollectionMovesNoControl) {
     for (const bool developer : {false, true}) {
         SCOPED_TRACE(developer ? "developer view" : "compact view");
-        panels::mf::MultiFunctionWindow& w = openKind();
-        if (developer) w.Label13_DblClick();
-        QCoreApplication::processEvents();
-        w.OptMeasure.setValue(5, true);  // "ALS Cont."
-        QCoreApplication::processEvents();
+        panels::mf::MultiFunctionWindow& w = openIn(developer);
         const Geometry idle = geometryOf(w);
 
         Geometry running;
@@ -92,11 +99,7 @@ TEST_P(CollectionGeometry, StartingAndStoppingACollectionMovesNoControl) {
 TEST_P(CollectionGeometry, ASampleRunAndItsRecordingMoveNoControl) {
     for (const bool developer : {false, true}) {
         SCOPED_TRACE(developer ? "developer view" : "compact view");
-        panels::mf::MultiFunctionWindow& w = openKind();
-        if (developer) w.Label13_DblClick();
-        QCoreApplication::processEvents();
-        w.OptMeasure.setValue(5, true);  // "ALS Cont."
-        QCoreApplication::processEvents();
+        panels::mf::MultiFunctionWindow& w = openIn(developer);
         const Geometry idle = geometryOf(w);
 
         Geometry running;
