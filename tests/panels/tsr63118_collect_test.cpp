@@ -548,6 +548,57 @@ TEST_F(CollectLoop, ExitDuringALoopEndsItWithoutAnotherTransferThenEndsTheProgra
     }
 }
 
+// Exit is still on show while a loop starts (the start's own writes yield before the loop
+// hides it): pressed there, the loop must not take the link, wait out its interval or run a
+// pass, and the program ends once the start has returned.
+TEST_F(CollectLoop, ExitWhileALoopStartsEndsItBeforeItsFirstPass) {
+    struct Case {
+        const char* loop;
+        bool collect;
+        int opensAfterExit;  // the register writes of the start, each opening the link itself
+    };
+    for (const Case& c : std::vector<Case>{{"collection", true, 2}, {"sample loop", false, 1}}) {
+        SCOPED_TRACE(c.loop);
+        frmTSR63118& w = irCont(open());
+        w.Chart->txtInterval->setText("60000");
+        int paced = 0;
+        panels::SetPaceProbe([&](const panels::PaceSample&) { ++paced; });
+        clearTrace();
+        bool exited = false, stopped = false;
+        int opensAtExit = -1;
+        forms::SetYieldHook([&] {
+            if (forms::TransferInFlight() || panels::CollectDepth() + panels::SampleDepth() == 0) return;
+            if (!exited && !w.Command4->isHidden()) {
+                exited = true;
+                opensAtExit = opens();
+                w.Command4_Click();
+            } else if (exited && !stopped && PanelState().SampleCount > 0) {
+                stopped = true;  // a loop that lost the Exit would run on for ever
+                w.cmdStopData_Click();
+                w.cmdEndSampling_Click();
+            }
+        });
+        if (c.collect)
+            w.cmdCollectData->click();
+        else
+            w.cmdSample->click();
+        forms::SetYieldHook(nullptr);
+        panels::SetPaceProbe(nullptr);
+        ASSERT_TRUE(exited);
+        EXPECT_FALSE(stopped) << "the loop ran on after the Exit";
+        EXPECT_EQ(paced, 0) << "no pacing wait after the Exit";
+        EXPECT_EQ(countOf(requests(), "OUT 2 02 89"), 0) << "no reading after the Exit";
+        EXPECT_EQ(opens() - opensAtExit, c.opensAfterExit) << "the loop took the link";
+        EXPECT_FALSE(lnk::Link().UsbOpened);
+        EXPECT_FALSE(lnk::Shared().KeepConnected);
+        EXPECT_EQ(panels::CollectDepth() + panels::SampleDepth(), 0);
+        EXPECT_TRUE(forms::EndRequested());
+        EXPECT_FALSE(w.isVisible());
+        forms::ResetRuntime();
+        panels::ResetSharedState();
+    }
+}
+
 TEST_F(CollectLoop, AStopWhileNothingRunsLeavesLaterOptionChangesWritten) {
     frmTSR63118& w = irCont(open());
     w.cmdStopData->click();

@@ -1,8 +1,9 @@
-// Nothing moves under the pointer: starting and stopping a collection changes captions and
-// shows and hides buttons, but no control of the window changes its place or size, in either
-// view of either window.
+// Nothing moves under the pointer: starting and stopping a collection or a sample run, and
+// writing a run to its file, change captions and show and hide buttons, but no control of the
+// window changes its place or size, in either view of either window.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QWidget>
 #include <map>
 #include <string>
@@ -43,16 +44,23 @@ void expectSame(const Geometry& before, const Geometry& after, const char* when)
     }
 }
 
-class CollectionGeometry : public MfWindowFixture {};
+class CollectionGeometry : public MfWindowFixture {
+protected:
+    // The window in the view asked for, laid out, in "ALS Cont.".
+    panels::mf::MultiFunctionWindow& openIn(bool developer) {
+        panels::mf::MultiFunctionWindow& w = openKind();
+        if (developer) w.Label13_DblClick();
+        QCoreApplication::processEvents();
+        w.OptMeasure.setValue(5, true);
+        QCoreApplication::processEvents();
+        return w;
+    }
+};
 
 TEST_P(CollectionGeometry, StartingAndStoppingACollectionMovesNoControl) {
     for (const bool developer : {false, true}) {
         SCOPED_TRACE(developer ? "developer view" : "compact view");
-        panels::mf::MultiFunctionWindow& w = openKind();
-        if (developer) w.Label13_DblClick();
-        QCoreApplication::processEvents();
-        w.OptMeasure.setValue(5, true);  // "ALS Cont."
-        QCoreApplication::processEvents();
+        panels::mf::MultiFunctionWindow& w = openIn(developer);
         const Geometry idle = geometryOf(w);
 
         Geometry running;
@@ -81,6 +89,43 @@ TEST_P(CollectionGeometry, StartingAndStoppingACollectionMovesNoControl) {
         expectSame(idle, geometryOf(w), "when the collection ended");
         // The buttons that trade places while a run lasts were where the pointer expects them.
         EXPECT_TRUE(running.at(w.cmdStopData).visible);
+        w.Unload();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The sampling frame's Start, Stop and Terminate trade places while a run lasts and Terminate
+// stays hidden after it; writing the run to a file then puts the longest status text up.
+TEST_P(CollectionGeometry, ASampleRunAndItsRecordingMoveNoControl) {
+    for (const bool developer : {false, true}) {
+        SCOPED_TRACE(developer ? "developer view" : "compact view");
+        panels::mf::MultiFunctionWindow& w = openIn(developer);
+        const Geometry idle = geometryOf(w);
+
+        Geometry running;
+        bool stopped = false;
+        forms::SetYieldHook([&] {
+            if (stopped || forms::TransferInFlight()) return;
+            if (panels::PanelState().SampleCount >= 25) {
+                stopped = true;
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                running = geometryOf(w);
+                w.cmdEndSampling->click();
+            }
+        });
+        w.cmdSample->click();
+        forms::SetYieldHook(nullptr);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(stopped) << "the sample loop never stored 25 samples";
+        expectSame(idle, running, "when the sample loop started");
+        expectSame(idle, geometryOf(w), "when the sample loop ended");
+
+        QTemporaryDir dir;
+        w.txtFilePath->setText(dir.filePath(QStringLiteral("run.txt")));
+        w.cmdStartRec->click();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(w.Label18->text().contains(QStringLiteral("Measurement set(s) written")));
+        expectSame(idle, geometryOf(w), "when the run was written");
         w.Unload();
         QCoreApplication::processEvents();
     }

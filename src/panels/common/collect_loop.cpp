@@ -169,6 +169,12 @@ void startSequence(CollectSteps& steps, CollectRun& run) {
     platform::timeBeginPeriod(1);
     steps.StartRun(run);
 
+    // An Exit pressed while the start ran (its button still shows then) takes no link and runs
+    // no pass.
+    if (ExitPending()) {
+        S.CollectRunning = false;
+        return;
+    }
     S.CollectRunning = true;
     steps.RunStarted();
     run.startMark = platform::timeGetTime();
@@ -192,7 +198,7 @@ void passes(CollectSteps& steps, CollectRun& run) {
     plot::WaveformState& W = plot::Waveform();
     const CollectOptions& opt = steps.options;
 
-    while (S.CollectRunning && !gRestart) {
+    while (S.CollectRunning && !gRestart && !ExitPending()) {
         ++run.passes;
         if (opt.intervalEveryPass)
             if (auto iv = steps.IntervalMs()) run.interval = *iv;

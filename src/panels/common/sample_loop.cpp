@@ -80,6 +80,12 @@ void runSampleLoop(SampleSteps& steps) {
 
     const bool hold = steps.options.holdsLink;
     steps.Prepare();
+    // An Exit pressed while the loop prepared (its button still shows then): no link, no pass.
+    if (ExitPending()) {
+        S.AbortRequested = false;
+        steps.Ended();
+        return;
+    }
     if (hold) {
         if (!S.KeepConnected) {
             ConsoleConnect();
@@ -96,7 +102,7 @@ void runSampleLoop(SampleSteps& steps) {
     P.SampleBuf.fill(1);
     P.SampleBuf2.fill(1);
 
-    while (!S.AbortRequested) {
+    while (!S.AbortRequested && !ExitPending()) {
         steps.Pass();
         if (P.WritePending && !ExitPending()) {
             P.WritePending = false;

@@ -71,10 +71,18 @@ void Terminate(QPushButton* button) {
     button->setVisible(false);
 }
 
-void SampleInterruptPin(forms::Shape* pin) {
+uint8_t SamplePortB() {
     WrapOpen();
     const uint8_t portB = GpioExchange();
     WrapClose();
+    return portB;
+}
+
+void SampleInterruptPin(forms::Shape* pin) {
+    ShowInterruptPin(pin, SamplePortB());
+}
+
+void ShowInterruptPin(forms::Shape* pin, uint8_t portB) {
     // Bit 7 low: the chip asserts its interrupt output.
     if (portB >= 128) {
         Paint(pin, ColorOff());

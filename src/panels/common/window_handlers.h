@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 class QLabel;
 class QLineEdit;
@@ -41,8 +42,13 @@ void EndSampling(QLabel* status);
 // "Terminate": the sample loop told to stop; its own button hidden.
 void Terminate(QPushButton* button);
 
-// The interrupt output through the GPIO window's exchange (port B bit 7, low = asserted): the pin
-// shape black or light red, and IntPinAsserted.
+// The port B pins through the GPIO window's exchange, with the link opened and closed around it
+// unless a loop holds it.
+uint8_t SamplePortB();
+// The interrupt output in the port B pins (bit 7, low = asserted): the pin shape black or light
+// red, and IntPinAsserted.
+void ShowInterruptPin(forms::Shape* pin, uint8_t portB);
+// ShowInterruptPin of a fresh SamplePortB.
 void SampleInterruptPin(forms::Shape* pin);
 
 }  // namespace panels

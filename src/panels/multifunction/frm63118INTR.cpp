@@ -12,6 +12,7 @@
 #include "panels/common/requests.h"
 #include "panels/common/sample_loop.h"
 #include "panels/common/tool_windows.h"
+#include "panels/common/window_handlers.h"
 #include "panels/multifunction/frmTSR63118.h"
 #include "platform/clock/clock.h"
 #include "platform/forms/convert.h"
@@ -285,15 +286,7 @@ void frm63118INTR::mcdRecordProx_Click(int Index) {
 }
 
 void frm63118INTR::cmdSampleII_Click() {
-    const uint8_t portB = tsr().Sample_PortB();
-    // PB7 low: the chip asserts its interrupt output.
-    if (portB >= 128) {
-        panels::Paint(ShpINTexternal, panels::ColorOff());
-        panels::PanelState().IntPinAsserted = false;
-    } else {
-        panels::Paint(ShpINTexternal, panels::ColorFail());
-        panels::PanelState().IntPinAsserted = true;
-    }
+    panels::ShowInterruptPin(ShpINTexternal, tsr().Sample_PortB());
     panels::Blink(ShpIndrd[10]);
     yield();
 }

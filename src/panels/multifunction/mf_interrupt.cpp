@@ -82,10 +82,7 @@ void MultiFunctionWindow::cmdSampleIIIntr_Click() {
 }
 
 uint8_t MultiFunctionWindow::Sample_PortB() {
-    WrapOpen();
-    const uint8_t portB = GpioExchange();
-    WrapClose();
-    return portB;
+    return SamplePortB();
 }
 
 void MultiFunctionWindow::cmdSampleInterrupt_Click() {

@@ -593,8 +593,10 @@ QWidget* MultiFunctionWindow::buildLayout() {
     forms::FixWidthFor(Label9_0,
                        {QStringLiteral("Integration Time"), QStringLiteral("Delay Command to Sample"),
                         QStringLiteral("Delay Between Samples")});
+    // Controls a run shows and hides keep their room, so nothing beside them moves.
     for (QWidget* w : std::initializer_list<QWidget*>{cmdStopData, Command4, lblRange, Chart->cmdSaveScreen,
-                                                      Chart->cmdRestoreScreen, Chart->ShpInd3, ShpInd[3]}) {
+                                                      Chart->cmdRestoreScreen, Chart->ShpInd3, ShpInd[3],
+                                                      cmdSample, cmdEndSampling, cmdAbort, txtADHex}) {
         QSizePolicy keep = w->sizePolicy();
         keep.setRetainSizeWhenHidden(true);
         w->setSizePolicy(keep);
