@@ -184,6 +184,11 @@ void WriteColumns(QImage& img, const ScrollScratch& s, const PlotBackgroundStore
     // A block's row reads the background's rows, which end at PlotBackgroundStore::kSize.
     const int sweepRows = std::min(img.height(), PlotBackgroundStore::kSize);
     const int sweepWidth = std::min(img.width(), PlotBackgroundStore::kSize);
+    struct Sweep {
+        int x, lo, hi;
+    };
+    Sweep sweeps[ScrollScratch::kColumns / kBlock + 1];
+    int sweepCount = 0, sweepLo = sweepRows, sweepHi = -1;
     for (int x = first; x <= last; x += kBlock) {
         const int end = std::min(x + kBlock - 1, last);
         int lo = sweepRows, hi = -1, pixels = 0;
@@ -194,17 +199,31 @@ void WriteColumns(QImage& img, const ScrollScratch& s, const PlotBackgroundStore
         }
         if (pixels == 0) continue;
 #ifdef PLOT_HAVE_SWEEP
-        const bool sweep = SweepAvailable() && x + kBlock <= sweepWidth && hi < sweepRows &&
-                           (hi - lo + 1) * kRowCost < pixels;
-        if (sweep)
-            SweepBlock(base + x, stride, bg.Row(0) + x, PlotBackgroundStore::kSize, s.tLo + x, s.tHi + x,
-                       s.rLo + x, s.rHi + x, lo, hi, color);
-        else
-            WriteByColumn(base, stride, s, bg, x, end, color, reuse);
-#else
-        WriteByColumn(base, stride, s, bg, x, end, color, reuse);
+        if (SweepAvailable() && x + kBlock <= sweepWidth && hi < sweepRows &&
+            (hi - lo + 1) * kRowCost < pixels) {
+            sweeps[sweepCount++] = {x, lo, hi};
+            sweepLo = std::min(sweepLo, lo);
+            sweepHi = std::max(sweepHi, hi);
+            continue;
+        }
 #endif
+        WriteByColumn(base, stride, s, bg, x, end, color, reuse);
     }
+#ifdef PLOT_HAVE_SWEEP
+    // The swept blocks a band of rows at a time, left to right: the band's rows stay in the cache
+    // and each row is read and written in address order.
+    constexpr int kBand = 16;
+    for (int band = sweepLo; band <= sweepHi; band += kBand) {
+        const int bandEnd = std::min(band + kBand - 1, sweepHi);
+        for (int i = 0; i < sweepCount; ++i) {
+            const Sweep& w = sweeps[i];
+            const int lo = std::max(w.lo, band), hi = std::min(w.hi, bandEnd);
+            if (lo <= hi)
+                SweepBlock(base + w.x, stride, bg.Row(0) + w.x, PlotBackgroundStore::kSize, s.tLo + w.x,
+                           s.tHi + w.x, s.rLo + w.x, s.rHi + w.x, lo, hi, color);
+        }
+    }
+#endif
 }
 
 }  // namespace
