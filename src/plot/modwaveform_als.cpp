@@ -142,10 +142,11 @@ void WriteByColumn(QRgb* base, qsizetype stride, const ScrollScratch& s, const P
 // A block of kBlock columns written row by row over the rows lo..hi: each pixel becomes the
 // colour inside its column's trace run, the background inside its repair run and stays as it
 // is elsewhere. Down a column every pixel is a row apart, so one column at a time costs a store
-// per pixel; along a row the block is one 64-byte line, written with one masked store per kind.
+// per pixel; along a row the block is one 64-byte line, read and written whole. The background
+// comes from the first row alike, which the grid's few kinds of row keep in the cache.
 // Needs the 512-bit vector unit; the caller asks SweepAvailable() first.
-__attribute__((target("avx512f"))) void SweepBlock(QRgb* dst, qsizetype stride, const QRgb* bgRow,
-                                                   qsizetype bgStride, const int32_t* tLo, const int32_t* tHi,
+__attribute__((target("avx512f"))) void SweepBlock(QRgb* dst, qsizetype stride, const PlotBackgroundStore& bg,
+                                                   int x, const int32_t* tLo, const int32_t* tHi,
                                                    const int32_t* rLo, const int32_t* rHi, int lo, int hi,
                                                    QRgb color) {
     static_assert(kBlock == 16);
@@ -154,12 +155,11 @@ __attribute__((target("avx512f"))) void SweepBlock(QRgb* dst, qsizetype stride, 
     const __m512i c = _mm512_set1_epi32(static_cast<int>(color));
     const __m512i one = _mm512_set1_epi32(1);
     __m512i yv = _mm512_set1_epi32(lo);
-    dst += lo * stride;
-    bgRow += lo * bgStride;
-    for (int y = lo; y <= hi; ++y, dst += stride, bgRow += bgStride) {
+    dst += lo * stride + x;
+    for (int y = lo; y <= hi; ++y, dst += stride) {
         const __mmask16 inTrace = _mm512_mask_cmple_epi32_mask(_mm512_cmpge_epi32_mask(yv, tl), yv, th);
         const __mmask16 inRepair = _mm512_mask_cmple_epi32_mask(_mm512_cmpge_epi32_mask(yv, rl), yv, rh);
-        const __m512i back = _mm512_mask_loadu_epi32(_mm512_loadu_si512(dst), inRepair, bgRow);
+        const __m512i back = _mm512_mask_loadu_epi32(_mm512_loadu_si512(dst), inRepair, bg.AlikeRow(y) + x);
         _mm512_storeu_si512(dst, _mm512_mask_blend_epi32(inTrace, back, c));
         yv = _mm512_add_epi32(yv, one);
     }
@@ -219,14 +219,37 @@ void WriteColumns(QImage& img, const ScrollScratch& s, const PlotBackgroundStore
             const Sweep& w = sweeps[i];
             const int lo = std::max(w.lo, band), hi = std::min(w.hi, bandEnd);
             if (lo <= hi)
-                SweepBlock(base + w.x, stride, bg.Row(0) + w.x, PlotBackgroundStore::kSize, s.tLo + w.x,
-                           s.tHi + w.x, s.rLo + w.x, s.rHi + w.x, lo, hi, color);
+                SweepBlock(base, stride, bg, w.x, s.tLo + w.x, s.tHi + w.x, s.rLo + w.x, s.rHi + w.x, lo, hi,
+                           color);
         }
     }
 #endif
 }
 
 }  // namespace
+
+void PlotBackgroundStore::IndexAlikeRows() {
+    if (alikeKnown_) return;
+    // Rows are compared in full only where their hashes agree.
+    std::array<uint64_t, kSize> hash;
+    int distinct[kSize];
+    int distinctCount = 0;
+    for (int y = 0; y < kSize; ++y) {
+        uint64_t h = 1469598103934665603ull;
+        for (const QRgb* p = Row(y); p != Row(y) + kSize; ++p) h = (h ^ *p) * 1099511628211ull;
+        hash[y] = h;
+        alike_[y] = static_cast<int16_t>(y);
+        for (int i = 0; i < distinctCount; ++i) {
+            const int d = distinct[i];
+            if (hash[d] == h && std::memcmp(Row(d), Row(y), kSize * sizeof(QRgb)) == 0) {
+                alike_[y] = static_cast<int16_t>(d);
+                break;
+            }
+        }
+        if (alike_[y] == y) distinct[distinctCount++] = y;
+    }
+    alikeKnown_ = true;
+}
 
 WaveformState& Waveform() {
     return gState;
@@ -348,6 +371,7 @@ void ScrollTrace(forms::PictureBox& pic, int32_t startCol) {
     s.ClearFrom(std::max(first, lastDrawn + 1));
     const int toWrite = toWriteV[0] + toWriteV[1] + toWriteV[2] + toWriteV[3];
 
+    if (toWrite > 0) gState.PlotBackground.IndexAlikeRows();
     if (toWrite > 0) WriteColumns(img, s, gState.PlotBackground, first, lastDrawn, color, reuse);
     if (drawable) {
         if (lastDrawn >= first) {
