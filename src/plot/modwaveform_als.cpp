@@ -18,6 +18,9 @@ WaveformState gState;
 
 constexpr int kLastColumn = kNewestColumn - 1;  // 402: the column that shows the newest sample
 
+// Above every row: the lower end of an empty union of runs.
+constexpr int32_t kNoRow = 1 << 20;
+
 // Columns handled together when a stretch of the chart changes densely: one 64-byte line of a row.
 constexpr int kBlock = 16;
 
@@ -52,8 +55,9 @@ struct ScrollScratch {
     static constexpr int kColumns = kNewestColumn + kBlock;  // room for a whole block at the end
     alignas(64) int32_t old[kTraceLength + 5];               // the trace as it stood before the scroll
     alignas(64) int32_t tLo[kColumns], tHi[kColumns], rLo[kColumns], rHi[kColumns];
-    // Pixels each column would write one by one.
-    alignas(64) int32_t count[kColumns];
+    // Pixels each column would write one by one, and the rows it changes at most (uLo > uHi:
+    // none).
+    alignas(64) int32_t count[kColumns], uLo[kColumns], uHi[kColumns];
 
     // What the last scroll left in its picture: the rows of each column that hold the trace
     // colour. Valid only while the image is exactly as that scroll left it (the same cache key,
@@ -73,6 +77,8 @@ struct ScrollScratch {
     void ClearFrom(int x) {
         for (int32_t* a : {tLo, rLo}) std::fill(a + x, a + kColumns, 1);
         for (int32_t* a : {tHi, rHi, count}) std::fill(a + x, a + kColumns, 0);
+        std::fill(uLo + x, uLo + kColumns, kNoRow);
+        std::fill(uHi + x, uHi + kColumns, -1);
     }
 };
 
@@ -191,12 +197,15 @@ void WriteColumns(QImage& img, const ScrollScratch& s, const PlotBackgroundStore
     int sweepCount = 0, sweepLo = sweepRows, sweepHi = -1;
     for (int x = first; x <= last; x += kBlock) {
         const int end = std::min(x + kBlock - 1, last);
-        int lo = sweepRows, hi = -1, pixels = 0;
-        for (int k = x; k <= end; ++k) {
-            if (s.tLo[k] <= s.tHi[k]) lo = std::min(lo, s.tLo[k]), hi = std::max(hi, s.tHi[k]);
-            if (s.rLo[k] <= s.rHi[k]) lo = std::min(lo, s.rLo[k]), hi = std::max(hi, s.rHi[k]);
-            pixels += s.count[k];
+        V4s lo4 = Load<V4s>(s.uLo + x), hi4 = Load<V4s>(s.uHi + x), n4 = Load<V4s>(s.count + x);
+        for (int q = 4; q < kBlock; q += 4) {
+            lo4 = Min(lo4, Load<V4s>(s.uLo + x + q));
+            hi4 = Max(hi4, Load<V4s>(s.uHi + x + q));
+            n4 += Load<V4s>(s.count + x + q);
         }
+        const int lo = std::min({lo4[0], lo4[1], lo4[2], lo4[3]});
+        const int hi = std::max({hi4[0], hi4[1], hi4[2], hi4[3]});
+        const int pixels = n4[0] + n4[1] + n4[2] + n4[3];
         if (pixels == 0) continue;
 #ifdef PLOT_HAVE_SWEEP
         if (SweepAvailable() && x + kBlock <= sweepWidth && hi < sweepRows &&
@@ -367,6 +376,10 @@ void ScrollTrace(forms::PictureBox& pic, int32_t startCol) {
                           length(Max(rLo, tLo), Min(rHi, tHi));
         Store(s.count + x, count);
         toWriteV += count;
+        const V4s noRow = Splat(kNoRow), minusOne = Splat(-1);
+        const V4s traced = tLo <= tHi, repaired = rLo <= rHi;
+        Store(s.uLo + x, Min(traced ? tLo : noRow, repaired ? rLo : noRow));
+        Store(s.uHi + x, Max(traced ? tHi : minusOne, repaired ? rHi : minusOne));
     }
     s.ClearFrom(std::max(first, lastDrawn + 1));
     const int toWrite = toWriteV[0] + toWriteV[1] + toWriteV[2] + toWriteV[3];
