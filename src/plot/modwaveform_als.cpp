@@ -384,8 +384,10 @@ void ScrollTrace(forms::PictureBox& pic, int32_t startCol) {
     s.ClearFrom(std::max(first, lastDrawn + 1));
     const int toWrite = toWriteV[0] + toWriteV[1] + toWriteV[2] + toWriteV[3];
 
-    if (toWrite > 0) gState.PlotBackground.IndexAlikeRows();
-    if (toWrite > 0) WriteColumns(img, s, gState.PlotBackground, first, lastDrawn, color, reuse);
+    if (toWrite > 0) {
+        gState.PlotBackground.IndexAlikeRows();
+        WriteColumns(img, s, gState.PlotBackground, first, lastDrawn, color, reuse);
+    }
     if (drawable) {
         if (lastDrawn >= first) {
             std::copy(s.tLo + first, s.tLo + lastDrawn + 1, s.dLo + first);
