@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/forms/picturebox.h"
 #include "plot/image_access.h"
 
@@ -13,6 +17,12 @@ namespace {
 WaveformState gState;
 
 constexpr int kLastColumn = kNewestColumn - 1;  // 402: the column that shows the newest sample
+
+// Above every row: the lower end of an empty union of runs.
+constexpr int32_t kNoRow = 1 << 20;
+
+// Columns handled together when a stretch of the chart changes densely: one 64-byte line of a row.
+constexpr int kBlock = 16;
 
 // Four lanes at a time; plain GCC/Clang vectors, so this compiles to SIMD on any target.
 using V4 = uint32_t __attribute__((vector_size(16)));
@@ -42,9 +52,12 @@ inline void Store(void* p, T v) {
 // x: the rows [tLo, tHi] that end in the trace colour and [rLo, rHi] that get the background
 // back (the trace wins where both hold); a run is empty when lo > hi.
 struct ScrollScratch {
-    static constexpr int kColumns = kNewestColumn + 5;  // room for a whole group of four at the end
-    alignas(16) int32_t old[kTraceLength + 5];          // the trace as it stood before the scroll
-    alignas(16) int32_t tLo[kColumns], tHi[kColumns], rLo[kColumns], rHi[kColumns];
+    static constexpr int kColumns = kNewestColumn + kBlock;  // room for a whole block at the end
+    alignas(64) int32_t old[kTraceLength + 5];               // the trace as it stood before the scroll
+    alignas(64) int32_t tLo[kColumns], tHi[kColumns], rLo[kColumns], rHi[kColumns];
+    // Pixels each column would write one by one, and the rows it changes at most (uLo > uHi:
+    // none).
+    alignas(64) int32_t count[kColumns], uLo[kColumns], uHi[kColumns];
 
     // What the last scroll left in its picture: the rows of each column that hold the trace
     // colour. Valid only while the image is exactly as that scroll left it (the same cache key,
@@ -60,6 +73,13 @@ struct ScrollScratch {
         std::fill(std::begin(dHi), std::end(dHi), 0);
         drawnValid = false;
     }
+    // Columns past the last drawn one: empty runs, so a block reaching over them leaves them be.
+    void ClearFrom(int x) {
+        for (int32_t* a : {tLo, rLo}) std::fill(a + x, a + kColumns, 1);
+        for (int32_t* a : {tHi, rHi, count}) std::fill(a + x, a + kColumns, 0);
+        std::fill(uLo + x, uLo + kColumns, kNoRow);
+        std::fill(uHi + x, uHi + kColumns, -1);
+    }
 };
 
 ScrollScratch& Scratch() {
@@ -69,16 +89,12 @@ ScrollScratch& Scratch() {
     return s;
 }
 
-// Writes the columns first..last: in each, the repaired rows outside the trace get the
-// background and the trace rows not known to show the trace already get the colour. Pixels are
-// 4 bytes apart along a row but a whole row apart down a column, so where four neighbouring
-// columns share trace rows (long joins over a picture drawn by someone else), those rows are
-// written four pixels at a time.
-void WriteColumns(QImage& img, const ScrollScratch& s, const PlotBackgroundStore& bg, int first, int last,
-                  QRgb color, bool reuse) {
-    uchar* bits = img.bits();
-    const qsizetype stride = img.bytesPerLine() / qsizetype(sizeof(QRgb));
-    QRgb* base = reinterpret_cast<QRgb*>(bits);
+// Writes the columns first..last one column at a time: in each, the repaired rows outside the
+// trace get the background and the trace rows not known to show the trace already get the
+// colour. Where four neighbouring columns share trace rows (long joins over a picture drawn by
+// someone else), those rows are written four pixels at a time.
+void WriteByColumn(QRgb* base, qsizetype stride, const ScrollScratch& s, const PlotBackgroundStore& bg,
+                   int first, int last, QRgb color, bool reuse) {
     const V4 color4 = {color, color, color, color};
     auto fill = [&](int x, int lo, int hi) {
         QRgb* p = base + lo * stride + x;
@@ -127,7 +143,122 @@ void WriteColumns(QImage& img, const ScrollScratch& s, const PlotBackgroundStore
     for (; x <= last; ++x) column(x, 1, 0);
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define PLOT_HAVE_SWEEP 1
+// A block of kBlock columns written row by row over the rows lo..hi: each pixel becomes the
+// colour inside its column's trace run, the background inside its repair run and stays as it
+// is elsewhere. Down a column every pixel is a row apart, so one column at a time costs a store
+// per pixel; along a row the block is one 64-byte line, read and written whole. The background
+// comes from the first row alike, which the grid's few kinds of row keep in the cache.
+// Needs the 512-bit vector unit; the caller asks SweepAvailable() first.
+__attribute__((target("avx512f"))) void SweepBlock(QRgb* dst, qsizetype stride, const PlotBackgroundStore& bg,
+                                                   int x, const int32_t* tLo, const int32_t* tHi,
+                                                   const int32_t* rLo, const int32_t* rHi, int lo, int hi,
+                                                   QRgb color) {
+    static_assert(kBlock == 16);
+    const __m512i tl = _mm512_loadu_si512(tLo), th = _mm512_loadu_si512(tHi);
+    const __m512i rl = _mm512_loadu_si512(rLo), rh = _mm512_loadu_si512(rHi);
+    const __m512i c = _mm512_set1_epi32(static_cast<int>(color));
+    const __m512i one = _mm512_set1_epi32(1);
+    __m512i yv = _mm512_set1_epi32(lo);
+    dst += lo * stride + x;
+    for (int y = lo; y <= hi; ++y, dst += stride) {
+        const __mmask16 inTrace = _mm512_mask_cmple_epi32_mask(_mm512_cmpge_epi32_mask(yv, tl), yv, th);
+        const __mmask16 inRepair = _mm512_mask_cmple_epi32_mask(_mm512_cmpge_epi32_mask(yv, rl), yv, rh);
+        const __m512i back = _mm512_mask_loadu_epi32(_mm512_loadu_si512(dst), inRepair, bg.AlikeRow(y) + x);
+        _mm512_storeu_si512(dst, _mm512_mask_blend_epi32(inTrace, back, c));
+        yv = _mm512_add_epi32(yv, one);
+    }
+}
+
+bool SweepAvailable() {
+    static const bool available = __builtin_cpu_supports("avx512f");
+    return available;
+}
+#endif
+
+// One row of a block costs about as much as this many pixels written one by one.
+constexpr int kRowCost = 2;
+
+// Writes the columns first..last, each block of columns the cheaper way: one column at a time
+// where few pixels change (a smooth trace scrolled over its own last drawing), row by row where
+// most do (noise, long joins, a picture drawn on since the last scroll).
+void WriteColumns(QImage& img, const ScrollScratch& s, const PlotBackgroundStore& bg, int first, int last,
+                  QRgb color, bool reuse) {
+    QRgb* base = reinterpret_cast<QRgb*>(img.bits());
+    const qsizetype stride = img.bytesPerLine() / qsizetype(sizeof(QRgb));
+    // A block's row reads the background's rows, which end at PlotBackgroundStore::kSize.
+    const int sweepRows = std::min(img.height(), PlotBackgroundStore::kSize);
+    const int sweepWidth = std::min(img.width(), PlotBackgroundStore::kSize);
+    struct Sweep {
+        int x, lo, hi;
+    };
+    Sweep sweeps[ScrollScratch::kColumns / kBlock + 1];
+    int sweepCount = 0, sweepLo = sweepRows, sweepHi = -1;
+    for (int x = first; x <= last; x += kBlock) {
+        const int end = std::min(x + kBlock - 1, last);
+        V4s lo4 = Load<V4s>(s.uLo + x), hi4 = Load<V4s>(s.uHi + x), n4 = Load<V4s>(s.count + x);
+        for (int q = 4; q < kBlock; q += 4) {
+            lo4 = Min(lo4, Load<V4s>(s.uLo + x + q));
+            hi4 = Max(hi4, Load<V4s>(s.uHi + x + q));
+            n4 += Load<V4s>(s.count + x + q);
+        }
+        const int lo = std::min({lo4[0], lo4[1], lo4[2], lo4[3]});
+        const int hi = std::max({hi4[0], hi4[1], hi4[2], hi4[3]});
+        const int pixels = n4[0] + n4[1] + n4[2] + n4[3];
+        if (pixels == 0) continue;
+#ifdef PLOT_HAVE_SWEEP
+        if (SweepAvailable() && x + kBlock <= sweepWidth && hi < sweepRows &&
+            (hi - lo + 1) * kRowCost < pixels) {
+            sweeps[sweepCount++] = {x, lo, hi};
+            sweepLo = std::min(sweepLo, lo);
+            sweepHi = std::max(sweepHi, hi);
+            continue;
+        }
+#endif
+        WriteByColumn(base, stride, s, bg, x, end, color, reuse);
+    }
+#ifdef PLOT_HAVE_SWEEP
+    // The swept blocks a band of rows at a time, left to right: the band's rows stay in the cache
+    // and each row is read and written in address order.
+    constexpr int kBand = 16;
+    for (int band = sweepLo; band <= sweepHi; band += kBand) {
+        const int bandEnd = std::min(band + kBand - 1, sweepHi);
+        for (int i = 0; i < sweepCount; ++i) {
+            const Sweep& w = sweeps[i];
+            const int lo = std::max(w.lo, band), hi = std::min(w.hi, bandEnd);
+            if (lo <= hi)
+                SweepBlock(base, stride, bg, w.x, s.tLo + w.x, s.tHi + w.x, s.rLo + w.x, s.rHi + w.x, lo, hi,
+                           color);
+        }
+    }
+#endif
+}
+
 }  // namespace
+
+void PlotBackgroundStore::IndexAlikeRows() {
+    if (alikeKnown_) return;
+    // Rows are compared in full only where their hashes agree.
+    std::array<uint64_t, kSize> hash;
+    int distinct[kSize];
+    int distinctCount = 0;
+    for (int y = 0; y < kSize; ++y) {
+        uint64_t h = 1469598103934665603ull;
+        for (const QRgb* p = Row(y); p != Row(y) + kSize; ++p) h = (h ^ *p) * 1099511628211ull;
+        hash[y] = h;
+        alike_[y] = static_cast<int16_t>(y);
+        for (int i = 0; i < distinctCount; ++i) {
+            const int d = distinct[i];
+            if (hash[d] == h && std::memcmp(Row(d), Row(y), kSize * sizeof(QRgb)) == 0) {
+                alike_[y] = static_cast<int16_t>(d);
+                break;
+            }
+        }
+        if (alike_[y] == y) distinct[distinctCount++] = y;
+    }
+    alikeKnown_ = true;
+}
 
 WaveformState& Waveform() {
     return gState;
@@ -241,12 +372,22 @@ void ScrollTrace(forms::PictureBox& pic, int32_t startCol) {
         // repaired rows outside the trace.
         auto length = [&](V4s lo, V4s hi) { return Max(hi - lo + one, zero); };
         const V4s dLo = Load<V4s>(s.dLo + x), dHi = Load<V4s>(s.dHi + x);
-        toWriteV += length(tLo, tHi) - length(Max(tLo, dLo), Min(tHi, dHi)) + length(rLo, rHi) -
-                    length(Max(rLo, tLo), Min(rHi, tHi));
+        const V4s count = length(tLo, tHi) - length(Max(tLo, dLo), Min(tHi, dHi)) + length(rLo, rHi) -
+                          length(Max(rLo, tLo), Min(rHi, tHi));
+        Store(s.count + x, count);
+        toWriteV += count;
+        const V4s noRow = Splat(kNoRow), minusOne = Splat(-1);
+        const V4s traced = tLo <= tHi, repaired = rLo <= rHi;
+        Store(s.uLo + x, Min(traced ? tLo : noRow, repaired ? rLo : noRow));
+        Store(s.uHi + x, Max(traced ? tHi : minusOne, repaired ? rHi : minusOne));
     }
+    s.ClearFrom(std::max(first, lastDrawn + 1));
     const int toWrite = toWriteV[0] + toWriteV[1] + toWriteV[2] + toWriteV[3];
 
-    if (toWrite > 0) WriteColumns(img, s, gState.PlotBackground, first, lastDrawn, color, reuse);
+    if (toWrite > 0) {
+        gState.PlotBackground.IndexAlikeRows();
+        WriteColumns(img, s, gState.PlotBackground, first, lastDrawn, color, reuse);
+    }
     if (drawable) {
         if (lastDrawn >= first) {
             std::copy(s.tLo + first, s.tLo + lastDrawn + 1, s.dLo + first);

@@ -39,14 +39,21 @@ public:
     void Set(int x, int y, QRgb v) {
         rows_[Index(y, x)] = v;
         columns_[Index(x, y)] = v;
+        alikeKnown_ = false;
     }
     const QRgb* Row(int y) const { return rows_.data() + Index(y, 0); }
+    // The first row holding exactly the same colours as row y. A grid has only a few different
+    // rows, so reading those instead keeps what a scroll reads of the background in the cache.
+    // Valid after IndexAlikeRows, until the next Set or Clear.
+    const QRgb* AlikeRow(int y) const { return Row(alike_[y]); }
+    void IndexAlikeRows();
     const QRgb* Column(int x) const { return columns_.data() + Index(x, 0); }
     // Black everywhere, as before anything was saved.
     void Clear() {
         rows_.fill(0xFF000000u);
         columns_.fill(0xFF000000u);
         holdsInvalid_.fill(false);
+        alikeKnown_ = false;
     }
     // A row saved from below the picture holds kInvalidColor, which a restore leaves out.
     bool RowHoldsInvalid(int y) const { return holdsInvalid_[y]; }
@@ -57,6 +64,8 @@ private:
     std::array<QRgb, kSize * kSize> rows_;
     std::array<QRgb, kSize * kSize> columns_;
     std::array<bool, kSize> holdsInvalid_;
+    std::array<int16_t, kSize> alike_{};
+    bool alikeKnown_ = false;
 };
 
 struct WaveformState {

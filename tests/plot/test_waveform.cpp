@@ -312,10 +312,46 @@ TEST_F(StripChart, RepeatedScrollsMatchThePixelByPixelRoutine) {
     }
 }
 
+// The windows' grid on an off-white paper: the reference routine takes a saved pure white for
+// the colour of a pixel outside the picture and skips it.
+QRgb GridPaper(int x, int y) {
+    return x % 40 == 0 || y % 30 == 0 ? qRgb(0, 0, 0) : qRgb(250, 250, 250);
+}
+
+TEST_F(StripChart, ScrollsAfterANewBackgroundRepairFromIt) {
+    // Each background saved in turn over the last one's trace, then noisy scrolls over the full
+    // chart: the repairs must come from the background saved last, whose rows are alike in other
+    // ways than the one before (a grid has two kinds of row, stripes four, noise none).
+    std::mt19937 rng(11);
+    const std::vector<std::pair<const char*, std::function<QRgb(int, int)>>> backgrounds = {
+        {"grid", GridPaper},
+        {"noise", [&](int, int) { return 0xFF000000u | (rng() & 0xFFFFFFu); }},
+        {"stripes", [](int, int y) { return qRgb(40 * (y % 4), 90, 200); }},
+        {"grid again", GridPaper},
+    };
+    Waveform().TraceStartCol = 1;
+    for (const auto& [name, colour] : backgrounds) {
+        Paint(pic, colour);
+        plot::SavePlotBackground(pic);
+        QImage want = pic.Image().copy();
+        auto wantTrace = Waveform().PlotTrace;
+        for (int pass = 0; pass < 12; ++pass) {
+            const int32_t v = int32_t(rng() % 304) + 1;
+            Waveform().PlotTrace[403] = v;
+            wantTrace[403] = v;
+            ReferenceScroll(want, wantTrace, Waveform().PlotBackground, 1, Colour());
+            plot::ScrollTrace(pic, 1);
+            ASSERT_EQ(FirstDifference(pic.Image(), want), "") << name << ", pass " << pass;
+        }
+    }
+}
+
 // ---- background ------------------------------------------------------------------------------
 
 // The grid as the windows draw it.
-void DrawGridLike(forms::PictureBox& pic) { testsupport::DrawChartGrid(pic); }
+void DrawGridLike(forms::PictureBox& pic) {
+    testsupport::DrawChartGrid(pic);
+}
 
 TEST_F(StripChart, RestoreBringsBackTheGridAfterScrolling) {
     pic.Cls();
