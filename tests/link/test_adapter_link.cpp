@@ -1,5 +1,7 @@
 // Opening and closing the link against the simulated board: log texts, flags, the attach
 // wait, and the failures of init, attach and interface selection.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -69,7 +71,9 @@ TEST_F(AdapterLinkTest, OpenYieldsOnceBeforeInitTenThousandTimesForTheAttachAndT
 TEST_F(AdapterLinkTest, TraceIsKeptInMemoryOnlyWhenAskedAndAlwaysReachesItsFile) {
     usbkit::Trace& t = usbkit::Trace::instance();
     t.setKeepLines(false);
-    const std::string path = ::testing::TempDir() + "luxbench_trace_test.txt";
+    // Named per process: test runs side by side must not share the file.
+    const std::string path =
+        ::testing::TempDir() + "luxbench_trace_test_" + std::to_string(::getpid()) + ".txt";
     std::string why;
     ASSERT_TRUE(t.setFile(path, false, &why)) << why;
     lnk::Open_Usb();
