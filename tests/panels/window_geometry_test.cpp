@@ -131,7 +131,36 @@ TEST_P(CollectionGeometry, ASampleRunAndItsRecordingMoveNoControl) {
     }
 }
 
+// Gain or IRDR on "Auto" shows the trip levels in either view: they take room of their own,
+// so the chart and the collection's buttons stay where they were and in the window.
+class TripLevelGeometry : public CollectionGeometry {};
+
+TEST_P(TripLevelGeometry, ShowingThemMovesNoControl) {
+    for (const bool developer : {false, true}) {
+        SCOPED_TRACE(developer ? "developer view" : "compact view");
+        panels::mf::MultiFunctionWindow& w = openIn(developer);
+        const Geometry idle = geometryOf(w);
+
+        for (const int auto_ : {0, 1}) {
+            forms::OptionArray& mode = auto_ == 0 ? w.OptGainMode : w.OptIRDRMode;
+            mode[1]->click();
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const Geometry shown = geometryOf(w);
+            ASSERT_TRUE(shown.at(w.Frame14).visible);
+            EXPECT_TRUE(shown.at(&w).rect.contains(shown.at(w.Frame14).rect))
+                << "the trip levels lie outside the window";
+            expectSame(idle, shown, "when the trip levels showed");
+            mode[0]->click();
+            QCoreApplication::processEvents();
+        }
+        w.Unload();
+        QCoreApplication::processEvents();
+    }
+}
+
 LUXBENCH_MF_WINDOWS(CollectionGeometry);
+LUXBENCH_MF_WINDOWS_WHERE(TripLevelGeometry, IsReferencePair);
 
 }  // namespace
 }  // namespace paneltest

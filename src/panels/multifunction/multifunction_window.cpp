@@ -492,6 +492,9 @@ QWidget* MultiFunctionWindow::buildLayout() {
     modeRow->addWidget(frmMode);
     if (ChkCover) modeRow->addWidget(ChkCover);
     left->addLayout(modeRow);
+    // Shown in both views, under the options it belongs to: the compact view has no middle
+    // column for it to open.
+    left->addWidget(Frame14);
     left->addStretch(1);
 
     auto* middle = new QVBoxLayout;
@@ -510,7 +513,6 @@ QWidget* MultiFunctionWindow::buildLayout() {
     proxRow->addWidget(Frame9);
     proxRow->addWidget(Frame10);
     middle->addLayout(proxRow);
-    middle->addWidget(Frame14);
     middle->addStretch(1);
 
     auto* right = new QVBoxLayout;
