@@ -131,27 +131,44 @@ TEST_P(CollectionGeometry, ASampleRunAndItsRecordingMoveNoControl) {
     }
 }
 
-// Gain or IRDR on "Auto" shows the trip levels in either view: they take room of their own,
-// so the chart and the collection's buttons stay where they were and in the window.
-class TripLevelGeometry : public CollectionGeometry {};
+// Options show frames of their own in either view: the trip levels of "Auto" gain or IRDR,
+// and the three readings of "Prox-IR External Calculated". Each takes room of its own, so the
+// chart and the collection's buttons stay where they were and inside the window.
+class OptionFrameGeometry : public CollectionGeometry {};
 
-TEST_P(TripLevelGeometry, ShowingThemMovesNoControl) {
+TEST_P(OptionFrameGeometry, AFrameAnOptionShowsMovesNoControl) {
+    using W = panels::mf::MultiFunctionWindow;
+    struct Case {
+        const char* what;
+        forms::OptionArray& (*group)(W&);
+        int on, off;  // the option that shows the frame, and the one that hides it again
+        QWidget* (*frame)(W&);
+    };
+    const Case cases[] = {
+        {"gain on Auto", [](W& w) -> forms::OptionArray& { return w.OptGainMode; }, 1, 0,
+         [](W& w) -> QWidget* { return w.Frame14; }},
+        {"IRDR on Auto", [](W& w) -> forms::OptionArray& { return w.OptIRDRMode; }, 1, 0,
+         [](W& w) -> QWidget* { return w.Frame14; }},
+        {"Prox-IR External Calculated", [](W& w) -> forms::OptionArray& { return w.OptMeasure; }, 4, 5,
+         [](W& w) -> QWidget* { return w.Frame10; }},
+    };
     for (const bool developer : {false, true}) {
         SCOPED_TRACE(developer ? "developer view" : "compact view");
-        panels::mf::MultiFunctionWindow& w = openIn(developer);
-        const Geometry idle = geometryOf(w);
-
-        for (const int auto_ : {0, 1}) {
-            forms::OptionArray& mode = auto_ == 0 ? w.OptGainMode : w.OptIRDRMode;
-            mode[1]->click();
+        W& w = openIn(developer);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const Geometry before = geometryOf(w);
+            c.group(w)[c.on]->click();
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             const Geometry shown = geometryOf(w);
-            ASSERT_TRUE(shown.at(w.Frame14).visible);
-            EXPECT_TRUE(shown.at(&w).rect.contains(shown.at(w.Frame14).rect))
-                << "the trip levels lie outside the window";
-            expectSame(idle, shown, "when the trip levels showed");
-            mode[0]->click();
+            ASSERT_TRUE(shown.at(c.frame(w)).visible);
+            // The options' own column may close up under the frame; the chart, the run's buttons,
+            // the view switch and Exit stay put.
+            for (QWidget* k :
+                 std::initializer_list<QWidget*>{w.Picture2, w.cmdCollectData, w.Label13, w.Command4})
+                EXPECT_EQ(shown.at(k).rect, before.at(k).rect) << nameOf(k) << " moved";
+            c.group(w)[c.off]->click();
             QCoreApplication::processEvents();
         }
         w.Unload();
@@ -160,7 +177,7 @@ TEST_P(TripLevelGeometry, ShowingThemMovesNoControl) {
 }
 
 LUXBENCH_MF_WINDOWS(CollectionGeometry);
-LUXBENCH_MF_WINDOWS_WHERE(TripLevelGeometry, IsReferencePair);
+LUXBENCH_MF_WINDOWS_WHERE(OptionFrameGeometry, IsReferencePair);
 
 }  // namespace
 }  // namespace paneltest

@@ -492,9 +492,10 @@ QWidget* MultiFunctionWindow::buildLayout() {
     modeRow->addWidget(frmMode);
     if (ChkCover) modeRow->addWidget(ChkCover);
     left->addLayout(modeRow);
-    // Shown in both views, under the options it belongs to: the compact view has no middle
-    // column for it to open.
+    // The options show these two in either view; under the options the compact view has room
+    // for them, where a middle column would push the chart out of the window.
     left->addWidget(Frame14);
+    left->addWidget(Frame10);
     left->addStretch(1);
 
     auto* middle = new QVBoxLayout;
@@ -509,10 +510,7 @@ QWidget* MultiFunctionWindow::buildLayout() {
     timingRow->addWidget(Frame8);
     middle->addLayout(timingRow);
     middle->addWidget(Frame3);
-    auto* proxRow = new QHBoxLayout;
-    proxRow->addWidget(Frame9);
-    proxRow->addWidget(Frame10);
-    middle->addLayout(proxRow);
+    middle->addWidget(Frame9);
     middle->addStretch(1);
 
     auto* right = new QVBoxLayout;
