@@ -131,7 +131,53 @@ TEST_P(CollectionGeometry, ASampleRunAndItsRecordingMoveNoControl) {
     }
 }
 
+// Options show frames of their own in either view: the trip levels of "Auto" gain or IRDR,
+// and the three readings of "Prox-IR External Calculated". Each takes room of its own, so the
+// chart and the collection's buttons stay where they were and inside the window.
+class OptionFrameGeometry : public CollectionGeometry {};
+
+TEST_P(OptionFrameGeometry, AFrameAnOptionShowsMovesNoControl) {
+    using W = panels::mf::MultiFunctionWindow;
+    struct Case {
+        const char* what;
+        forms::OptionArray& (*group)(W&);
+        int on, off;  // the option that shows the frame, and the one that hides it again
+        QWidget* (*frame)(W&);
+    };
+    const Case cases[] = {
+        {"gain on Auto", [](W& w) -> forms::OptionArray& { return w.OptGainMode; }, 1, 0,
+         [](W& w) -> QWidget* { return w.Frame14; }},
+        {"IRDR on Auto", [](W& w) -> forms::OptionArray& { return w.OptIRDRMode; }, 1, 0,
+         [](W& w) -> QWidget* { return w.Frame14; }},
+        {"Prox-IR External Calculated", [](W& w) -> forms::OptionArray& { return w.OptMeasure; }, 4, 5,
+         [](W& w) -> QWidget* { return w.Frame10; }},
+    };
+    for (const bool developer : {false, true}) {
+        SCOPED_TRACE(developer ? "developer view" : "compact view");
+        W& w = openIn(developer);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const Geometry before = geometryOf(w);
+            c.group(w)[c.on]->click();
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const Geometry shown = geometryOf(w);
+            ASSERT_TRUE(shown.at(c.frame(w)).visible);
+            // The options' own column may close up under the frame; the chart, the run's buttons,
+            // the view switch and Exit stay put.
+            for (QWidget* k :
+                 std::initializer_list<QWidget*>{w.Picture2, w.cmdCollectData, w.Label13, w.Command4})
+                EXPECT_EQ(shown.at(k).rect, before.at(k).rect) << nameOf(k) << " moved";
+            c.group(w)[c.off]->click();
+            QCoreApplication::processEvents();
+        }
+        w.Unload();
+        QCoreApplication::processEvents();
+    }
+}
+
 LUXBENCH_MF_WINDOWS(CollectionGeometry);
+LUXBENCH_MF_WINDOWS_WHERE(OptionFrameGeometry, IsReferencePair);
 
 }  // namespace
 }  // namespace paneltest

@@ -492,6 +492,10 @@ QWidget* MultiFunctionWindow::buildLayout() {
     modeRow->addWidget(frmMode);
     if (ChkCover) modeRow->addWidget(ChkCover);
     left->addLayout(modeRow);
+    // The options show these two in either view; under the options the compact view has room
+    // for them, where a middle column would push the chart out of the window.
+    left->addWidget(Frame14);
+    left->addWidget(Frame10);
     left->addStretch(1);
 
     auto* middle = new QVBoxLayout;
@@ -506,11 +510,7 @@ QWidget* MultiFunctionWindow::buildLayout() {
     timingRow->addWidget(Frame8);
     middle->addLayout(timingRow);
     middle->addWidget(Frame3);
-    auto* proxRow = new QHBoxLayout;
-    proxRow->addWidget(Frame9);
-    proxRow->addWidget(Frame10);
-    middle->addLayout(proxRow);
-    middle->addWidget(Frame14);
+    middle->addWidget(Frame9);
     middle->addStretch(1);
 
     auto* right = new QVBoxLayout;
