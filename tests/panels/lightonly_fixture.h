@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "link/hexutil.h"
 #include "link/link_state.h"
+#include "panels/common/indicators.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/sample_loop.h"
 #include "panels/lightonly/frmTSR63103.h"
