@@ -99,13 +99,19 @@ protected:
         uint32_t ms;
     };
     void timeTrace(std::function<void()> onYield = {}) {
-        timed.clear();
-        seen = trace().size();
+        startTiming();
         forms::SetYieldHook([this, onYield] {
-            const auto& t = usbkit::Trace::instance().lines();
-            for (; seen < t.size(); ++seen) timed.push_back({t[seen], clock.nowMs()});
+            noteTimes();
             if (onYield) onYield();
         });
+    }
+    void startTiming() {
+        timed.clear();
+        seen = trace().size();
+    }
+    void noteTimes() {
+        const auto& t = usbkit::Trace::instance().lines();
+        for (; seen < t.size(); ++seen) timed.push_back({t[seen], clock.nowMs()});
     }
     std::vector<Timed> timedLines(const std::string& prefix) const {
         std::vector<Timed> out;
@@ -115,14 +121,16 @@ protected:
     }
 
     // Runs the sample loop and presses "Stop Sampling" at the first yield once `passes` samples
-    // are counted (outside a transfer).
+    // are counted (outside a transfer); onYield(count) runs at every such yield to the end.
     void sample(frmTSR63103& w, int passes, std::function<void(int)> onYield = {}) {
         bool stopped = false;
+        bool fresh = false;  // the loop has cleared the last run's count
         forms::SetYieldHook([&] {
-            if (stopped || forms::TransferInFlight()) return;
+            if (forms::TransferInFlight()) return;
             const int c = panels::PanelState().SampleCount;
+            if (c == 0) fresh = true;
             if (onYield) onYield(c);
-            if (c >= passes && !stopped) {
+            if (fresh && c >= passes && !stopped) {
                 stopped = true;
                 w.cmdEndSampling->click();
             }
@@ -134,7 +142,7 @@ protected:
     void collect(frmTSR63103& w, int samples, std::function<void(int)> onYield = {}) {
         bool stopped = false;
         forms::SetYieldHook([&] {
-            if (stopped || forms::TransferInFlight()) return;
+            if (forms::TransferInFlight()) return;
             const int c = panels::PanelState().SampleCount;
             if (onYield) onYield(c);
             if (c >= samples && lnk::Shared().CollectRunning && !stopped) {

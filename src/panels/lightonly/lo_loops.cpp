@@ -56,7 +56,7 @@ void LightOnlyWindow::serveQueued() {
 // on links of its own, instead of waiting for a loop whose start would drop it.
 static void serveLeftOver(LightOnlyWindow& w, void (LightOnlyWindow::*serve)()) {
     PanelStateRec& P = PanelState();
-    if (P.WritePending && !ExitPending() && !LoopRunning()) {
+    if (P.WritePending && !ExitPending()) {
         P.WritePending = false;
         (w.*serve)();
     }
