@@ -158,7 +158,8 @@ void LightOnlyWindow::buildControls() {
     txtICycHex = MakeEdit(QStringLiteral("txtICycHex"), QString(), 50);
     txtICYCDec = MakeEdit(QStringLiteral("txtICYCDec"), QString(), 60);
     lblLoop_Count = MakeLabel(QStringLiteral("lblLoop_Count"), QString());
-    lblLoop_Count->setMinimumWidth(50);
+    // A new count every pass must not lay the window out again.
+    forms::FixWidthFor(lblLoop_Count, {QStringLiteral("-10"), QStringLiteral(" 1000")});
     Label18 = MakeLabel(QStringLiteral("Label18"), QString());
     Label18->setMinimumWidth(380);
     cmdSample = MakeButton(QStringLiteral("cmdSample"),
