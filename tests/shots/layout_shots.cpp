@@ -190,7 +190,9 @@ int main(int argc, char** argv) {
             std::printf("%s\n", qPrintable(running));
             w.cmdStopData_Click();
         });
-        w.cmdCollectData_Click();
+        // "Manual Re-Scale" starts the run with a full scale above the bench scene's reading.
+        w.txtScale->setText(QStringLiteral("40000"));
+        w.cmdScale_Click();
     }
     forms::EndProgram();
     forms::ReleaseAll();
