@@ -158,8 +158,10 @@ void LightOnlyWindow::buildControls() {
     txtICycHex = MakeEdit(QStringLiteral("txtICycHex"), QString(), 50);
     txtICYCDec = MakeEdit(QStringLiteral("txtICYCDec"), QString(), 60);
     lblLoop_Count = MakeLabel(QStringLiteral("lblLoop_Count"), QString());
-    // A new count every pass must not lay the window out again.
     forms::FixWidthFor(lblLoop_Count, {QStringLiteral("-10"), QStringLiteral(" 1000")});
+    // Its height fixed too: a label whose size may change asks for a new layout of the whole
+    // window on every new text.
+    lblLoop_Count->setFixedHeight(lblLoop_Count->sizeHint().height());
     Label18 = MakeLabel(QStringLiteral("Label18"), QString());
     Label18->setMinimumWidth(380);
     cmdSample = MakeButton(QStringLiteral("cmdSample"),
