@@ -2,9 +2,11 @@
 // pauses, the requests of each pass, the pin poll, the interval, the reset at the start, the
 // order of queued work, restarts and stops, and work queued around the loops.
 #include <QMouseEvent>
+#include <algorithm>
 
 #include "lightonly_fixture.h"
 #include "panels/common/collect_loop.h"
+#include "panels/lightonly/lightonly_protocol.h"
 #include "plot/modwaveform_als.h"
 
 namespace lotest {
@@ -406,6 +408,52 @@ TEST_F(Tsr63103Loops, AutomaticReScaleNeedsSixteenSamplesOfAUsableCount) {
         EXPECT_EQ(w.txtScale->text(), c.rescales ? " 1151.15" : "25000");
         EXPECT_EQ(plot::Waveform().ScaleMax, c.rescales ? 1151 : 25000);
     }
+}
+
+}  // namespace
+}  // namespace lotest
+
+namespace lotest {
+namespace {
+
+// The time base the layout hides, selected from code during a run: the run restarts in
+// external timing, triggers each conversion with the end-of-conversion command and plots the
+// count over the counter.
+TEST_F(Tsr63103Loops, TheTimeBaseOptionRestartsTheRunInExternalTiming) {
+    frmTSR63103& w = openEnabled();
+    bool switched = false, stopped = false;
+    int restartedAt = -1, last = 0;
+    forms::SetYieldHook([&] {
+        if (stopped || forms::TransferInFlight()) return;
+        const int n = panels::PanelState().SampleCount;
+        if (switched && n < last) restartedAt = n;
+        last = n;
+        if (!switched && n >= 5) {
+            switched = true;
+            w.OptTimeBase.setValue(1, true);
+        } else if (restartedAt >= 0 && n >= 4 && lnk::Shared().CollectRunning) {
+            stopped = true;
+            w.cmdStopData->click();
+        }
+    });
+    w.cmdCollectData->click();
+    forms::SetYieldHook(nullptr);
+    ASSERT_GE(restartedAt, 0);
+    const auto& P = panels::PanelState();
+    EXPECT_FALSE(P.InternalTiming);
+    EXPECT_EQ(w.ChkCommand.Value(2), 1);
+    EXPECT_EQ(w.txtRegHex[0]->text(), "A0");
+    EXPECT_EQ(chip->reg(0), 0xA0);
+    EXPECT_TRUE(w.OptGraph.Value(2));
+    EXPECT_EQ(w.Label16->text(), "Calc. Reading");
+    EXPECT_FALSE(w.frItime->isVisibleTo(&w));
+    const Lines r = requests();
+    EXPECT_GT(std::count(r.begin(), r.end(), "OUT 2 00 88 80"), 2) << "a trigger every pass";
+    EXPECT_EQ(requests().back(), "OUT 2 04 89 04") << "four data bytes in external timing";
+    const int i = P.SampleCount - 1;
+    ASSERT_GT(P.SampleBuf2[i], 0);
+    EXPECT_EQ(P.CurrentReading, panels::lo::Ratio(P.SampleBuf[i], P.SampleBuf2[i]));
+    EXPECT_EQ(opens(), 1) << "the restart kept the link";
 }
 
 }  // namespace
