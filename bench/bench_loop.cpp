@@ -6,6 +6,8 @@
 //   answers at once (no transfer time, no conversion delay) and the clock is a fake one, so no
 //   pass waits or sleeps; the cost of the pass's one register-read exchange through the kit and
 //   the board, measured alone, is taken off. Counters: pass_us, exchange_us, own_us.
+// - BM_LightOnlyPassOwnWork: the same for the TSR63103/4 window (its data read of registers 4-7,
+//   decode, chart point, count and scroll, the boxes and the pass's yields).
 // - BM_PacedWait/8, /20: with the real clock and the board's full-speed timing (1 ms per
 //   transfer), where each paced wait ends against the tick it aims for (deadline - 3 ms).
 //   Counters: p50_err_us, p99_err_us, max_err_us, mean_interval_ms against requested_ms.
@@ -21,6 +23,7 @@
 #include "panels/common/collect_loop.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
+#include "panels/lightonly/frmTSR63103.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63118.h"
 #include "panels/multifunction/frmTSR63121.h"
@@ -32,6 +35,7 @@
 #include "plot/modwaveform_als.h"
 #include "sim/scene.h"
 #include "sim/simbackend.h"
+#include "sim/tsr63103.h"
 #include "sim/tsr63118.h"
 #include "windows/frmI2C_General.h"
 
@@ -176,6 +180,89 @@ BENCHMARK(BM_CollectPassOwnWork)
     ->Args({1, 0})
     ->Args({2, 1})
     ->Args({2, 0})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMicrosecond);
+
+// The start window's steps for the "TSR63103/4" row on a fresh simulated board, the chip out
+// of reset with a reading inside full scale.
+frmTSR63103& openLightOnly(std::shared_ptr<sim::SimBackend>& backend) {
+    forms::ResetRuntime();
+    usbkit::ResetKitForTests();
+    backend = std::make_shared<sim::SimBackend>(0x1234);
+    backend->setTransferTimeUs(0);
+    usbkit::SetBackend(backend);
+    lnk::ResetLinkState();
+    panels::ResetSharedState();
+    lnk::Link().VendorIdSetting = 0x1234;
+    usbkit::Trace::instance().setEnabled(false);
+    forms::SetDialogs(&gDialogs);
+    sim::Light light;
+    light.ambientLux = 300;
+    light.infrared = 120;
+    backend->board()->mount(0x44, std::make_shared<sim::Tsr63103>(sim::Scene::fixed(light)));
+    frmI2C_General::Default().Hide();
+    frmTSR63103& w = frmTSR63103::Default();
+    w.Show();
+    w.cmdSetCommand_Click();
+    return w;
+}
+
+// range(0) 1: shown, 0: hidden (as BM_CollectPassOwnWork).
+void BM_LightOnlyPassOwnWork(benchmark::State& state) {
+    constexpr int kWarmup = 450;
+    constexpr int kMeasured = 3000;
+    platform::FakeClock fake;
+    platform::SetClock(&fake);
+    std::shared_ptr<sim::SimBackend> backend;
+    frmTSR63103& w = openLightOnly(backend);
+    fake.sleepMs(200);  // first conversions in
+    w.txtInterval->setText("0");
+    if (state.range(0) == 0) w.Hide();
+
+    double passUs = 0, exchangeUs = 0;
+    for (auto _ : state) {
+        int passes = 0;
+        Steady::time_point t0{}, t1{};
+        forms::SetYieldHook([&] {
+            if (forms::TransferInFlight() || !lnk::Shared().CollectRunning || !lnk::Shared().KeepConnected)
+                return;
+            ++passes;
+            if (passes == kWarmup) t0 = Steady::now();
+            if (passes == kWarmup + kMeasured) {
+                t1 = Steady::now();
+                lnk::Shared().CollectRunning = false;
+            }
+        });
+        w.cmdCollectData_Click();
+        forms::SetYieldHook(nullptr);
+        const double pass = std::chrono::duration<double, std::micro>(t1 - t0).count() / kMeasured;
+
+        lnk::Shared().KeepConnected = false;
+        panels::WrapOpen();
+        lnk::Shared().KeepConnected = true;
+        const auto e0 = Steady::now();
+        for (int i = 0; i < kMeasured; ++i) {
+            forms::TransferScope exchange;
+            benchmark::DoNotOptimize(panels::SendRegisterRead(2, 0x89, 4, 5));
+        }
+        const double exchange =
+            std::chrono::duration<double, std::micro>(Steady::now() - e0).count() / kMeasured;
+        lnk::Shared().KeepConnected = false;
+        panels::WrapClose();
+
+        passUs = pass;
+        exchangeUs = exchange;
+        state.SetIterationTime((pass - exchange) * 1e-6);
+    }
+    state.counters["pass_us"] = passUs;
+    state.counters["exchange_us"] = exchangeUs;
+    state.counters["own_us"] = passUs - exchangeUs;
+    closeWindow();
+}
+BENCHMARK(BM_LightOnlyPassOwnWork)
+    ->Arg(1)
+    ->Arg(0)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMicrosecond);

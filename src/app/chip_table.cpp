@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "panels/lightonly/frmTSR63103.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63111.h"
 #include "panels/multifunction/frmTSR63118.h"
@@ -10,6 +11,7 @@
 #include "sim/board.h"
 #include "sim/registerfilechip.h"
 #include "sim/scene.h"
+#include "sim/tsr63103.h"
 #include "sim/tsr63118.h"
 
 namespace app {
@@ -34,7 +36,11 @@ std::shared_ptr<sim::I2cDevice> registerFile() {
 std::vector<Chip> chips() {
     return {
         {"TSR63101/2", 0x44, registerFile, {}, {}},
-        {"TSR63103/4", 0x44, registerFile, {}, {}},
+        {"TSR63103/4",
+         0x44,
+         [] { return std::make_shared<sim::Tsr63103>(sim::Scene::bench()); },
+         {},
+         [] { frmTSR63103::Default().Show(); }},
         // The same chip as the TSR63118 to the program, without the package offset.
         {"TSR63111",
          0x44,

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "app/startup.h"
 #include "link/link_state.h"
 #include "panels/common/panel_state.h"
+#include "panels/lightonly/frmTSR63103.h"
 #include "panels/multifunction/frm63118INTR.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63111.h"
@@ -24,6 +26,7 @@
 #include "platform/forms/form.h"
 #include "platform/usbkit/usbkit.h"
 #include "sim/simbackend.h"
+#include "sim/tsr63103.h"
 #include "sim/tsr63118.h"
 #include "windows/frmAbout2.h"
 #include "windows/frmGPIO.h"
@@ -191,6 +194,33 @@ int main(int argc, char** argv) {
         std::printf("%s: window %dx%d, hint %dx%d, min %dx%d\n", qPrintable(file), w.frameGeometry().width(),
                     w.frameGeometry().height(), w.sizeHint().width(), w.sizeHint().height(),
                     w.minimumSizeHint().width(), w.minimumSizeHint().height());
+    }
+    // The TSR63103/4 window, idle and with a collection running on its own chip model.
+    {
+        for (forms::Form* f : forms::LoadedForms()) f->hide();
+        backend->board()->mount(0x44, std::make_shared<sim::Tsr63103>(sim::Scene::bench()));
+        frmTSR63103& w = frmTSR63103::Default();
+        w.Show();
+        w.move(0, 0);
+        w.raise();
+        settle(600);
+        const QString idle = out + QStringLiteral("/tsr63103") + suffix;
+        QGuiApplication::primaryScreen()->grabWindow(0).save(idle);
+        std::printf("%s: window %dx%d\n", qPrintable(idle), w.frameGeometry().width(),
+                    w.frameGeometry().height());
+        // The chip leaves reset once its command register is written.
+        w.cmdSetCommand_Click();
+        w.txtInterval->setText(QStringLiteral("20"));
+        w.ChkIpol->setValue(1);
+        const QString running = out + QStringLiteral("/tsr63103-collecting") + suffix;
+        QTimer::singleShot(6000, &w, [&w, running] {
+            QGuiApplication::primaryScreen()->grabWindow(0).save(running);
+            std::printf("%s\n", qPrintable(running));
+            w.cmdStopData_Click();
+        });
+        // "Manual Re-Scale" starts the run with a full scale above the bench scene's reading.
+        w.txtScale->setText(QStringLiteral("40000"));
+        w.cmdScale_Click();
     }
     forms::EndProgram();
     forms::ReleaseAll();

@@ -81,6 +81,10 @@ GridLabelPlacement PlaceGridLabels(const QFont& font, const std::array<QString, 
 }
 
 void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) {
+    DrawGridLabels2(target, pic, GridLabelStyle{});
+}
+
+void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic, const GridLabelStyle& style) {
     const PanelStateRec& P = PanelState();
     target.Cls();
     const int Wp = pic.ScaleWidth();
@@ -102,11 +106,14 @@ void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) {
     int k = 0;
     for (int y = Hp; y >= 0 && k < kLabelCount; y -= s, ++k) {
         print(tw, th / 1.5 + y, forms::Format(P.ValueLabels[k], QStringLiteral("00000")));
-        print(tw + 450, th / 1.5 + y, forms::Format(P.ValueLabels2[k], QStringLiteral("00000")));
+        if (style.rightAxis)
+            print(tw + 450, th / 1.5 + y, forms::Format(P.ValueLabels2[k], QStringLiteral("00000")));
         if (s <= 0) break;
     }
-    print(tw, 340, P.UnitLabel);
-    print(place.unit2X, 340, P.UnitLabel2);
+    if (style.units) {
+        print(tw, 340, P.UnitLabel);
+        print(place.unit2X, 340, P.UnitLabel2);
+    }
 
     p.setFont(place.timeFont);
     const int sx = static_cast<int>(std::nearbyint(Wp / 10.0));
@@ -117,8 +124,9 @@ void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) {
     }
     p.setFont(target.font());
     // The target is 504 pixels = 7560 twips wide in its container.
-    const double captionX = std::nearbyint(target.ScaleWidth() * 15 / 11.0) / 5.0;
-    print(captionX, 325 + th + 5, QStringLiteral("                     Total 400 Samples"));
+    const double captionX =
+        style.captionX >= 0 ? style.captionX : std::nearbyint(target.ScaleWidth() * 15 / 11.0) / 5.0;
+    print(captionX, 325 + th + 5, style.caption);
     p.end();
     target.Refresh();
 }

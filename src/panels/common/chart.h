@@ -31,6 +31,14 @@ void DrawGrid(forms::PictureBox& pic);
 // left and right, the units under them, TimeLabels along the bottom with the largest time at
 // the left, and the caption under the graph.
 void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic);
+// What a family's chart labels show beyond the left value axis and the time axis.
+struct GridLabelStyle {
+    bool rightAxis = true;  // ValueLabels2 up the right
+    bool units = true;      // UnitLabel and UnitLabel2 under the value axes
+    QString caption = QStringLiteral("                     Total 400 Samples");
+    double captionX = -1;  // below 0: a fifth of the target's width in twips over 11
+};
+void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic, const GridLabelStyle& style);
 
 // Where DrawGridLabels2 prints the time labels and the right-hand unit, so that each shows
 // whole inside the picture: a unit that would run past the right edge moves left until it

@@ -216,7 +216,7 @@ void passes(CollectSteps& steps, CollectRun& run) {
         steps.TakeSample(run);
         if (gRestart || ExitPending()) break;
 
-        if (P.WritePending && S.CollectRunning) {
+        if (P.WritePending && (S.CollectRunning || opt.serveQueuedWhenStopped)) {
             P.WritePending = false;
             steps.ServeQueued();
         }

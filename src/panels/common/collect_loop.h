@@ -38,6 +38,9 @@ struct CollectOptions {
     // The end of a run: false releases the link first, then gives the buttons back (EndRun);
     // true gives the buttons back first.
     bool restoreBeforeRelease = false;
+    // true: a pass serves the queued work whenever WritePending is set, also in the pass that
+    // found the run stopped; false: only while the run goes on.
+    bool serveQueuedWhenStopped = false;
 };
 
 // The values local to one run (a restart starts them afresh).
@@ -78,8 +81,8 @@ public:
     // From the end of the wait to the queued work: the time box, the reading, its store, the
     // statistics and the pin poll.
     virtual void TakeSample(CollectRun& run) = 0;
-    // The queued register work, in the chip's order; called only while WritePending and
-    // CollectRunning are both set, with WritePending already cleared.
+    // The queued register work, in the chip's order; called only while WritePending is set (and
+    // CollectRunning too, unless options.serveQueuedWhenStopped), with WritePending cleared.
     virtual void ServeQueued() = 0;
     // The trigger of the next conversion.
     virtual void Trigger() = 0;

@@ -97,7 +97,7 @@ void runSampleLoop(SampleSteps& steps) {
     steps.Started();
 
     S.AbortRequested = false;
-    P.WritePending = false;
+    if (!steps.options.keepQueuedAtStart) P.WritePending = false;
     P.SampleCount = 0;
     P.SampleBuf.fill(1);
     P.SampleBuf2.fill(1);

@@ -12,6 +12,9 @@ struct SampleOptions {
     // true: the loop holds the link from start to end; false: each operation of a pass opens and
     // closes it by itself.
     bool holdsLink = true;
+    // true: work queued before the start stays queued for the first pass to serve; false: the
+    // start drops it.
+    bool keepQueuedAtStart = false;
 };
 
 class SampleSteps {

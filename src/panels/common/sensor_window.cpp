@@ -103,7 +103,7 @@ void SensorWindow::finishExit() {
     // running with no window: close the link the way the user would.
     lnk::Shared().KeepConnected = false;
     if (lnk::Link().UsbOpened) ConsoleDisconnect();
-    UnloadForExit(*this);
+    UnloadForExit(*this, WindowsToUnloadOnExit());
 }
 
 void SensorWindow::LstDeviceSel_MouseUp() {

@@ -36,7 +36,7 @@ public:
     void Command4_Click();
     // The device address list acts on a mouse release only: the selected entry's write address,
     // the read address one above, and both shown.
-    void LstDeviceSel_MouseUp();
+    virtual void LstDeviceSel_MouseUp();
 
     forms::Shape* ShpAttach = nullptr;
     forms::Shape* ShpHandleStatus = nullptr;
@@ -65,6 +65,9 @@ protected:
     // Exit's first steps: the stop request of the loops; then the window's timers.
     virtual void StopLoopsForExit() {}
     virtual void StopTimers() {}
+    // Other windows Exit unloads, by name, after the console and before this one (a window
+    // that is not loaded is not created for it).
+    virtual QStringList WindowsToUnloadOnExit() const { return {}; }
 
     // The write address of each list entry by index; entries beyond the table keep 0x88.
     void setDeviceAddresses(std::vector<uint8_t> writeAddresses) {

@@ -1,6 +1,7 @@
 #include "panels/common/tool_windows.h"
 
 #include "platform/forms/form.h"
+#include "windows/frmAbout2.h"
 #include "windows/frmGPIO.h"
 #include "windows/frmI2C_General.h"
 
@@ -24,12 +25,18 @@ void ToggleAdapterLeds() {
     gpio.cmdGPIO_Write_Click();
 }
 
-void UnloadForExit(forms::Form& window) {
+void ShowAboutBox() {
+    frmAbout2::Default().Show();
+}
+
+void UnloadForExit(forms::Form& window, const QStringList& others) {
     // By name: the about box, script and start windows need not exist in every build, and a
     // window never loaded is not built just to be unloaded.
     for (const char* name : {"frmAbout2", "frmScriptOps", "frmStartup"})
         if (forms::Form* f = forms::FindLoadedForm(QString::fromLatin1(name))) f->Unload();
     forms::Unload<frmI2C_General>();
+    for (const QString& name : others)
+        if (forms::Form* f = forms::FindLoadedForm(name)) f->Unload();
     window.Unload();
 }
 

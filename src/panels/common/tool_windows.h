@@ -3,6 +3,7 @@
 // includes windows/.
 #pragma once
 
+#include <QStringList>
 #include <cstdint>
 
 namespace forms {
@@ -23,9 +24,13 @@ uint8_t GpioExchange();
 // (which runs its click handler), then the GPIO state is sent.
 void ToggleAdapterLeds();
 
+// The about box, shown without blocking (a sensor window's "About" menu item).
+void ShowAboutBox();
+
 // Exit: unloads the about box, the script window, the start window and the console, in this
-// order, then the window itself. The console's unload ends the program (or is refused while the
-// link is open, and logged); the rest are unloaded all the same.
-void UnloadForExit(forms::Form& window);
+// order, then the windows named in `others` that are loaded, then the window itself. The
+// console's unload ends the program (or is refused while the link is open, and logged); the rest
+// are unloaded all the same.
+void UnloadForExit(forms::Form& window, const QStringList& others = {});
 
 }  // namespace panels

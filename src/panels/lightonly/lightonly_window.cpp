@@ -1,0 +1,591 @@
+// Construction, layout and start-up of the light-only window.
+#include "panels/lightonly/lightonly_window.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "link/hexutil.h"
+#include "link/link_state.h"
+#include "panels/common/chart.h"
+#include "panels/common/indicators.h"
+#include "panels/common/panel_state.h"
+#include "panels/common/requests.h"
+#include "panels/common/tool_windows.h"
+#include "panels/lightonly/lightonly_protocol.h"
+#include "platform/forms/convert.h"
+#include "platform/forms/screen_fit.h"
+#include "platform/forms/widgets.h"
+#include "plot/modwaveform_als.h"
+
+namespace panels::lo {
+
+using forms::MakeButton;
+using forms::MakeEdit;
+using forms::MakeGroup;
+using forms::MakeLabel;
+using forms::MakeShape;
+
+namespace {
+
+QString indexed(const char* name, int i) {
+    return QString::fromLatin1(name) + QStringLiteral("_") + QString::number(i);
+}
+
+void fieldOptions(forms::OptionArray& arr, const RegisterField& f, QWidget* frame, QBoxLayout* into,
+                  const std::vector<int>& order = {}) {
+    std::vector<int> indexes = order;
+    if (indexes.empty())
+        for (const FieldOption& o : f.options) indexes.push_back(o.index);
+    for (int i : indexes) {
+        auto* b = new forms::OptionButton(f.option(i)->caption, frame);
+        b->setObjectName(indexed(f.control.toLatin1().constData(), i));
+        arr.add(i, b);
+        into->addWidget(b);
+    }
+}
+
+void plainOptions(forms::OptionArray& arr, const char* name, const QStringList& captions, QWidget* frame,
+                  QBoxLayout* into) {
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* b = new forms::OptionButton(captions[i], frame);
+        b->setObjectName(indexed(name, i));
+        arr.add(i, b);
+        into->addWidget(b);
+    }
+}
+
+// A click into a box, as the classic Click event of a text box.
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QObject* parent, std::function<void()> handler)
+        : QObject(parent), handler_(std::move(handler)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonRelease) handler_();
+        return false;
+    }
+
+private:
+    std::function<void()> handler_;
+};
+
+}  // namespace
+
+LightOnlyWindow::LightOnlyWindow(const LightOnlyChip& chip)
+    : chip_(chip), resolutionField_(ResolutionField(chip.resolutions)), rangeField_(RangeField(chip.ranges)) {
+    setWindowTitle(chip_.caption);
+    buildControls();
+    forms::SetScrollingContent(this, buildLayout());
+    wireHandlers();
+}
+
+void LightOnlyWindow::buildControls() {
+    // Registers.
+    frmRegisters = MakeGroup(QStringLiteral("frmRegisters"), QStringLiteral("Registers"));
+    const QStringList heads{"R0", "R1", "R2", "R3", "R4-R7"};
+    for (int i = 0; i < 5; ++i) Label22.add(i, MakeLabel(indexed("Label22", i), heads[i]));
+    for (int r = 0; r < 4; ++r) {
+        txtRegHex.add(r, MakeEdit(indexed("txtRegHex", r), lnk::Hex2(chip_.defaults[r]), 34));
+        ShpInd.add(r, MakeShape(indexed("ShpInd", r)));
+    }
+    for (int r = 0; r < 8; ++r) txtRegRd.add(r, MakeEdit(indexed("txtRegRd", r), QString(), 34));
+    for (int i = 4; i <= 13; ++i) ShpInd.add(i, MakeShape(indexed("ShpInd", i)));
+    cmdSetCommand = MakeButton(QStringLiteral("cmdSetCommand"), QStringLiteral("Write Command Register R0"));
+    cmdSetControl = MakeButton(QStringLiteral("cmdSetControl"), QStringLiteral("Write  Control Register R1"));
+    cmdRead_All = MakeButton(QStringLiteral("cmdRead_All"), QStringLiteral("Read Regs R0-R3"));
+    cmdRead_Measurements =
+        MakeButton(QStringLiteral("cmdRead_Measurements"), QStringLiteral("Read Lux && ICycle R4-R7"));
+    cmdSync = MakeButton(QStringLiteral("cmdSync"), QStringLiteral("Send EOC"));
+
+    // Command register.
+    frmCommand = MakeGroup(QStringLiteral("frmCommand"), QStringLiteral("Command Reg - b000"));
+    const QStringList boxes{"Reset ADC", "Pwr Down", "Ext Time", "ADC &&  Device Power Down"};
+    for (int i : chip_.commandBoxes) {
+        auto* b = new forms::CheckBox(boxes[i], frmCommand);
+        b->setObjectName(indexed("ChkCommand", i));
+        ChkCommand.add(i, b);
+    }
+    frmMeasure = MakeGroup(QStringLiteral("frmMeasure"), MeasureField().frame);
+    fieldOptions(OptMeasure, MeasureField(), frmMeasure, new QVBoxLayout(frmMeasure), {0, 1, 2});
+    frItime = MakeGroup(QStringLiteral("frItime"), resolutionField_.frame);
+    fieldOptions(OptITime, resolutionField_, frItime, new QHBoxLayout(frItime));
+
+    // Control register.
+    frmControl = MakeGroup(QStringLiteral("frmControl"), QStringLiteral("Control Reg - b001"));
+    frGain = MakeGroup(QStringLiteral("frGain"), rangeField_.frame);
+    fieldOptions(OptGain, rangeField_, frGain, new QHBoxLayout(frGain));
+
+    // Modes, time base, graph options, trigger delay, reset.
+    frmMode = MakeGroup(QStringLiteral("frmMode"), QStringLiteral("Device Mode Control"));
+    {
+        auto* l = new QVBoxLayout(frmMode);
+        plainOptions(OptMode, "OptMode", {"Measure", "Power Down", "Test Comm"}, frmMode, l);
+    }
+    LblCommTest = MakeLabel(QStringLiteral("LblCommTest"), QStringLiteral("Fail"));
+    LstMode2 = new QListWidget;
+    LstMode2->setObjectName(QStringLiteral("LstMode2"));
+    LstMode2->setFixedSize(110, 58);
+    frmTimeBase = MakeGroup(QStringLiteral("frmTimeBase"), QStringLiteral("Sampling Time Base Control"));
+    plainOptions(OptTimeBase, "OptTimeBase", {"Internal Time Base", "External Time Base"}, frmTimeBase,
+                 new QVBoxLayout(frmTimeBase));
+    frmGraphSelect = MakeGroup(QStringLiteral("frmGraphSelect"), QStringLiteral("Graph Option Select"));
+    plainOptions(OptGraph, "OptGraph",
+                 {"Lux Count", "Integration Count", "Calculated Lux  - Integration Count Ratio"},
+                 frmGraphSelect, new QVBoxLayout(frmGraphSelect));
+    auto* cbo = new QComboBox;
+    cbo->setObjectName(QStringLiteral("CboIntTime_5"));
+    CboIntTime.add(5, cbo);
+    cbReset = MakeButton(QStringLiteral("cbReset"), QStringLiteral("Reset  TSR6310x"));
+    forms::FixWidthFor(cbReset, {QStringLiteral("Reset  TSR6310x"), QStringLiteral("Resetting ADC"),
+                                 QStringLiteral("Reset")});
+
+    // Readings and the sampling loop.
+    frmSampling = MakeGroup(QStringLiteral("frmSampling"), QStringLiteral("Readings"));
+    Label16 = MakeLabel(QStringLiteral("Label16"), QStringLiteral("Lux Reading"));
+    forms::FixWidthFor(Label16, {QStringLiteral("Lux Reading"), QStringLiteral("Calc. Reading")});
+    txtReading = MakeEdit(QStringLiteral("txtReading"), QString(), 70);
+    Label17 = MakeLabel(QStringLiteral("Label17"), QStringLiteral("Integration"));
+    txtReading2 = MakeEdit(QStringLiteral("txtReading2"), QString(), 70);
+    txtReading3 = MakeEdit(QStringLiteral("txtReading3"), QString(), 70);
+    for (int i = 0; i < 5; ++i) {
+        txtSampleByte.add(i, MakeEdit(indexed("txtSampleByte", i), QString(), 30));
+        txtSampleByte[i]->setVisible(false);
+    }
+    txtADHex = MakeEdit(QStringLiteral("txtADHex"), QString(), 50);
+    txtADDec = MakeEdit(QStringLiteral("txtADDec"), QString(), 60);
+    txtICycHex = MakeEdit(QStringLiteral("txtICycHex"), QString(), 50);
+    txtICYCDec = MakeEdit(QStringLiteral("txtICYCDec"), QString(), 60);
+    lblLoop_Count = MakeLabel(QStringLiteral("lblLoop_Count"), QString());
+    forms::FixWidthFor(lblLoop_Count, {QStringLiteral("-10"), QStringLiteral(" 1000")});
+    // Its height fixed too: a label whose size may change asks for a new layout of the whole
+    // window on every new text.
+    lblLoop_Count->setFixedHeight(lblLoop_Count->sizeHint().height());
+    Label18 = MakeLabel(QStringLiteral("Label18"), QString());
+    Label18->setMinimumWidth(380);
+    cmdSample = MakeButton(QStringLiteral("cmdSample"),
+                           QStringLiteral("Trigger / Read Light Sensor with Selected Delay Time"));
+    cmdEndSampling = MakeButton(QStringLiteral("cmdEndSampling"), QStringLiteral("Stop Sampling"));
+    cmdAbort = MakeButton(QStringLiteral("cmdAbort"), QStringLiteral("Terminate"));
+    shpSample = MakeShape(QStringLiteral("shpSample"));
+
+    // Interrupt area.
+    fraINT = MakeGroup(QStringLiteral("fraINT"), PersistenceField().frame);
+    txtIUpperLimit = MakeEdit(QStringLiteral("txtIUpperLimit"), QString::number(chip_.limitCeiling), 60);
+    txtILowerLimit = MakeEdit(QStringLiteral("txtILowerLimit"), QStringLiteral("0"), 60);
+    lblUH.add(0, MakeLabel(QStringLiteral("lblUH_0"), QStringLiteral("Upper Interrupt Limit R2")));
+    lblUH.add(1, MakeLabel(QStringLiteral("lblUH_1"), QStringLiteral("Lower Interrupt Limit R3")));
+    cmdSetIntHigh = MakeButton(QStringLiteral("cmdSetIntHigh"), QStringLiteral("Write High Int Limit R2"));
+    cmdSetIntLow = MakeButton(QStringLiteral("cmdSetIntLow"), QStringLiteral("Write Low Int Limit R3"));
+    cmdClearInt = MakeButton(QStringLiteral("cmdClearInt"), QStringLiteral("Clear Int"));
+    cmdClrInt = MakeButton(QStringLiteral("cmdClrInt"), QStringLiteral("Clear Interrupt"));
+    cmdSample_Portb =
+        MakeButton(QStringLiteral("cmdSample_Portb"), QStringLiteral("Sample External Int Pin"));
+    ChkIpol = new forms::CheckBox(QStringLiteral("Poll Interrupt"));
+    ChkIpol->setObjectName(QStringLiteral("ChkIpol"));
+    forms::FixWidthFor(ChkIpol, {QStringLiteral("Check to enable Interrupt Polling"),
+                                 QStringLiteral("Polling INT Via Reg b001 Bit h20"),
+                                 QStringLiteral("Polling via External INT Pin"),
+                                 QStringLiteral("Polling INT Via Register")});
+    ShpINt = MakeShape(QStringLiteral("ShpINt"));
+    ShpINTexternal = MakeShape(QStringLiteral("ShpINTexternal"));
+    ShpISample = MakeShape(QStringLiteral("ShpISample"));
+    txtPbInt = MakeEdit(QStringLiteral("txtPbInt"), QStringLiteral("00"), 30);
+
+    // Chart.
+    Picture2 = new forms::PictureBox(504, 360);
+    Picture2->setObjectName(QStringLiteral("Picture2"));
+    Picture1 = new forms::PictureBox(404, 304, Picture2);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->move(54, 18);
+    txtScale = MakeEdit(QStringLiteral("txtScale"), QStringLiteral("25000"), 60);
+    txtInterval = MakeEdit(QStringLiteral("txtInterval"), QStringLiteral("100"), 60);
+    cmdScale = MakeButton(QStringLiteral("cmdScale"), QStringLiteral("Manual Re-Scale"));
+    cmdAutoScale = MakeButton(QStringLiteral("cmdAutoScale"), QStringLiteral("Automatic Re-Scale"));
+    cmdCollectData =
+        MakeButton(QStringLiteral("cmdCollectData"), QStringLiteral("Collect / Graph Real Time Data"));
+    forms::FixWidthFor(cmdCollectData,
+                       {QStringLiteral("Collect / Graph Real Time Data"),
+                        QStringLiteral("Real Time data display is executing, Click -Stop Real Time- to End"),
+                        QStringLiteral("Collect Data Graphical Real Time Data")});
+    cmdStopData = MakeButton(QStringLiteral("cmdStopData"), QStringLiteral("Stop Data Acquisition"));
+    Label6 = MakeLabel(QStringLiteral("Label6"), QStringLiteral("Command to Command Time"));
+    Label14 = MakeLabel(QStringLiteral("Label14"), QStringLiteral("Command to Record Time"));
+    txtTime1 = MakeEdit(QStringLiteral("txtTime1"), QString(), 50);
+    txtTime3 = MakeEdit(QStringLiteral("txtTime3"), QString(), 50);
+
+    // Recording.
+    frmRecord = MakeGroup(QStringLiteral("frmRecord"), QStringLiteral("Save Measurements to File"));
+    txtFilePath = MakeEdit(QStringLiteral("txtFilePath"), QString(), 0);
+    txtFilePath->setMinimumWidth(300);
+    chkAppend = new forms::CheckBox(QStringLiteral("Append"));
+    chkAppend->setObjectName(QStringLiteral("chkAppend"));
+    cmdBrowse = MakeButton(QStringLiteral("cmdBrowse"), QStringLiteral("Browse"));
+    cmdStartRec.add(0, MakeButton(QStringLiteral("cmdStartRec_0"), QStringLiteral("Write to Disk")));
+    frmAbout = MakeButton(QStringLiteral("frmAbout"), QStringLiteral("About"));
+    frmAbout->setFlat(true);
+
+    TmrSample = new forms::Timer(this, 1000, false);
+    TimerIPol = new forms::Timer(this, 250, false);
+    Tmr_Integration = new forms::Timer(this, 25, false);
+
+    // The layout's hidden controls: nothing in this window shows them.
+    for (int i : chip_.commandBoxes) {
+        const auto& shown = chip_.shownCommandBoxes;
+        if (std::find(shown.begin(), shown.end(), i) == shown.end()) ChkCommand[i]->setVisible(false);
+    }
+    for (int i : {0, 1, 2})
+        if (std::find(chip_.measures.begin(), chip_.measures.end(), i) == chip_.measures.end())
+            OptMeasure[i]->setVisible(false);
+    OptMode[1]->setVisible(chip_.powerDownModeShown);
+    OptTimeBase[1]->setVisible(chip_.externalTimeBaseShown);
+    frmGraphSelect->setVisible(chip_.graphFrameShown);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cmdEndSampling, cmdAbort, shpSample, txtPbInt, cmdStopData, Label6,
+                                         Label14, txtTime1, txtTime3, Label13})
+        w->setVisible(false);
+    // "Fail" on red until the first test says otherwise.
+    LblCommTest->setAutoFillBackground(true);
+    {
+        QPalette pal = LblCommTest->palette();
+        pal.setColor(QPalette::Window, QColor(0xFF, 0, 0));
+        pal.setColor(QPalette::WindowText, Qt::white);
+        LblCommTest->setPalette(pal);
+    }
+    OptMeasure.setValue(0, true);
+    OptITime.setValue(0, true);
+    OptGain.setValue(0, true);
+    OptMode.setValue(0, true);
+    OptTimeBase.setValue(0, true);
+    OptGraph.setValue(0, true);
+}
+
+QWidget* LightOnlyWindow::buildLayout() {
+    auto* content = new QWidget;
+    auto* columns = new QHBoxLayout(content);
+
+    // Left: registers and their options.
+    auto* left = new QVBoxLayout;
+    {
+        auto* g = new QGridLayout(frmRegisters);
+        for (int r = 0; r < 4; ++r) {
+            g->addWidget(Label22[r], 0, r + 1);
+            g->addWidget(txtRegHex[r], 1, r + 1);
+            g->addWidget(ShpInd[r], 2, r + 1);
+            g->addWidget(txtRegRd[r], 3, r + 1);
+            g->addWidget(ShpInd[4 + r], 4, r + 1);
+        }
+        g->addWidget(MakeLabel(QString(), QStringLiteral("Write")), 1, 0);
+        g->addWidget(MakeLabel(QString(), QStringLiteral("Read")), 3, 0);
+        g->addWidget(Label22[4], 5, 0);
+        for (int r = 4; r < 8; ++r) {
+            g->addWidget(txtRegRd[r], 5, r - 3);
+            g->addWidget(ShpInd[4 + r], 6, r - 3);
+        }
+        auto* eoc = new QHBoxLayout;
+        eoc->addWidget(ShpInd[12]);
+        eoc->addWidget(MakeLabel(QString(), QStringLiteral("EOC &h80")));
+        eoc->addWidget(ShpInd[13]);
+        eoc->addWidget(MakeLabel(QString(), QStringLiteral("Clear Int &h40")));
+        eoc->addStretch();
+        g->addLayout(eoc, 7, 0, 1, 5);
+        auto* b = new QGridLayout;
+        b->addWidget(cmdSetCommand, 0, 0);
+        b->addWidget(cmdSetControl, 0, 1);
+        b->addWidget(cmdRead_All, 1, 0);
+        b->addWidget(cmdRead_Measurements, 1, 1);
+        b->addWidget(cmdSync, 2, 0);
+        g->addLayout(b, 8, 0, 1, 5);
+    }
+    left->addWidget(frmRegisters);
+    {
+        auto* l = new QGridLayout(frmCommand);
+        int col = 0;
+        for (int i : chip_.commandBoxes) l->addWidget(ChkCommand[i], 0, col++);
+        l->addWidget(frmMeasure, 1, 0, 1, 2);
+        l->addWidget(frItime, 1, 2, 1, 2);
+    }
+    left->addWidget(frmCommand);
+    {
+        auto* l = new QHBoxLayout(frmControl);
+        l->addWidget(frGain);
+    }
+    left->addWidget(frmControl);
+    left->addWidget(FrmDevice);
+    {
+        auto* row = new QHBoxLayout;
+        auto* modeCol = new QVBoxLayout;
+        modeCol->addWidget(frmMode);
+        modeCol->addWidget(LblCommTest);
+        row->addLayout(modeCol);
+        row->addWidget(LstMode2);
+        row->addWidget(frmTimeBase);
+        left->addLayout(row);
+    }
+    left->addWidget(frmGraphSelect);
+    left->addStretch();
+    columns->addLayout(left);
+
+    // Middle: interrupt control and the readings with the sampling loop.
+    auto* mid = new QVBoxLayout;
+    {
+        auto* g = new QGridLayout(fraINT);
+        auto* trips = new QHBoxLayout;
+        fieldOptions(OpInt, PersistenceField(), fraINT, trips);
+        OpInt.setValue(0, true);
+        g->addLayout(trips, 0, 0, 1, 3);
+        g->addWidget(lblUH[0], 1, 0);
+        g->addWidget(txtIUpperLimit, 1, 1);
+        g->addWidget(cmdSetIntHigh, 1, 2);
+        g->addWidget(lblUH[1], 2, 0);
+        g->addWidget(txtILowerLimit, 2, 1);
+        g->addWidget(cmdSetIntLow, 2, 2);
+        g->addWidget(cmdClearInt, 3, 0);
+        g->addWidget(cmdClrInt, 3, 1);
+        g->addWidget(cmdSample_Portb, 3, 2);
+        g->addWidget(ChkIpol, 4, 0, 1, 2);
+        g->addWidget(txtPbInt, 4, 2);
+        auto* mon = new QHBoxLayout;
+        mon->addWidget(MakeLabel(QString(), QStringLiteral("Interrupt Monitor")));
+        mon->addWidget(ShpISample);
+        mon->addWidget(MakeLabel(QString(), QStringLiteral("Reg b001 Bit &h20")));
+        mon->addWidget(ShpINt);
+        mon->addWidget(MakeLabel(QString(), QStringLiteral("External INT Pin")));
+        mon->addWidget(ShpINTexternal);
+        mon->addStretch();
+        g->addLayout(mon, 5, 0, 1, 3);
+    }
+    mid->addWidget(fraINT);
+    {
+        auto* g = new QGridLayout(frmSampling);
+        g->addWidget(Label16, 0, 0);
+        g->addWidget(txtReading, 0, 1);
+        g->addWidget(Label17, 1, 0);
+        g->addWidget(txtReading2, 1, 1);
+        g->addWidget(txtReading3, 1, 2);
+        g->addWidget(MakeLabel(QString(), QStringLiteral("Count Hex / Dec")), 2, 0);
+        g->addWidget(txtADHex, 2, 1);
+        g->addWidget(txtADDec, 2, 2);
+        g->addWidget(MakeLabel(QString(), QStringLiteral("ICycle Hex / Dec")), 3, 0);
+        g->addWidget(txtICycHex, 3, 1);
+        g->addWidget(txtICYCDec, 3, 2);
+        auto* bytes = new QHBoxLayout;
+        for (int i = 0; i < 5; ++i) bytes->addWidget(txtSampleByte[i]);
+        g->addLayout(bytes, 4, 0, 1, 3);
+        g->addWidget(MakeLabel(QString(), QStringLiteral("Trigger to Read Delay mSec")), 5, 0);
+        g->addWidget(CboIntTime[5], 5, 1);
+        g->addWidget(cmdSample, 6, 0, 1, 3);
+        auto* run = new QHBoxLayout;
+        run->addWidget(cmdEndSampling);
+        run->addWidget(cmdAbort);
+        run->addWidget(shpSample);
+        run->addWidget(MakeLabel(QString(), QStringLiteral("Loop Count")));
+        run->addWidget(lblLoop_Count);
+        run->addStretch();
+        g->addLayout(run, 7, 0, 1, 3);
+        g->addWidget(cbReset, 8, 0);
+    }
+    mid->addWidget(frmSampling);
+    {
+        auto* row = new QHBoxLayout;
+        row->addWidget(ShpAttach);
+        row->addWidget(ShpHandleStatus);
+        row->addWidget(frmAbout);
+        row->addStretch();
+        row->addWidget(Command4);
+        mid->addLayout(row);
+    }
+    mid->addStretch();
+    columns->addLayout(mid);
+
+    // Right: the chart, its controls and the recording.
+    auto* right = new QVBoxLayout;
+    right->addWidget(Picture2);
+    {
+        auto* g = new QGridLayout;
+        g->addWidget(MakeLabel(QString(), QStringLiteral("Scale Max")), 0, 0);
+        g->addWidget(txtScale, 0, 1);
+        g->addWidget(cmdScale, 0, 2);
+        g->addWidget(cmdAutoScale, 0, 3);
+        g->addWidget(MakeLabel(QString(), QStringLiteral("Sample Interval mSec")), 1, 0);
+        g->addWidget(txtInterval, 1, 1);
+        g->addWidget(Label6, 2, 0);
+        g->addWidget(txtTime1, 2, 1);
+        g->addWidget(Label14, 2, 2);
+        g->addWidget(txtTime3, 2, 3);
+        g->addWidget(cmdCollectData, 3, 0, 1, 4);
+        g->addWidget(cmdStopData, 4, 0, 1, 4);
+        right->addLayout(g);
+        // Hidden buttons keep their room, so a run's start moves nothing.
+        for (QWidget* w : std::initializer_list<QWidget*>{cmdStopData, Label6, Label14, txtTime1, txtTime3}) {
+            QSizePolicy p = w->sizePolicy();
+            p.setRetainSizeWhenHidden(true);
+            w->setSizePolicy(p);
+        }
+    }
+    {
+        auto* g = new QGridLayout(frmRecord);
+        g->addWidget(txtFilePath, 0, 0, 1, 3);
+        g->addWidget(chkAppend, 1, 0);
+        g->addWidget(cmdBrowse, 1, 1);
+        g->addWidget(cmdStartRec[0], 1, 2);
+        g->addWidget(Label18, 2, 0, 1, 3);
+    }
+    right->addWidget(frmRecord);
+    right->addStretch();
+    columns->addLayout(right);
+    return content;
+}
+
+void LightOnlyWindow::wireHandlers() {
+    connect(cmdSetCommand, &QPushButton::clicked, this, [this] { cmdSetCommand_Click(); });
+    connect(cmdSetControl, &QPushButton::clicked, this, [this] { cmdSetControl_Click(); });
+    connect(cmdSetIntHigh, &QPushButton::clicked, this, [this] { cmdSetIntHigh_Click(); });
+    connect(cmdSetIntLow, &QPushButton::clicked, this, [this] { cmdSetIntLow_Click(); });
+    connect(cmdRead_All, &QPushButton::clicked, this, [this] { cmdRead_All_Click(); });
+    connect(cmdRead_Measurements, &QPushButton::clicked, this, [this] { cmdRead_Measurements_Click(); });
+    connect(cmdSync, &QPushButton::clicked, this, [this] { cmdSync_Click(); });
+    for (int r = 0; r < 4; ++r)
+        forms::OnKeyPress(txtRegHex[r], [this, r](int& key) { txtRegHex_KeyPress(r, key); });
+
+    connect(&ChkCommand, &forms::CheckArray::Click, this, [this](int i) { ChkCommand_Click(i); });
+    connect(&OptMeasure, &forms::OptionArray::Click, this, [this](int i) { OptMeasure_Click(i); });
+    connect(&OptITime, &forms::OptionArray::Click, this, [this](int i) { OptITime_Click(i); });
+    connect(&OptGain, &forms::OptionArray::Click, this, [this](int i) { OptGain_Click(i); });
+    connect(&OpInt, &forms::OptionArray::Click, this, [this](int i) { OpInt_Click(i); });
+    connect(&OptGraph, &forms::OptionArray::Click, this, [this](int i) { OptGraph_Click(i); });
+    connect(&OptTimeBase, &forms::OptionArray::Click, this, [this](int i) { OptTimeBase_Click(i); });
+    connect(&OptMode, &forms::OptionArray::Click, this, [this](int i) { OptMode_Click(i); });
+    forms::OnMouseUp(LstMode2, [this](Qt::MouseButton, QPoint) { LstMode2_MouseUp(); });
+    connect(cbReset, &QPushButton::clicked, this, [this] { cbReset_Click(); });
+    connect(frmAbout, &QPushButton::clicked, this, [this] { frmAbout_Click(); });
+    // The trigger delay list has no behaviour of its own: the sampling loop reads it.
+    connect(CboIntTime[5], &QComboBox::activated, this, [] { Messages(); });
+
+    forms::OnKeyPress(txtIUpperLimit, [this](int& key) { txtIUpperLimit_KeyPress(key); });
+    forms::OnKeyPress(txtILowerLimit, [this](int& key) { txtILowerLimit_KeyPress(key); });
+    connect(cmdClearInt, &QPushButton::clicked, this, [this] { cmdClearInt_Click(); });
+    connect(cmdClrInt, &QPushButton::clicked, this, [this] { cmdClrInt_Click(); });
+    connect(cmdSample_Portb, &QPushButton::clicked, this, [this] { cmdSample_Portb_Click(); });
+    connect(ChkIpol, &forms::CheckBox::Click, this, [this] { ChkIpol_Click(); });
+
+    connect(cmdSample, &QPushButton::clicked, this, [this] { cmdSample_Click(); });
+    connect(cmdEndSampling, &QPushButton::clicked, this, [this] { cmdEndSampling_Click(); });
+    connect(cmdStopData, &QPushButton::clicked, this, [this] { cmdStopData_Click(); });
+    connect(cmdAbort, &QPushButton::clicked, this, [this] { cmdAbort_Click(); });
+    connect(cmdCollectData, &QPushButton::clicked, this, [this] { cmdCollectData_Click(); });
+    connect(cmdScale, &QPushButton::clicked, this, [this] { cmdScale_Click(); });
+    connect(cmdAutoScale, &QPushButton::clicked, this, [this] { cmdAutoScale_Click(); });
+    txtScale->installEventFilter(new ClickFilter(txtScale, [this] { txtScale_Click(); }));
+    forms::OnKeyPress(txtInterval, [this](int& key) { txtInterval_KeyPress(key); });
+    forms::OnLostFocus(txtInterval, [this] { txtInterval_LostFocus(); });
+    connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
+    connect(cmdStartRec[0], &QPushButton::clicked, this, [this] { cmdStartRec_Click(0); });
+    // TmrSample and TimerIPol have no work in this window; Tmr_Integration no tick handler.
+}
+
+void LightOnlyWindow::Form_Load() {
+    PanelStateRec& P = PanelState();
+    lnk::SharedState& S = lnk::Shared();
+    plot::WaveformState& W = plot::Waveform();
+
+    beginLoad();
+    S.AbortRequested = false;
+    S.CollectRunning = false;
+    S.I2cWriteAddr = 0x88;
+    S.I2cReadAddr = 0x89;
+    P.PortBSampleMode = 2;
+    S.I2cPipe = 2;
+    Messages();
+
+    {
+        const QSignalBlocker quiet(LstMode2);
+        LstMode2->clear();
+        LstMode2->addItems(chip_.measureList);
+    }
+    for (int i = 0; i < 3; ++i) OptGraph[i]->setEnabled(false);
+    TmrSample->setEnabled(false);
+    P.WriteThrough = true;
+    lnk::InitColors();
+    P.Triggered = false;
+    S.ReadCount = 4;
+    LblCommTest->setVisible(false);
+
+    QStringList entries;
+    std::vector<uint8_t> addresses;
+    for (const auto& [entry, address] : chip_.devices) {
+        entries << entry;
+        addresses.push_back(address);
+    }
+    fillDeviceList(entries);
+    setDeviceAddresses(std::move(addresses));
+
+    P.InternalTiming = true;
+    S.ReadCount = 2;
+    Label17->setVisible(false);
+    txtReading2->setVisible(false);
+    txtReading3->setVisible(false);
+
+    for (int r = 0; r < 4; ++r) {
+        P.RegShadow[r] = chip_.defaults[r];
+        showRegister(r);
+    }
+
+    CommonDialog2FileName = defaultDataFile();
+    txtFilePath->setText(CommonDialog2FileName);
+
+    txtInterval->setText(QStringLiteral("100"));
+    P.SampleIntervalMs = forms::CLng(forms::Val(txtInterval->text())).value_or(0);
+    S.CollectRunning = false;
+    Messages();
+    for (int k = 0; k < kLabelCount; ++k) P.TimeLabels[k] = TimeLabel(P.SampleIntervalMs, k);
+
+    {
+        QComboBox* cbo = CboIntTime[5];
+        const QSignalBlocker quiet(cbo);
+        cbo->clear();
+        for (int v = 0; v <= 500; v += 5) cbo->addItem(QString::number(v));
+    }
+    W.ScaleMax = forms::CLng(forms::Val(txtScale->text()) + 0.00001 + chip_.scaleOffset).value_or(W.ScaleMax);
+    W.ScaleMin = 0;
+    FillValueLabels(P.ValueLabels, 0, W.ScaleMax);
+    {
+        const QSignalBlocker quiet(CboIntTime[5]);
+        CboIntTime[5]->setCurrentIndex(8);
+    }
+
+    for (int i = 1; i < plot::kTraceLength; ++i) W.PlotTrace[i] = 1;
+    plot::SavePlotBackground(*Picture1);
+    Messages();
+    {
+        const QSignalBlocker quiet(LstMode2);
+        LstMode2->setCurrentRow(0);
+    }
+    Messages();
+    DrawGrid(*Picture1);
+    DrawGridLabels2(*Picture2, *Picture1);
+    plot::SavePlotBackground(*Picture1);
+    Messages();
+
+    frmMode->setVisible(true);
+    frmTimeBase->setVisible(true);
+    FrmDevice->setVisible(true);
+    Paint(ShpHandleStatus, ColorGood());
+}
+
+void LightOnlyWindow::StopLoopsForExit() {
+    cmdAbort_Click();
+}
+
+void LightOnlyWindow::StopTimers() {
+    TimerIPol->setEnabled(false);
+    Tmr_Integration->setEnabled(false);
+    TmrSample->setEnabled(false);
+}
+
+void LightOnlyWindow::frmAbout_Click() {
+    ShowAboutBox();
+}
+
+}  // namespace panels::lo

@@ -1,0 +1,251 @@
+// LightOnlyWindow: the light-only family's window (the TSR63103/4 window and the windows built
+// on its design), one class configured by a LightOnlyChip table: captions, device entries,
+// shown options, default register image, limit ceiling, reset, pin sample, loop start and scale
+// rules, transfer kind. A chip window is a small subclass with its own default instance.
+//
+// The window holds the register image and its four writers, the read-back, the data reads and
+// the trigger, the option handlers, the interrupt limits, clear and pin, the sample loop and
+// the paced collection on the common skeletons, the chart and its scale handlers, recording and
+// Exit. It has one view: no toggle.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "link/exchange.h"
+#include "panels/common/register_field.h"
+#include "panels/common/sensor_window.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/picturebox.h"
+#include "platform/forms/shape.h"
+#include "platform/forms/timer.h"
+
+namespace panels::lo {
+
+struct LightOnlyChip {
+    QString caption;
+    // LstDeviceSel entries with their write address bytes.
+    std::vector<std::pair<QString, uint8_t>> devices;
+    QStringList measureList;    // LstMode2
+    std::vector<int> measures;  // OptMeasure elements shown
+    std::array<QString, 4> resolutions;
+    std::array<QString, 4> ranges;
+    std::vector<int> commandBoxes;       // ChkCommand elements of the layout
+    std::vector<int> shownCommandBoxes;  // of these, the ones shown
+    bool powerDownModeShown = false;     // OptMode(1)
+    bool externalTimeBaseShown = false;  // OptTimeBase(1)
+    bool graphFrameShown = false;        // "Graph Option Select"
+    std::array<uint8_t, 4> defaults{0x80, 0x00, 0xFF, 0x00};
+    int32_t limitCeiling = 65280;
+    // The reset button: "ADC && Device Power Down" pulsed with 250 and 50 ms sleeps.
+    enum class Reset { Pulse } reset = Reset::Pulse;
+    // The interrupt pin: the window's own 5-byte exchange on the GPIO pipes.
+    enum class PinSample { OwnExchange } pin = PinSample::OwnExchange;
+    // A collection start with the ADC in reset or powered down resets the chip first.
+    enum class StartRule { ResetFirst } start = StartRule::ResetFirst;
+    int32_t scaleOffset = 0;  // ScaleMax = the scale box + this
+    lnk::TransferKind transfer = lnk::TransferKind::Quick;
+    // Sensor windows of the family Exit unloads before this one (by name: never created).
+    QStringList unloadOnExit;
+};
+
+class LightOnlyWindow : public SensorWindow {
+    Q_OBJECT
+public:
+    explicit LightOnlyWindow(const LightOnlyChip& chip);
+    const LightOnlyChip& Chip() const { return chip_; }
+
+    // Register writes, read-back, data reads and the trigger.
+    void cmdSetCommand_Click();
+    void cmdSetControl_Click();
+    void cmdSetIntHigh_Click();
+    void cmdSetIntLow_Click();
+    void Read_Registers();
+    void cmdRead_All_Click();
+    void Record_Triggered_Light_Count();
+    void Trig_TSR6310X();
+    void cmdSync_Click();
+    void cmdRead_Measurements_Click();
+    void txtRegHex_KeyPress(int Index, int& KeyAscii);
+
+    // Options.
+    void ChkCommand_Click(int Index);
+    void OptMeasure_Click(int Index);
+    void OptITime_Click(int Index);
+    void OptGain_Click(int Index);
+    void OpInt_Click(int Index);
+    void OptGraph_Click(int Index);
+    void OptTimeBase_Click(int Index);
+    void OptMode_Click(int Index);
+    void LstDeviceSel_MouseUp() override;
+    void LstMode2_MouseUp();
+    void cbReset_Click();
+    void frmAbout_Click();
+
+    // Interrupt limits, clear and pin.
+    void txtIUpperLimit_KeyPress(int& KeyAscii);
+    void txtILowerLimit_KeyPress(int& KeyAscii);
+    void cmdClearInt_Click();
+    void cmdClrInt_Click();
+    // The port-B sample; returns reply byte 0 (bit 7 the interrupt output, low = asserted).
+    uint8_t Sample_PortB();
+    void cmdSample_Portb_Click();
+    void ChkIpol_Click();
+
+    // Loops, stops, chart and recording.
+    void cmdSample_Click();
+    void cmdEndSampling_Click();
+    void cmdStopData_Click();
+    void cmdAbort_Click();
+    void cmdCollectData_Click();
+    void cmdScale_Click();
+    void cmdAutoScale_Click();
+    void txtScale_Click();
+    void txtInterval_KeyPress(int& KeyAscii);
+    void txtInterval_LostFocus();
+    void DrawGrid(forms::PictureBox& pic);
+    void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic);
+    void cmdBrowse_Click();
+    void cmdStartRec_Click(int Index);
+
+    // --- Controls ----------------------------------------------------------------------------
+    // Registers: write boxes 0-3, read-back boxes 0-7; ShpInd 0-3 writes, 4-7 read-backs, 8-11
+    // data, 12 the end-of-conversion command, 13 the interrupt clear.
+    QGroupBox* frmRegisters = nullptr;
+    forms::ControlArray<QLineEdit> txtRegHex;
+    forms::ControlArray<QLineEdit> txtRegRd;
+    forms::ControlArray<forms::Shape> ShpInd;
+    forms::ControlArray<QLabel> Label22;
+    QPushButton* cmdSetCommand = nullptr;
+    QPushButton* cmdSetControl = nullptr;
+    QPushButton* cmdRead_All = nullptr;
+    QPushButton* cmdRead_Measurements = nullptr;
+    QPushButton* cmdSync = nullptr;
+
+    QGroupBox* frmCommand = nullptr;  // "Command Reg - b000"
+    forms::CheckArray ChkCommand;
+    QGroupBox* frmMeasure = nullptr;
+    forms::OptionArray OptMeasure;
+    QGroupBox* frItime = nullptr;
+    forms::OptionArray OptITime;
+    QGroupBox* frmControl = nullptr;  // "Control Reg - b001"
+    QGroupBox* frGain = nullptr;
+    forms::OptionArray OptGain;
+    QGroupBox* fraINT = nullptr;  // "Interrupt Control"
+    forms::OptionArray OpInt;
+    QGroupBox* frmMode = nullptr;
+    forms::OptionArray OptMode;
+    QLabel* LblCommTest = nullptr;
+    QListWidget* LstMode2 = nullptr;
+    QGroupBox* frmTimeBase = nullptr;
+    forms::OptionArray OptTimeBase;
+    QGroupBox* frmGraphSelect = nullptr;
+    forms::OptionArray OptGraph;
+    forms::ControlArray<QComboBox> CboIntTime;  // element 5: the trigger delay list
+    QPushButton* cbReset = nullptr;
+
+    // Readings and the sampling loop.
+    QGroupBox* frmSampling = nullptr;
+    QLabel* Label16 = nullptr;
+    QLineEdit* txtReading = nullptr;
+    QLabel* Label17 = nullptr;
+    QLineEdit* txtReading2 = nullptr;
+    QLineEdit* txtReading3 = nullptr;
+    forms::ControlArray<QLineEdit> txtSampleByte;  // 0..4
+    QLineEdit* txtADHex = nullptr;
+    QLineEdit* txtADDec = nullptr;
+    QLineEdit* txtICycHex = nullptr;
+    QLineEdit* txtICYCDec = nullptr;
+    QLabel* lblLoop_Count = nullptr;
+    QLabel* Label18 = nullptr;
+    QPushButton* cmdSample = nullptr;
+    QPushButton* cmdEndSampling = nullptr;
+    QPushButton* cmdAbort = nullptr;
+    forms::Shape* shpSample = nullptr;
+
+    // Interrupt area.
+    QLineEdit* txtIUpperLimit = nullptr;
+    QLineEdit* txtILowerLimit = nullptr;
+    forms::ControlArray<QLabel> lblUH;  // 0, 1
+    QPushButton* cmdSetIntHigh = nullptr;
+    QPushButton* cmdSetIntLow = nullptr;
+    QPushButton* cmdClearInt = nullptr;
+    QPushButton* cmdClrInt = nullptr;
+    QPushButton* cmdSample_Portb = nullptr;
+    forms::CheckBox* ChkIpol = nullptr;
+    forms::Shape* ShpINt = nullptr;
+    forms::Shape* ShpINTexternal = nullptr;
+    forms::Shape* ShpISample = nullptr;
+    QLineEdit* txtPbInt = nullptr;
+
+    // Chart.
+    forms::PictureBox* Picture2 = nullptr;
+    forms::PictureBox* Picture1 = nullptr;
+    QLineEdit* txtScale = nullptr;
+    QLineEdit* txtInterval = nullptr;
+    QPushButton* cmdScale = nullptr;
+    QPushButton* cmdAutoScale = nullptr;
+    QPushButton* cmdCollectData = nullptr;
+    QPushButton* cmdStopData = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label14 = nullptr;
+    QLineEdit* txtTime1 = nullptr;
+    QLineEdit* txtTime3 = nullptr;
+
+    // Recording.
+    QGroupBox* frmRecord = nullptr;
+    QLineEdit* txtFilePath = nullptr;
+    forms::CheckBox* chkAppend = nullptr;
+    QPushButton* cmdBrowse = nullptr;
+    forms::ControlArray<QPushButton> cmdStartRec;  // 0: "Write to Disk"
+    QString CommonDialog2FileName;
+    QPushButton* frmAbout = nullptr;  // the "About" menu item
+
+    forms::Timer* TmrSample = nullptr;
+    forms::Timer* TimerIPol = nullptr;
+    forms::Timer* Tmr_Integration = nullptr;
+
+protected:
+    void Form_Load() override;
+    void StopLoopsForExit() override;
+    void StopTimers() override;
+    QStringList WindowsToUnloadOnExit() const override { return chip_.unloadOnExit; }
+
+private:
+    friend class LightOnlyCollect;
+    friend class LightOnlySample;
+
+    void buildControls();
+    QWidget* buildLayout();
+    void wireHandlers();
+
+    // The register write procedure for register r (0 to 3).
+    void writeRegister(int r);
+    // RegShadow(r) in its write box, two upper-case hex digits.
+    void showRegister(int r);
+    // The queue rule of the option handlers for register r.
+    void writeOrQueue(int r);
+    void fieldOption(const RegisterField& field, int Index, bool yieldFirst);
+    void limitKeyPress(bool high, int& KeyAscii);
+    // The queued register work, in the family's order.
+    void serveQueued();
+    // The value labels from ScaleMax, the labels drawn, the trace cleared.
+    void relabelValues();
+    void relabelTime(int32_t intervalMs);
+    void clearTrace();
+    void startCollection();
+
+    LightOnlyChip chip_;
+    RegisterField resolutionField_;
+    RegisterField rangeField_;
+};
+
+}  // namespace panels::lo

@@ -1,0 +1,357 @@
+// The loops of the light-only window on the shared skeletons (the paced collection and the
+// sampling loop), their stops, the chart's scale and interval handlers, and recording.
+#include <algorithm>
+#include <cmath>
+
+#include "link/link_state.h"
+#include "panels/common/chart.h"
+#include "panels/common/collect_loop.h"
+#include "panels/common/indicators.h"
+#include "panels/common/panel_state.h"
+#include "panels/common/requests.h"
+#include "panels/common/sample_loop.h"
+#include "panels/common/window_handlers.h"
+#include "panels/lightonly/lightonly_protocol.h"
+#include "panels/lightonly/lightonly_window.h"
+#include "platform/clock/clock.h"
+#include "platform/forms/convert.h"
+#include "platform/forms/dialogs.h"
+#include "plot/modwaveform_als.h"
+
+namespace panels::lo {
+
+namespace {
+
+template <class W>
+void show(W* box, const QString& text) {
+    if (box->text() != text) box->setText(text);
+}
+
+int32_t& currentSample() {
+    PanelStateRec& P = PanelState();
+    return P.SampleBuf[std::clamp(P.SampleCount, 0, kSampleLast)];
+}
+int32_t& currentSample2() {
+    PanelStateRec& P = PanelState();
+    return P.SampleBuf2[std::clamp(P.SampleCount, 0, kSampleLast)];
+}
+
+}  // namespace
+
+void LightOnlyWindow::serveQueued() {
+    PanelStateRec& P = PanelState();
+    if (P.PendingClearInt) {
+        cmdClearInt_Click();
+        cmdSample_Portb_Click();
+        Messages();
+    }
+    if (P.PendingControlWrite) cmdSetControl_Click();
+    if (P.PendingCommandWrite) cmdSetCommand_Click();
+    if (P.PendingHighLimitWrite) cmdSetIntHigh_Click();
+    if (P.PendingLowLimitWrite) cmdSetIntLow_Click();
+    if (P.PendingReadBack) Read_Registers();
+}
+
+// Work queued while a run was ending (or never served by it) goes out once the window is idle,
+// on links of its own, instead of waiting for a loop whose start would drop it.
+static void serveLeftOver(LightOnlyWindow& w, void (LightOnlyWindow::*serve)()) {
+    PanelStateRec& P = PanelState();
+    if (P.WritePending && !ExitPending()) {
+        P.WritePending = false;
+        (w.*serve)();
+    }
+}
+
+class LightOnlyCollect : public CollectSteps {
+public:
+    explicit LightOnlyCollect(LightOnlyWindow& w) : w_(w) {
+        options.intervalEveryPass = false;
+        // The pass that finds the run stopped still serves what was queued.
+        options.serveQueuedWhenStopped = true;
+    }
+
+    std::optional<int32_t> IntervalMs() override { return forms::CLng(forms::Val(w_.txtInterval->text())); }
+
+    void StartRun(CollectRun&) override {
+        PanelStateRec& P = PanelState();
+        lnk::SharedState& S = lnk::Shared();
+        plot::WaveformState& W = plot::Waveform();
+        // The second test sees the register image as the first reset left it.
+        if ((P.RegShadow[0] & kAdcEnable) == 0) {
+            w_.cbReset_Click();
+            Messages();
+        }
+        if (P.RegShadow[0] & kPowerDown) {
+            w_.cbReset_Click();
+            Messages();
+        }
+        S.ReadCount = P.InternalTiming ? 2 : 4;
+        w_.Label18->setText(QStringLiteral("Data Collection In Process"));
+        w_.cmdCollectData->setText(
+            QStringLiteral("Real Time data display is executing, Click -Stop Real Time- to End"));
+        w_.cmdSample->setEnabled(false);
+        w_.cmdCollectData->setEnabled(false);
+        w_.cmdStopData->setVisible(true);
+        w_.Command4->setVisible(false);
+        // Work queued before the start stays queued: the first pass serves it.
+        S.AbortRequested = false;
+        for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[i] = 1;
+        plot::RestorePlotBackground(*w_.Picture1);
+        W.TraceStartCol = plot::kNewestColumn;
+        P.SampleCount = 0;
+        P.SampleBuf.fill(1);
+        P.SampleBuf2.fill(1);
+        w_.txtReading3->clear();
+    }
+
+    void RunStarted() override {
+        for (QWidget* c : std::initializer_list<QWidget*>{w_.Label6, w_.Label14, w_.txtTime1, w_.txtTime3})
+            c->setVisible(true);
+        if (w_.ChkIpol->Value() == 1) w_.ChkIpol->setText(QStringLiteral("Polling via External INT Pin"));
+        w_.TimerIPol->setEnabled(false);
+    }
+
+    void BeginPass(CollectRun&) override {
+        if (w_.ChkIpol->Value() != 1) return;
+        const uint8_t portB = w_.Sample_PortB();
+        Blink(w_.ShpISample);
+        Paint(w_.ShpINTexternal, PinAsserted(portB) ? ColorFail() : ColorOff());
+    }
+
+    void TakeSample(CollectRun& run) override {
+        PanelStateRec& P = PanelState();
+        show(w_.txtTime3, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+        const Reply r = SendRegisterRead(w_.chip_.transfer, lnk::Shared().ReadCount, AddressByte(Addr::Read),
+                                         kDataRegister, kDataReply);
+        currentSample() = Count(r[1], r[2]);
+        P.LastCount = P.CurrentReading = currentSample();
+        if (!P.InternalTiming) {
+            show(w_.txtReading3, forms::Str(P.LastCount));
+            currentSample2() = Counter(r[3], r[4]);
+            P.LastCounter = currentSample2();
+            if (w_.OptGraph.Value(2) && currentSample2() != 0)
+                P.CurrentReading = Ratio(currentSample(), currentSample2());
+            if (w_.OptGraph.Value(1)) P.CurrentReading = currentSample2();
+        }
+    }
+
+    void ServeQueued() override { w_.serveQueued(); }
+    void Trigger() override { w_.Trig_TSR6310X(); }
+
+    void Triggered(CollectRun& run) override {
+        show(w_.txtTime1, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+    }
+
+    std::optional<int32_t> ChartRow() override {
+        return ChartRowFor(PanelState().CurrentReading, 0, plot::Waveform().ScaleMax);
+    }
+
+    void ShowCount(int32_t captured) override { show(w_.lblLoop_Count, forms::Str(captured)); }
+
+    void FinishPass(CollectRun&) override {
+        PanelStateRec& P = PanelState();
+        show(w_.txtReading, QString::number(P.CurrentReading));
+        if (!P.InternalTiming) show(w_.txtReading2, forms::Str(P.LastCounter));
+    }
+
+    void EndRun() override {
+        w_.cmdCollectData->setEnabled(true);
+        w_.cmdStopData->setVisible(false);
+        w_.cmdCollectData->setText(QStringLiteral("Collect Data Graphical Real Time Data"));
+        Messages();
+        w_.cmdSample->setEnabled(true);
+        w_.Command4->setVisible(true);
+        if (w_.ChkIpol->Value() == 1) {
+            w_.TimerIPol->setEnabled(true);
+            w_.ChkIpol->setText(QStringLiteral("Polling INT Via Reg b001 Bit h20"));
+        }
+    }
+
+    void AfterRun() override { serveLeftOver(w_, &LightOnlyWindow::serveQueued); }
+
+    forms::PictureBox& Chart() override { return *w_.Picture1; }
+
+private:
+    LightOnlyWindow& w_;
+};
+
+class LightOnlySample : public SampleSteps {
+public:
+    explicit LightOnlySample(LightOnlyWindow& w) : w_(w) { options.keepQueuedAtStart = true; }
+
+    void Prepare() override {
+        w_.Label18->setText(QStringLiteral("Data Collection In Process"));
+        w_.cmdSample->setVisible(false);
+        w_.Command4->setVisible(false);
+        w_.shpSample->setVisible(true);
+        w_.cmdCollectData->setEnabled(false);
+        w_.cmdEndSampling->setVisible(true);
+        w_.cbReset->setVisible(false);
+        w_.Tmr_Integration->setEnabled(false);
+    }
+
+    void Started() override {}
+
+    void Pass() override {
+        PanelStateRec& P = PanelState();
+        // The pause is the list position in ms, not the number it shows.
+        const int pause = std::max(0, w_.CboIntTime[5]->currentIndex());
+        w_.Trig_TSR6310X();
+        if (pause != 0) {
+            platform::Sleep(static_cast<uint32_t>(pause));
+            Messages();
+        }
+        if (P.SampleCount < kSampleLast) {
+            ++P.SampleCount;
+            w_.lblLoop_Count->setText(forms::Str(P.SampleCount - 10));
+        }
+        Messages();
+        w_.Record_Triggered_Light_Count();
+        Paint(w_.shpSample, w_.shpSample->fillColorIndex() == ColorOff() ? ColorGood() : ColorOff());
+        Messages();
+        w_.cmdRead_Measurements_Click();
+    }
+
+    void ServeQueued() override { w_.serveQueued(); }
+
+    void Ended() override {
+        w_.cmdEndSampling->setVisible(false);
+        w_.cmdAbort->setVisible(false);
+        w_.cmdSample->setVisible(true);
+        w_.cbReset->setVisible(true);
+        w_.cmdCollectData->setEnabled(true);
+        w_.Command4->setVisible(true);
+        serveLeftOver(w_, &LightOnlyWindow::serveQueued);
+    }
+
+private:
+    LightOnlyWindow& w_;
+};
+
+void LightOnlyWindow::cmdSample_Click() {
+    if (auto why = StartRefusal(PanelState().RegShadow[0])) {
+        forms::MsgBox(*why, forms::vbOKOnly);
+        return;
+    }
+    LightOnlySample steps(*this);
+    RunSampleLoop(steps);
+}
+
+void LightOnlyWindow::cmdEndSampling_Click() {
+    lnk::Shared().AbortRequested = true;
+    Label18->setText(QStringLiteral("Data Collection Halted"));
+    shpSample->setVisible(false);
+    cmdStopData_Click();
+}
+
+void LightOnlyWindow::cmdStopData_Click() {
+    shpSample->setVisible(false);
+    StopData(Label18);
+}
+
+void LightOnlyWindow::cmdAbort_Click() {
+    Terminate(cmdAbort);
+}
+
+void LightOnlyWindow::cmdCollectData_Click() {
+    LightOnlyCollect steps(*this);
+    RunCollection(steps);
+}
+
+// --- Chart ----------------------------------------------------------------------------------------
+
+void LightOnlyWindow::DrawGrid(forms::PictureBox& pic) {
+    panels::DrawGrid(pic);
+}
+
+void LightOnlyWindow::DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) {
+    GridLabelStyle style;
+    style.rightAxis = false;
+    style.units = false;
+    style.caption = ElapsedCaption(PanelState().TimeLabels[10]);
+    style.captionX = std::nearbyint(target.ScaleWidth() / 11.0) / 5.0;
+    panels::DrawGridLabels2(target, pic, style);
+}
+
+void LightOnlyWindow::clearTrace() {
+    plot::WaveformState& W = plot::Waveform();
+    for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[i] = 1;
+    plot::RestorePlotBackground(*Picture1);
+}
+
+void LightOnlyWindow::relabelValues() {
+    PanelStateRec& P = PanelState();
+    const int32_t step = forms::CLng(plot::Waveform().ScaleMax / 10.0).value_or(0);
+    P.ValueLabels[0] = QStringLiteral("0");
+    for (int k = 1; k < kLabelCount; ++k) P.ValueLabels[k] = QString::number(int64_t(k) * step);
+    DrawGridLabels2(*Picture2, *Picture1);
+    clearTrace();
+}
+
+void LightOnlyWindow::cmdScale_Click() {
+    plot::WaveformState& W = plot::Waveform();
+    W.ScaleMax = forms::CLng(forms::Val(txtScale->text()) + chip_.scaleOffset).value_or(W.ScaleMax);
+    lnk::Shared().CollectRunning = false;
+    Messages();
+    relabelValues();
+    cmdCollectData_Click();
+}
+
+void LightOnlyWindow::cmdAutoScale_Click() {
+    PanelStateRec& P = PanelState();
+    plot::WaveformState& W = plot::Waveform();
+    // The test looks at the last stored count, the new scale at the last plotted value.
+    if (P.SampleCount <= 15) return;
+    const int32_t last = P.SampleBuf[std::min(P.SampleCount - 1, kSampleLast)];
+    if (last <= 0 || last >= 50000) return;
+    txtScale->setText(forms::Str(P.CurrentReading * 1.15));
+    Messages();
+    W.ScaleMax = forms::CLng(forms::Val(txtScale->text()) + chip_.scaleOffset).value_or(W.ScaleMax);
+    lnk::Shared().CollectRunning = false;
+    Messages();
+    relabelValues();
+    cmdCollectData_Click();
+}
+
+void LightOnlyWindow::txtScale_Click() {
+    // Clicking into the box stops a run, so that a value can be typed.
+    lnk::Shared().CollectRunning = false;
+    Messages();
+}
+
+void LightOnlyWindow::relabelTime(int32_t intervalMs) {
+    PanelStateRec& P = PanelState();
+    lnk::Shared().CollectRunning = false;
+    Messages();
+    for (int k = 0; k < kLabelCount; ++k) P.TimeLabels[k] = TimeLabel(intervalMs, k);
+    DrawGridLabels2(*Picture2, *Picture1);
+    clearTrace();
+    Messages();
+}
+
+void LightOnlyWindow::txtInterval_KeyPress(int& KeyAscii) {
+    if (KeyAscii != 13) return;
+    PanelStateRec& P = PanelState();
+    P.SampleIntervalMs = forms::CLng(forms::Val(txtInterval->text())).value_or(P.SampleIntervalMs);
+    relabelTime(P.SampleIntervalMs);
+    cmdCollectData_Click();
+}
+
+void LightOnlyWindow::txtInterval_LostFocus() {
+    relabelTime(forms::CLng(forms::Val(txtInterval->text())).value_or(PanelState().SampleIntervalMs));
+}
+
+// --- Recording ------------------------------------------------------------------------------------
+
+void LightOnlyWindow::cmdBrowse_Click() {
+    BrowseRecording(txtFilePath, CommonDialog2FileName);
+}
+
+void LightOnlyWindow::cmdStartRec_Click(int) {
+    WriteRecording(
+        {txtFilePath, chkAppend, Label18, cmdCollectData, cmdSample},
+        QStringLiteral("Reg0:&h") + txtRegHex[0]->text() + QStringLiteral(" :Reg1 &h") + txtRegHex[1]->text(),
+        txtInterval->text());
+}
+
+}  // namespace panels::lo
