@@ -60,6 +60,16 @@ void StopData(QLabel* status) {
     DropStopRequestWhenIdle();
 }
 
+void ShowCollectionStarted(QLabel* status, QPushButton* collect, QPushButton* sample, QPushButton* stop,
+                           QPushButton* exit) {
+    status->setText(QStringLiteral("Data Collection In Process"));
+    collect->setText(QStringLiteral("Real Time data display is executing, Click -Stop Real Time- to End"));
+    sample->setEnabled(false);
+    collect->setEnabled(false);
+    stop->setVisible(true);
+    exit->setVisible(false);
+}
+
 void EndSampling(QLabel* status) {
     lnk::Shared().AbortRequested = true;
     status->setText(QStringLiteral("Data Collection Halted"));

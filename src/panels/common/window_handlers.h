@@ -17,6 +17,11 @@ class Shape;
 
 namespace panels {
 
+// A collection has started: the status line and the collect button's running caption,
+// sampling and collecting disabled, Stop shown and Exit hidden.
+void ShowCollectionStarted(QLabel* status, QPushButton* collect, QPushButton* sample, QPushButton* stop,
+                           QPushButton* exit);
+
 // The recording frame and the buttons a write disables while it runs.
 struct RecordingControls {
     QLineEdit* path = nullptr;

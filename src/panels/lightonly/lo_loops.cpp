@@ -86,13 +86,7 @@ public:
             Messages();
         }
         S.ReadCount = P.InternalTiming ? 2 : 4;
-        w_.Label18->setText(QStringLiteral("Data Collection In Process"));
-        w_.cmdCollectData->setText(
-            QStringLiteral("Real Time data display is executing, Click -Stop Real Time- to End"));
-        w_.cmdSample->setEnabled(false);
-        w_.cmdCollectData->setEnabled(false);
-        w_.cmdStopData->setVisible(true);
-        w_.Command4->setVisible(false);
+        ShowCollectionStarted(w_.Label18, w_.cmdCollectData, w_.cmdSample, w_.cmdStopData, w_.Command4);
         // Work queued before the start stays queued: the first pass serves it.
         S.AbortRequested = false;
         for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[i] = 1;

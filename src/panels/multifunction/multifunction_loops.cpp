@@ -90,13 +90,7 @@ public:
         if (P.ExternalTiming) w_.ChkEOC1.setValue(0, 1);
         S.ReadCount = 2;
 
-        w_.Label18->setText(QStringLiteral("Data Collection In Process"));
-        w_.cmdCollectData->setText(
-            QStringLiteral("Real Time data display is executing, Click -Stop Real Time- to End"));
-        w_.cmdSample->setEnabled(false);
-        w_.cmdCollectData->setEnabled(false);
-        w_.cmdStopData->setVisible(true);
-        w_.Command4->setVisible(false);
+        ShowCollectionStarted(w_.Label18, w_.cmdCollectData, w_.cmdSample, w_.cmdStopData, w_.Command4);
 
         P.WritePending = false;
         S.AbortRequested = false;
