@@ -97,6 +97,7 @@ struct PanelStateRec {
     int32_t LastCounter = 0;
 
     // Paired measurements.
+    int32_t IrCount = 0;  // the IR count of the last Prox-IR pair, never signed
     int32_t CoverAlsCount = 0;
     double CoverLux = 0;
 
