@@ -76,6 +76,7 @@ struct PanelStateRec {
     int16_t NextGainIndex = 0;
     int16_t NextIrdrIndex = 0;
     double AutoRangeValue = 0;
+    bool RangeSwitched = false;  // the last automatic switch selected an option
 
     // Chart labels and units (the scale itself is plot::Waveform()).
     QString UnitLabel;
