@@ -76,6 +76,7 @@ struct PanelStateRec {
     int16_t NextGainIndex = 0;
     int16_t NextIrdrIndex = 0;
     double AutoRangeValue = 0;
+    bool RangeSwitched = false;  // the last automatic switch selected an option
 
     // Chart labels and units (the scale itself is plot::Waveform()).
     QString UnitLabel;
@@ -97,6 +98,7 @@ struct PanelStateRec {
     int32_t LastCounter = 0;
 
     // Paired measurements.
+    int32_t IrCount = 0;  // the IR count of the last Prox-IR pair, never signed
     int32_t CoverAlsCount = 0;
     double CoverLux = 0;
 

@@ -37,7 +37,9 @@ void WriteRecording(const RecordingControls& c, const QString& registers, const 
         c.status->setText(forms::Str(P.SampleCount - 10) + QStringLiteral(" Measurement set(s) written: ") +
                           MeasurementDate(now) + QStringLiteral(" ") + MeasurementTime(now));
     }
-    c.collect->setEnabled(true);
+    // A sampling run still holds the link and the sample store: a collection started inside it
+    // would reset both under the running loop, so Collect stays off until that run ends.
+    c.collect->setEnabled(SampleDepth() == 0);
     c.sample->setEnabled(true);
 }
 

@@ -14,6 +14,8 @@ const panels::mf::MultiFunctionChip& frmTSR63121::ChipTable() {
         .developerOnlyOperations = {3, 2},
         .commandAddress = panels::Addr::Write,
         .powerDownFallback = 7,
+        .proxIrSixteenBitDecode = true,
+        .proxIrYields = 1,
         .kFactors = {1, 1, 1, 1},
         .coverGlass = false,
         .developerShowsProxIr = true,

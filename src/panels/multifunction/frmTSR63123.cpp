@@ -13,6 +13,7 @@ const panels::mf::MultiFunctionChip& frmTSR63123::ChipTable() {
         .developerOnlyOperations = {1, 2},
         .commandAddress = panels::Addr::Read,
         .powerDownFallback = 5,
+        .proxIrSixteenBitDecode = true,
         .kFactors = {1, 1, 1, 1},
         .coverGlass = false,
         .developerShowsProxIr = true,

@@ -92,7 +92,7 @@ std::pair<uint8_t, uint8_t> MultiFunctionWindow::cmdProx_IR_Click() {
     WrapOpen();
     const auto [proxHigh, proxLow] = oneShot(proxCommand);
     const auto [irHigh, irLow] = oneShot(base | kIrOnce);
-    Messages(2);
+    Messages(chip_.proxIrYields);
 
     txtProx_IR[0]->setText(lnk::Hex2(proxHigh));
     txtProx_IR[1]->setText(lnk::Hex2(proxLow));
@@ -101,7 +101,9 @@ std::pair<uint8_t, uint8_t> MultiFunctionWindow::cmdProx_IR_Click() {
     Messages();
 
     const int32_t ir = irHigh * 256 + irLow;
-    const int32_t prox = DecodeCount(proxHigh, proxLow, P.ProxScheme == 1);
+    P.IrCount = ir;
+    const int32_t prox = chip_.proxIrSixteenBitDecode ? DecodeSixteenBit(proxHigh, proxLow)
+                                                      : DecodeCount(proxHigh, proxLow, P.ProxScheme == 1);
     txtProx_IR[4]->setText(QString::number(prox));
     txtProx_IR[5]->setText(QString::number(ir));
     txtProx_IR[6]->setText(QString::number(prox - ir));

@@ -5,6 +5,7 @@
 #include "link/hexutil.h"
 #include "link/link_state.h"
 #include "link/safe_write.h"
+#include "panels/common/auto_range.h"
 #include "panels/common/collect_loop.h"
 #include "panels/common/conversions.h"
 #include "panels/common/measurement_file.h"
@@ -379,57 +380,22 @@ void MultiFunctionWindow::AutoRange() {
     else if (P.LuxMode)
         P.AutoRangeValue = P.LastCount;
 
-    auto step = [&](bool up) {
-        bool switched = false;
-        P.UnderRangeCount = 0;
-        P.OverRangeCount = 0;
-        if (up) {
-            if (P.GainIndex < 3) P.NextGainIndex = P.GainIndex + 1;
-            if (P.IrdrIndex < 3) P.NextIrdrIndex = P.IrdrIndex + 1;
-        } else {
-            if (P.GainIndex > 0) P.NextGainIndex = P.GainIndex - 1;
-            if (P.IrdrIndex > 0) P.NextIrdrIndex = P.IrdrIndex - 1;
-        }
-        Messages();
-        if (P.AutoGain) {
-            OptGain.setValue(P.NextGainIndex, true);
-            switched = true;
-        }
-        if (P.AutoIrdr) {
-            OptPSrc.setValue(P.NextIrdrIndex, true);
-            switched = true;
-        }
-        Messages();
-        if (!switched) return;
-        lblRange->setText((up ? QStringLiteral("Over Range Detected... Sensitivity set to :")
-                              : QStringLiteral("Under Range Detected.. Sensitivity set to:")) +
-                          forms::Str(P.KFactor));
-        lblRange->setVisible(true);
-        cmdSetCommand_Click();
-        cmdSetControl_Click();
-        for (int i = 0; i < 3; ++i) cmdProx_IR_Click();
-        // The measurements left the chip in their IR one-shot: put the user's operation back.
-        cmdSetCommand_Click();
-        plot::Rgb& c = plot::Waveform().TraceColor;
-        if (c.Red == 255) {
-            c.Red = 0;
-            c.Blue = 255;
-        } else {
-            c.Red = 255;
-            c.Blue = 0;
-        }
-    };
-
-    const double lower = P.FullScaleCount * forms::Val(txtGainTrip[1]->text());
-    if (lower > P.AutoRangeValue) {
-        ++P.UnderRangeCount;
-        if (P.UnderRangeCount > 5) step(false);
-    }
-    const double upper = P.FullScaleCount * forms::Val(txtGainTrip[0]->text());
-    if (upper < P.AutoRangeValue) {
-        ++P.OverRangeCount;
-        if (P.OverRangeCount > 5) step(true);
-    }
+    panels::AutoRangeControls controls{OptGain,
+                                       OptPSrc,
+                                       lblRange,
+                                       txtGainTrip[0],
+                                       txtGainTrip[1],
+                                       [this] {
+                                           cmdSetCommand_Click();
+                                           cmdSetControl_Click();
+                                       },
+                                       [this] {
+                                           for (int i = 0; i < 3; ++i) cmdProx_IR_Click();
+                                           // The measurements left the chip in their IR one-shot: put
+                                           // the user's operation back.
+                                           cmdSetCommand_Click();
+                                       }};
+    panels::AutoRange(controls);
 }
 
 void MultiFunctionWindow::cmdSample_Click() {

@@ -44,6 +44,11 @@ struct MultiFunctionChip {
     Addr commandAddress = Addr::Read;
     // The operation both loops select when they start with the chip powered down.
     int powerDownFallback = 5;
+    // The Prox-IR pair decodes a scheme-1 proximity count as 16-bit two's complement at every
+    // resolution (false: by the resolution's sign rule, as the readings do).
+    bool proxIrSixteenBitDecode = false;
+    // Yields after the pair's IR read.
+    int proxIrYields = 2;
     // KFactor by range index.
     std::array<int16_t, 4> kFactors{1, 4, 16, 64};
     // The cover-glass light: "ALS && IR", "Cover in place Mode" and its frame.
