@@ -146,6 +146,29 @@ TEST_P(SecondPairAutoRange, ProxIrDecidesOnTheProximityCount) {
     EXPECT_EQ(w.lblRange->text(), "Over Range Detected... Sensitivity set to : 1");
 }
 
+// The same through a running collection on the simulated chip: a saturating infrared scene at
+// the most sensitive range switches once, on the sixth reading, and the chip runs "IR Cont"
+// again afterwards; at the next range the scene is in the levels and nothing more switches.
+TEST_P(SecondPairAutoRange, ACollectionOnASaturatingSceneSwitchesOnce) {
+    MultiFunctionWindow& w = openKind();
+    w.OptMeasure[6]->click();
+    w.OptGain.setValue(0, true);
+    PanelStateRec& P = PanelState();
+    P.AutoGain = true;
+    chip->setScene(sim::Scene::fixed({0, 3000, 0, 0}));
+    clearTrace();
+    int switchedAt = 0;
+    run(w, 16, [&](int c) {
+        if (!switchedAt && P.GainIndex == 1) switchedAt = c;
+    });
+    EXPECT_EQ(P.GainIndex, 1);
+    EXPECT_EQ(chip->reg(1) & 0x03, 1);
+    EXPECT_EQ(switchedAt, 6);
+    EXPECT_EQ(w.lblRange->text(), "Over Range Detected... Sensitivity set to : 1");
+    EXPECT_EQ(countOf(requests(), "OUT 2 00 " + a() + " 00 60"), 3) << "one switch, one flush";
+    EXPECT_EQ(chip->reg(0) & 0xE0, 0xC0) << "back in IR Cont";
+}
+
 LUXBENCH_MF_WINDOWS_WHERE(SecondPairAutoRange, IsSecondPair);
 
 }  // namespace
