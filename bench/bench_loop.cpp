@@ -119,16 +119,13 @@ void closeWindow() {
 
 // range(0) the chip (above); range(1) 1: the window is shown, so each pass's yield also paints what changed
 // (the chart, the boxes); 0: hidden, the work of the pass without the painting.
-void BM_CollectPassOwnWork(benchmark::State& state) {
-    constexpr int kWarmup = 450;  // past the point where the chart is full
-    constexpr int kMeasured = 3000;
-    platform::FakeClock fake;
-    platform::SetClock(&fake);
-    std::shared_ptr<sim::SimBackend> backend;
-    panels::mf::MultiFunctionWindow& w = openWindow(backend, 0, false, static_cast<int>(state.range(0)));
-    w.Chart->txtInterval->setText("0");
-    if (state.range(1) == 0) w.Hide();
+// The pass's own work: passes of a collection started by `collect`, back to back, less the cost
+// of the data read `exchange` alone on a held link.
+constexpr int kWarmup = 450;  // past the point where the chart is full
+constexpr int kMeasured = 3000;
 
+template <class Collect, class Exchange>
+void MeasurePassOwnWork(benchmark::State& state, Collect collect, Exchange exchange) {
     double passUs = 0, exchangeUs = 0;
     for (auto _ : state) {
         // Each pass yields once outside its exchange: the hook counts passes there.
@@ -145,7 +142,7 @@ void BM_CollectPassOwnWork(benchmark::State& state) {
                 lnk::Shared().CollectRunning = false;
             }
         });
-        w.cmdCollectData_Click();
+        collect();
         forms::SetYieldHook(nullptr);
         const double pass = std::chrono::duration<double, std::micro>(t1 - t0).count() / kMeasured;
 
@@ -155,21 +152,33 @@ void BM_CollectPassOwnWork(benchmark::State& state) {
         lnk::Shared().KeepConnected = true;
         const auto e0 = Steady::now();
         for (int i = 0; i < kMeasured; ++i) {
-            forms::TransferScope exchange;
-            benchmark::DoNotOptimize(panels::SendRegisterRead(2, 0x89, 2, 3));
+            forms::TransferScope scope;
+            exchange();
         }
-        const double exchange =
-            std::chrono::duration<double, std::micro>(Steady::now() - e0).count() / kMeasured;
+        const double ex = std::chrono::duration<double, std::micro>(Steady::now() - e0).count() / kMeasured;
         lnk::Shared().KeepConnected = false;
         panels::WrapClose();
 
         passUs = pass;
-        exchangeUs = exchange;
-        state.SetIterationTime((pass - exchange) * 1e-6);
+        exchangeUs = ex;
+        state.SetIterationTime((pass - ex) * 1e-6);
     }
     state.counters["pass_us"] = passUs;
     state.counters["exchange_us"] = exchangeUs;
     state.counters["own_us"] = passUs - exchangeUs;
+}
+
+void BM_CollectPassOwnWork(benchmark::State& state) {
+    platform::FakeClock fake;
+    platform::SetClock(&fake);
+    std::shared_ptr<sim::SimBackend> backend;
+    panels::mf::MultiFunctionWindow& w = openWindow(backend, 0, false, static_cast<int>(state.range(0)));
+    w.Chart->txtInterval->setText("0");
+    if (state.range(1) == 0) w.Hide();
+
+    MeasurePassOwnWork(
+        state, [&] { w.cmdCollectData_Click(); },
+        [] { benchmark::DoNotOptimize(panels::SendRegisterRead(2, 0x89, 2, 3)); });
     closeWindow();
 }
 BENCHMARK(BM_CollectPassOwnWork)
@@ -210,8 +219,6 @@ frmTSR63103& openLightOnly(std::shared_ptr<sim::SimBackend>& backend) {
 
 // range(0) 1: shown, 0: hidden (as BM_CollectPassOwnWork).
 void BM_LightOnlyPassOwnWork(benchmark::State& state) {
-    constexpr int kWarmup = 450;
-    constexpr int kMeasured = 3000;
     platform::FakeClock fake;
     platform::SetClock(&fake);
     std::shared_ptr<sim::SimBackend> backend;
@@ -220,44 +227,9 @@ void BM_LightOnlyPassOwnWork(benchmark::State& state) {
     w.txtInterval->setText("0");
     if (state.range(0) == 0) w.Hide();
 
-    double passUs = 0, exchangeUs = 0;
-    for (auto _ : state) {
-        int passes = 0;
-        Steady::time_point t0{}, t1{};
-        forms::SetYieldHook([&] {
-            if (forms::TransferInFlight() || !lnk::Shared().CollectRunning || !lnk::Shared().KeepConnected)
-                return;
-            ++passes;
-            if (passes == kWarmup) t0 = Steady::now();
-            if (passes == kWarmup + kMeasured) {
-                t1 = Steady::now();
-                lnk::Shared().CollectRunning = false;
-            }
-        });
-        w.cmdCollectData_Click();
-        forms::SetYieldHook(nullptr);
-        const double pass = std::chrono::duration<double, std::micro>(t1 - t0).count() / kMeasured;
-
-        lnk::Shared().KeepConnected = false;
-        panels::WrapOpen();
-        lnk::Shared().KeepConnected = true;
-        const auto e0 = Steady::now();
-        for (int i = 0; i < kMeasured; ++i) {
-            forms::TransferScope exchange;
-            benchmark::DoNotOptimize(panels::SendRegisterRead(2, 0x89, 4, 5));
-        }
-        const double exchange =
-            std::chrono::duration<double, std::micro>(Steady::now() - e0).count() / kMeasured;
-        lnk::Shared().KeepConnected = false;
-        panels::WrapClose();
-
-        passUs = pass;
-        exchangeUs = exchange;
-        state.SetIterationTime((pass - exchange) * 1e-6);
-    }
-    state.counters["pass_us"] = passUs;
-    state.counters["exchange_us"] = exchangeUs;
-    state.counters["own_us"] = passUs - exchangeUs;
+    MeasurePassOwnWork(
+        state, [&] { w.cmdCollectData_Click(); },
+        [] { benchmark::DoNotOptimize(panels::SendRegisterRead(2, 0x89, 4, 5)); });
     closeWindow();
 }
 BENCHMARK(BM_LightOnlyPassOwnWork)
