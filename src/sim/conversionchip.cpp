@@ -87,23 +87,20 @@ int32_t ConversionChip::count(double cycles, double fraction, int bits, bool sig
     return static_cast<int32_t>(clampCount(std::floor(cycles * fraction), lowest, highest));
 }
 
+double ConversionChip::returnedLight(const Light& l, double drive) {
+    const double d = l.distanceMm / kHalfReturnMm;
+    return kFullReturnLux * std::max(0.0, l.reflectance) * drive / (1.0 + d * d);
+}
+
 double ConversionChip::proximitySignal(uint64_t t0, uint64_t t1, double drive, bool ambientRemoved) {
-    // A white target right at the sensor sends back this much of a 100 mA DC emitter's light
-    // (lux-equivalent), and half of it from kHalfReturnMm.
-    constexpr double kFullReturnLux = 20000;
-    constexpr double kHalfReturnMm = 10;
-    auto returned = [&](const Light& l) {
-        const double d = l.distanceMm / kHalfReturnMm;
-        return kFullReturnLux * std::max(0.0, l.reflectance) * drive / (1.0 + d * d);
-    };
     const uint64_t span = t1 - t0;
     if (ambientRemoved) {
         const Light on = scene_.sample(t0 + span / 4);
         const Light off = scene_.sample(t0 + 3 * span / 4);
-        return returned(on) + on.infrared - off.infrared;
+        return returnedLight(on, drive) + on.infrared - off.infrared;
     }
     const Light l = middle(t0, t1);
-    return returned(l) + l.infrared;
+    return returnedLight(l, drive) + l.infrared;
 }
 
 double ConversionChip::clampCount(double counts, double lowest, double highest) {

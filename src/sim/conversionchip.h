@@ -33,6 +33,12 @@ public:
     // Results outside the thresholds in a row before a chip with persistence field 0..3
     // raises its interrupt.
     static constexpr int kPersistence[4] = {1, 4, 8, 16};
+    // A white target right at the sensor sends back this much of a 100 mA DC emitter's light
+    // (lux-equivalent), and half of it from kHalfReturnMm.
+    static constexpr double kFullReturnLux = 20000;
+    static constexpr double kHalfReturnMm = 10;
+    // The emitter's light a target of l sends back; drive: the fraction of 100 mA DC.
+    static double returnedLight(const Light& l, double drive);
 
 protected:
     explicit ConversionChip(Scene scene) : scene_(std::move(scene)) {}

@@ -22,6 +22,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "sim/conversionchip.h"
 
@@ -48,6 +50,35 @@ public:
 
     const Options& options() const { return options_; }
 
+    // Scripted Prox-IR pairs, for the windows' stability check and adjusted reading, whose
+    // tables need the difference of each paired measurement, not of each moment. The n-th
+    // proximity conversion since the script was set (n from 0) sees the light of pair n, and
+    // the IR conversions after it see the same light; the light sensor keeps looking at the
+    // scene. Counts still follow from the light and the registers.
+    using PairScript = std::function<Light(int pair)>;
+    // An empty script gives the proximity and IR conversions back to the scene.
+    void setPairScript(PairScript script);
+    // Proximity conversions since the script was set.
+    int pairsMeasured() const { return pair_; }
+
+    // What one pair should read: the IR count, and the proximity count less it.
+    struct ProxIrStep {
+        int32_t difference = 0;
+        int32_t ir = 0;
+    };
+    // The light whose pair reads step at the control register (R1) given: proximity
+    // difference + ir in scheme 0 and difference in scheme 1, IR ir; a count beyond the
+    // resolution saturates. A negative difference reads as 0: no target sends back less
+    // than nothing.
+    static Light pairLight(ProxIrStep step, uint8_t control);
+    // Pair n reads steps[n]; the last step holds from then on.
+    static PairScript pairSteps(std::vector<ProxIrStep> steps, uint8_t control);
+    // A difference that jumps: pairsBefore pairs read before, every later one after.
+    static PairScript pairJump(ProxIrStep before, int pairsBefore, ProxIrStep after, uint8_t control);
+    // A difference that wanders around centre's by up to amplitude, one sine cycle every
+    // period pairs, rounded to whole counts; the IR count stays.
+    static PairScript pairWander(ProxIrStep centre, int32_t amplitude, int period, uint8_t control);
+
     static constexpr uint8_t kSyncCommand = 0x80;
     static constexpr int kRegisterCount = 4;
 
@@ -60,6 +91,8 @@ protected:
 private:
     Options options_;
     uint16_t data_ = 0;
+    PairScript script_;
+    int pair_ = 0;
 };
 
 }  // namespace sim

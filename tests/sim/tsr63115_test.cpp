@@ -2,7 +2,10 @@
 // its windows send: 0x89 in every request, a write followed by its read-back.
 #include "sim/tsr63115.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "chipfixture.h"
 #include "sim/scene.h"
@@ -252,6 +255,109 @@ TEST_F(Tsr63115Test, LightSourcePresetsFallInTheSequencesRatioBands) {
         EXPECT_GE(r, c.lowest);
         EXPECT_LE(r, c.highest);
     }
+}
+
+// Scripted Prox-IR pairs: each paired measurement of a window reads the script's next step.
+class Tsr63115PairScript : public Tsr63115Test {
+protected:
+    struct Pair {
+        int32_t prox, ir;
+        bool operator==(const Pair&) const = default;
+    };
+    // The window's paired measurement: proximity once, IR once, power down, each conversion
+    // waited for as long as a 16-bit one takes.
+    Pair measure(uint8_t r0Bits = 0) {
+        write(0, kProxOnce | r0Bits);
+        clock.sleepMs(118);
+        const int32_t prox = r0Bits & kScheme1 ? signedData() : data();
+        write(0, kIrOnce);
+        clock.sleepMs(118);
+        const int32_t ir = data();
+        write(0, kPowerDown);
+        return {prox, ir};
+    }
+};
+
+TEST_F(Tsr63115PairScript, EachPairReadsItsStepAtTheControlItWasScriptedFor) {
+    using Step = Tsr63115::ProxIrStep;
+    const struct {
+        const char* name;
+        uint8_t control;
+        std::vector<Step> steps;
+        std::vector<Pair> expected;
+    } cases[] = {
+        {"the load's 50 mA, 327.7 kHz, 12 bits, 1000 lux",
+         0x74,
+         {{1000, 300}, {900, 0}, {0, 50}, {1200, 2500}},
+         {{1300, 300}, {900, 0}, {50, 50}, {3700, 2500}}},
+        {"16 bits, 100 mA DC", kBits16 | k100mA | kDC, {{40000, 20000}, {1, 0}}, {{60000, 20000}, {1, 0}}},
+        {"8 bits, 12.5 mA, range 64000",
+         kBits8 | k12mA | kRange64000,
+         {{100, 100}, {7, 3}},
+         {{200, 100}, {10, 3}}},
+        {"a saturated count is the full scale",
+         0x74,
+         {{4000, 200}, {100, 5000}},
+         {{4095, 200}, {4095, 4095}}},
+        {"the last step holds", 0x74, {{500, 10}}, {{510, 10}, {510, 10}, {510, 10}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mount(Scene::fixed({.ambientLux = 300, .infrared = 200, .reflectance = 0.02, .distanceMm = 10}));
+        chip->setPairScript(Tsr63115::pairSteps(c.steps, c.control));
+        write(1, c.control);
+        std::vector<Pair> got;
+        for (size_t i = 0; i < c.expected.size(); ++i) got.push_back(measure());
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(chip->pairsMeasured(), int(c.expected.size()));
+    }
+}
+
+TEST_F(Tsr63115PairScript, SchemeOneReadsTheDifferenceAlone) {
+    chip->setPairScript(Tsr63115::pairSteps({{1000, 300}, {0, 300}}, 0x74));
+    write(1, 0x74);
+    EXPECT_EQ(measure(kScheme1), (Pair{1000, 300}));
+    EXPECT_EQ(measure(kScheme1), (Pair{0, 300}));
+}
+
+TEST_F(Tsr63115PairScript, AJumpCountsPairsNotTime) {
+    chip->setPairScript(Tsr63115::pairJump({1000, 100}, 3, {1400, 100}, 0x74));
+    write(1, 0x74);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(measure(), (Pair{1100, 100})) << i;
+        clock.sleepMs(5000);
+    }
+    EXPECT_EQ(measure(), (Pair{1500, 100}));
+    EXPECT_EQ(measure(), (Pair{1500, 100}));
+    EXPECT_EQ(chip->pairsMeasured(), 5);
+}
+
+TEST_F(Tsr63115PairScript, AWanderingDifferenceStaysAroundItsCentreAndRepeats) {
+    chip->setPairScript(Tsr63115::pairWander({1000, 50}, 100, 8, 0x74));
+    write(1, 0x74);
+    std::vector<int32_t> d;
+    for (int i = 0; i < 16; ++i) {
+        const Pair p = measure();
+        ASSERT_EQ(p.ir, 50);
+        d.push_back(p.prox - p.ir);
+    }
+    EXPECT_EQ(*std::min_element(d.begin(), d.end()), 900);
+    EXPECT_EQ(*std::max_element(d.begin(), d.end()), 1100);
+    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(d[i], d[i + 8]) << i;
+    for (size_t i = 1; i < d.size(); ++i) EXPECT_LE(std::abs(d[i] - d[i - 1]), 71) << i;
+}
+
+TEST_F(Tsr63115PairScript, LightStaysWithTheSceneAndAnEmptyScriptGivesProximityBack) {
+    mount(Scene::fixed({.ambientLux = 300, .infrared = 200, .reflectance = 0.02, .distanceMm = 10}));
+    chip->setPairScript(Tsr63115::pairSteps({{2000, 0}}, 0x74));
+    write(1, 0x74);
+    write(0, kAlsOnce);
+    clock.sleepMs(8);
+    EXPECT_EQ(data(), 1228) << "300 lux at 12 bits, 1000 lux";
+    EXPECT_EQ(measure(), (Pair{2000, 0}));
+    chip->setPairScript(nullptr);
+    EXPECT_EQ(measure(), (Pair{1024, 819})) << "the scene's target and infrared again";
+    EXPECT_EQ(chip->pairsMeasured(), 0);
 }
 
 }  // namespace

@@ -98,8 +98,36 @@ struct PanelStateRec {
     int32_t LastCounter = 0;
 
     // Paired measurements.
+    int32_t ProxCount = 0;
     int32_t IrCount = 0;  // the IR count of the last Prox-IR pair, never signed
     int32_t CoverAlsCount = 0;
+
+    // The light-and-proximity windows' stability check and Prox-IR adjustment. The adjusted
+    // and weighted values carry over from one run to the next; the start of a run clears
+    // DeltaOverCount and ProxAdjHavePrevious.
+    bool ChStab = false;  // "Stability Enable" ticked
+    std::array<int32_t, 2> StabReadings{};
+    double ProxAdjValue = 0;
+    double ProxAdjPrevious = 0;
+    bool ProxAdjHavePrevious = false;
+    bool ProxAdjReject = false;
+    int32_t DeltaOverCount = 0;
+    double WeightedProxPrevious = 0;
+    double WeightedIrPrevious = 0;
+    // Their boxes' texts, kept in step with the boxes: the steps take a box's value at the
+    // moment they need it, as typed meanwhile.
+    QString txtStabDif = QStringLiteral("15");
+    QString txtStabDelay = QStringLiteral("20");
+    QString txtProxConstant = QStringLiteral(".200");
+    QString txtCorrectThreshold = QStringLiteral("100");
+    QString txtCorrectionConstant = QStringLiteral("-50");
+    QString txtProxHighLimit = QStringLiteral("4000");
+    QString txtProxLowLimit = QStringLiteral("5");
+    QString txtProxDelta = QStringLiteral("30");
+    QString txtProxGrossDelta = QStringLiteral("10");
+    QString txtProx_Weight = QStringLiteral("4");
+    QString txtHighThreshold = QStringLiteral("3500");
+    QString txtLowThreshold = QStringLiteral("1800");
     double CoverLux = 0;
 
     bool IntPinAsserted = false;
