@@ -1,5 +1,6 @@
 #include "panels/lightprox/ALS_Batch.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -49,6 +50,21 @@ QLabel* valueLabel(int index) {
     return l;
 }
 
+QGroupBox* optionFrame(const QString& name, const QString& caption, forms::OptionArray& options,
+                       const QString& prefix, std::initializer_list<const char*> captions) {
+    QGroupBox* frame = forms::MakeGroup(name, caption);
+    auto* v = new QVBoxLayout(frame);
+    int i = 0;
+    for (const char* c : captions) {
+        auto* b = options.add(i, new forms::OptionButton(QString::fromLatin1(c)));
+        b->setObjectName(QStringLiteral("%1_%2").arg(prefix).arg(i));
+        v->addWidget(b);
+        ++i;
+    }
+    v->addStretch();
+    return frame;
+}
+
 void clearOptions(forms::OptionArray& options) {
     for (int i : options.Indexes()) options.setValue(i, false);
 }
@@ -73,23 +89,10 @@ ALS_Batch::ALS_Batch() {
     }
 
     // Display only: the sequence selects them, and a click on one runs nothing.
-    FrmSource = forms::MakeGroup(QStringLiteral("FrmSource"), QStringLiteral("Source"));
-    auto* src = new QVBoxLayout(FrmSource);
-    const char* const sources[3] = {"Incandescent", "Flourescent", "Sun Light"};
-    for (int i = 0; i < 3; ++i) {
-        auto* b = OptSource.add(i, new forms::OptionButton(QString::fromLatin1(sources[i])));
-        b->setObjectName(QStringLiteral("OptSource_%1").arg(i));
-        src->addWidget(b);
-    }
-    frmProxADJ = forms::MakeGroup(QStringLiteral("frmProxADJ"), QStringLiteral("Prox-ADJ"));
-    auto* adj = new QVBoxLayout(frmProxADJ);
-    const char* const adjustments[2] = {"Formula", "Constant"};
-    for (int i = 0; i < 2; ++i) {
-        auto* b = OptPrxADJ.add(i, new forms::OptionButton(QString::fromLatin1(adjustments[i])));
-        b->setObjectName(QStringLiteral("OptPrxADJ_%1").arg(i));
-        adj->addWidget(b);
-    }
-    adj->addStretch();
+    FrmSource = optionFrame(QStringLiteral("FrmSource"), QStringLiteral("Source"), OptSource,
+                            QStringLiteral("OptSource"), {"Incandescent", "Flourescent", "Sun Light"});
+    frmProxADJ = optionFrame(QStringLiteral("frmProxADJ"), QStringLiteral("Prox-ADJ"), OptPrxADJ,
+                             QStringLiteral("OptPrxADJ"), {"Formula", "Constant"});
 
     cmdWriteI2C = forms::MakeButton(QStringLiteral("cmdWriteI2C"), QStringLiteral("Write"));
     cmdReadi2c = forms::MakeButton(QStringLiteral("cmdReadi2c"), QStringLiteral("Read I2C"));
@@ -113,6 +116,8 @@ ALS_Batch::ALS_Batch() {
     v->addLayout(values);
     v->addLayout(options);
     v->addStretch();
+    // Room for the caption beside the frame's buttons: the window is narrower than its title.
+    setMinimumWidth(QFontMetrics(font()).horizontalAdvance(windowTitle()) + 140);
 }
 
 uint32_t ALS_Batch::I2C_Write(uint8_t addr, uint8_t reg, int16_t count, std::span<int32_t> data) {
