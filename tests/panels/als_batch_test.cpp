@@ -380,6 +380,21 @@ TEST_F(AlsBatchTest, AFailureOnAHeldLinkLeavesTheLinkToTheLoop) {
     ASSERT_EQ(dialogs.prompts().size(), 1u);
 }
 
+TEST_F(AlsBatchTest, AnAdapterPulledOutMidRunEndsItWithTheKitsWord) {
+    mountCounts(1000, 8000, 500);
+    recorder->before = [&](size_t n) {
+        if (n == 7) recorder->unplug();  // as the IR one-shot goes out
+    };
+    ALS_Batch& w = run();
+    recorder->before = nullptr;
+    // The detach reaches the kit in the exchange's yield, so the kit refuses the reply's read.
+    EXPECT_EQ(recorder->log.size(), 7u);
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_EQ(labels(w), kStoredLabels);
+    EXPECT_EQ(dialogs.prompts(), (std::vector<QString>{QStringLiteral(
+                                     "The sequence stopped at the IR one-shot: Device disconnected")}));
+}
+
 // No adapter at all: the open fails (and logs why), the first transfer has no device, and the
 // run ends with the kit's word for it instead of a display of zeros.
 TEST_F(AlsBatchTest, WithoutAnAdapterTheFirstStepFails) {
