@@ -15,6 +15,7 @@
 #include "app/startup.h"
 #include "link/link_state.h"
 #include "panels/common/panel_state.h"
+#include "panels/lightprox/ALS_Batch.h"
 #include "panels/lightonly/frmTSR63103.h"
 #include "panels/multifunction/frm63118INTR.h"
 #include "panels/multifunction/frmProxOff.h"
@@ -27,6 +28,7 @@
 #include "platform/usbkit/usbkit.h"
 #include "sim/simbackend.h"
 #include "sim/tsr63103.h"
+#include "sim/tsr63115.h"
 #include "sim/tsr63118.h"
 #include "windows/frmAbout2.h"
 #include "windows/frmGPIO.h"
@@ -134,6 +136,16 @@ int main(int argc, char** argv) {
          []() -> forms::Form& {
              auto& w = frmProxOff::Default();
              w.Show();
+             return w;
+         }},
+        {"als-batch",
+         [&]() -> forms::Form& {
+             // After one run under a fluorescent lamp, so the labels and options are filled.
+             backend->board()->mount(0x44, std::make_shared<sim::Tsr63115>(sim::Scene::fluorescent()));
+             auto& w = ALS_Batch::Default();
+             w.Show();
+             w.cmdScript1_Click();
+             backend->board()->mount(0x44, std::make_shared<sim::Tsr63118>(sim::Scene::bench()));
              return w;
          }},
         {"tsr63111-compact",

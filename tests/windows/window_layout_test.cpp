@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include "panels/lightprox/ALS_Batch.h"
 #include "panels/multifunction/frm63118INTR.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63111.h"
@@ -68,6 +69,7 @@ std::vector<WindowView> allViews() {
         plain<frmScriptOps>("ScriptWindow"),
         plain<frm63118INTR>("InterruptWindow"),
         plain<frmProxOff>("ProxOff"),
+        plain<ALS_Batch>("AlsBatch"),
         {"Tsr63118Compact",
          []() -> forms::Form& {
              frmProxOff::Default().Hide();
