@@ -78,6 +78,34 @@ TEST_F(Responsive, AStopOneSecondIntoASixtySecondWaitEndsTheRunWithinMillisecond
     EXPECT_TRUE(w.cmdCollectData->isEnabled());
 }
 
+TEST_F(Responsive, AStopClickedWhileTheCollectionOpensItsLinkEndsTheRunBeforeItsFirstPass) {
+    frmTSR63118& w = open();
+    w.OptMeasure.setValue(6, true);
+    clearTrace();
+    bool posted = false, again = false;
+    everyEventPass([&] {
+        // A lost Stop would leave the run going: a second one ends it, so the test fails, not hangs.
+        if (posted && !again && PanelState().SampleCount > 0) {
+            again = true;
+            postClick(w.cmdStopData);
+        }
+        // The start has shown Stop and is still opening the link.
+        if (posted || !lnk::Shared().CollectRunning || lnk::Shared().KeepConnected) return;
+        if (!w.cmdStopData->isVisible()) return;
+        posted = true;
+        postClick(w.cmdStopData);
+    });
+    w.cmdCollectData->click();
+    ASSERT_TRUE(posted);
+    EXPECT_FALSE(again) << "the first Stop was lost";
+    EXPECT_EQ(countOf(requests(), "OUT 2 02 89 02"), 0) << "a pass ran after Stop";
+    EXPECT_FALSE(lnk::Shared().CollectRunning);
+    EXPECT_EQ(w.Label18->text(), "Data Collection Halted");
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_TRUE(w.cmdCollectData->isEnabled());
+    EXPECT_FALSE(w.cmdStopData->isVisible());
+}
+
 TEST_F(Responsive, DuringABoxDelayOnlyTheStopButtonsActOtherInputWaitsForTheNextYield) {
     frmTSR63118& w = open();
     w.OptMeasure.setValue(6, true);

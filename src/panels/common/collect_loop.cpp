@@ -58,8 +58,7 @@ bool WaitForDeadline(uint32_t deadline, const PaceOptions& pace) {
         yielded = true;
         const uint32_t now = platform::timeGetTime();
         if (signedDiff(now + sleepMargin, deadline) < 0 && !stopped())
-            forms::SleepResponsive(static_cast<uint32_t>(signedDiff(deadline, now + sleepMargin)),
-                                   stopped);
+            forms::SleepResponsive(static_cast<uint32_t>(signedDiff(deadline, now + sleepMargin)), stopped);
     }
     return yielded;
 }
@@ -187,7 +186,9 @@ void startSequence(CollectSteps& steps, CollectRun& run) {
         Messages();
     }
     S.KeepConnected = true;
-    S.CollectRunning = true;
+    // A Stop clicked while the start yielded (the open yields 10000 times) ends the run before
+    // its first pass; every start clears AbortRequested first, so only that click sets it.
+    S.CollectRunning = !S.AbortRequested;
 }
 
 // Passes until CollectRunning is found clear or a restart is asked for; a restart ends the pass
