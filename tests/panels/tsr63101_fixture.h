@@ -119,6 +119,7 @@ protected:
     void run(QPushButton* start, QPushButton* stop, int samples, std::function<void(int)> onYield = {}) {
         bool stopped = false;
         bool fresh = false;
+        stopClicked = false;
         timed.clear();
         seen = trace().size();
         watchClosedLink([&] {
@@ -136,11 +137,19 @@ protected:
         forms::SetYieldHook(nullptr);
     }
 
+    // Clicks a stop button once per run (its own yield would otherwise click it again).
+    void stopOnce(QPushButton* b) {
+        if (stopClicked) return;
+        stopClicked = true;
+        b->click();
+    }
+
     forms::ScriptedDialogs dialogs;
     std::shared_ptr<sim::Tsr63101> chip;
     std::vector<Timed> timed;
     size_t seen = 0;
     int sentClosed = 0;
+    bool stopClicked = false;
 };
 
 }  // namespace t101test

@@ -109,6 +109,9 @@ public:
                                         ? panels::ColorGood()
                                         : panels::ColorOff());
         Messages();
+        // A conversion triggered meanwhile is read while the link is still held.
+        if (lnk::Shared().AbortRequested && P.Triggered && !panels::ExitPending())
+            w_.Record_Triggered_Light_Count();
     }
 
     void ServeQueued() override {}
