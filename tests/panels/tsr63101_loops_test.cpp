@@ -11,7 +11,7 @@
 namespace t101test {
 namespace {
 
-using Loops = Tsr63101Fixture;
+using Tsr63101Loops = Tsr63101Fixture;
 
 // The integration timer's ticks on the fake clock: one per 25 ms while it is enabled.
 struct Ticker {
@@ -30,7 +30,7 @@ struct Ticker {
     }
 };
 
-TEST_F(Loops, ResetWritesReset_ThenDiode1_ASecondApart) {
+TEST_F(Tsr63101Loops, ResetWritesReset_ThenDiode1_ASecondApart) {
     frmTSR63101& w = open();
     Ticker tick{w, clock};
     std::vector<QString> captions;
@@ -62,7 +62,7 @@ TEST_F(Loops, ResetWritesReset_ThenDiode1_ASecondApart) {
 
 // A sampling run started in the first wait stops the timer the wait counts on; the wait still
 // ends on its own time and the reset finishes once the run has returned.
-TEST_F(Loops, ResetEndsAlsoWhenASamplingRunStoppedItsTimer) {
+TEST_F(Tsr63101Loops, ResetEndsAlsoWhenASamplingRunStoppedItsTimer) {
     frmTSR63101& w = open();
     Ticker tick{w, clock};
     bool started = false;
@@ -89,7 +89,7 @@ TEST_F(Loops, ResetEndsAlsoWhenASamplingRunStoppedItsTimer) {
     EXPECT_EQ(sentClosed, 0);
 }
 
-TEST_F(Loops, SingleReadDecodesTheReplyAndNeedsATrigger) {
+TEST_F(Tsr63101Loops, SingleReadDecodesTheReplyAndNeedsATrigger) {
     frmTSR63101& w = open();
     panels::ConsoleConnect();
     lnk::Shared().KeepConnected = true;
@@ -123,7 +123,7 @@ TEST_F(Loops, SingleReadDecodesTheReplyAndNeedsATrigger) {
     EXPECT_FALSE(panels::PanelState().Triggered);
 }
 
-TEST_F(Loops, SamplingTriggersWaitsTheListPositionThenReads) {
+TEST_F(Tsr63101Loops, SamplingTriggersWaitsTheListPositionThenReads) {
     frmTSR63101& w = open();
     clickRow(w.Lst63101_Mode, 3);  // diode 2: 290
     std::vector<QString> counts;
@@ -161,7 +161,7 @@ TEST_F(Loops, SamplingTriggersWaitsTheListPositionThenReads) {
     EXPECT_EQ(sentClosed, 0);
 }
 
-TEST_F(Loops, CollectionReadsThenTriggersEveryInterval) {
+TEST_F(Tsr63101Loops, CollectionReadsThenTriggersEveryInterval) {
     frmTSR63101& w = open();
     clickRow(w.Lst63101_Mode, 2);
     clearTrace();
@@ -198,7 +198,7 @@ TEST_F(Loops, CollectionReadsThenTriggersEveryInterval) {
     EXPECT_EQ(sentClosed, 0);
 }
 
-TEST_F(Loops, TheExternalTimingStateReadsFourBytesAndTheCounter) {
+TEST_F(Tsr63101Loops, TheExternalTimingStateReadsFourBytesAndTheCounter) {
     frmTSR63101& w = open();
     w.ModeIndex = 6;
     w.cmdSetMode_Click();
@@ -208,7 +208,7 @@ TEST_F(Loops, TheExternalTimingStateReadsFourBytesAndTheCounter) {
     EXPECT_EQ(w.txtReading2->text(), " 0");
 }
 
-TEST_F(Loops, DiodeListAndTimeBaseRestartTheCollectionOnTheHeldLink) {
+TEST_F(Tsr63101Loops, DiodeListAndTimeBaseRestartTheCollectionOnTheHeldLink) {
     struct Case {
         const char* what;
         std::function<void(frmTSR63101&)> act;
@@ -251,7 +251,7 @@ TEST_F(Loops, DiodeListAndTimeBaseRestartTheCollectionOnTheHeldLink) {
     }
 }
 
-TEST_F(Loops, LoopBackTestDuringEachLoopKeepsTheLoopAndItsLink) {
+TEST_F(Tsr63101Loops, LoopBackTestDuringEachLoopKeepsTheLoopAndItsLink) {
     for (bool collect : {false, true}) {
         SCOPED_TRACE(collect ? "collection" : "sampling");
         forms::ResetRuntime();
@@ -282,7 +282,7 @@ TEST_F(Loops, LoopBackTestDuringEachLoopKeepsTheLoopAndItsLink) {
     }
 }
 
-TEST_F(Loops, ChartControlsInsideTheSamplingLoopOnlyRelabel) {
+TEST_F(Tsr63101Loops, ChartControlsInsideTheSamplingLoopOnlyRelabel) {
     frmTSR63101& w = open();
     bool done = false;
     run(w.cmdSample, nullptr, 0, [&](int n) {
@@ -303,7 +303,7 @@ TEST_F(Loops, ChartControlsInsideTheSamplingLoopOnlyRelabel) {
     EXPECT_EQ(sentClosed, 0);
 }
 
-TEST_F(Loops, ScaleRefusesZeroOrLessAndClampsTheRow) {
+TEST_F(Tsr63101Loops, ScaleRefusesZeroOrLessAndClampsTheRow) {
     frmTSR63101& w = open();
     for (const char* bad : {"0", "-50", "abc"}) {
         SCOPED_TRACE(bad);
@@ -329,7 +329,7 @@ TEST_F(Loops, ScaleRefusesZeroOrLessAndClampsTheRow) {
     EXPECT_EQ(rows.back(), 1);
 }
 
-TEST_F(Loops, AutomaticReScaleFromTheNewestCountAndItsLimits) {
+TEST_F(Tsr63101Loops, AutomaticReScaleFromTheNewestCountAndItsLimits) {
     frmTSR63101& w = open();
     auto& P = panels::PanelState();
     P.SampleCount = 15;
@@ -355,7 +355,7 @@ TEST_F(Loops, AutomaticReScaleFromTheNewestCountAndItsLimits) {
     EXPECT_EQ(plot::Waveform().ScaleMax, 1484);
 }
 
-TEST_F(Loops, EnterInTheIntervalBoxStartsACollectionInSeconds) {
+TEST_F(Tsr63101Loops, EnterInTheIntervalBoxStartsACollectionInSeconds) {
     frmTSR63101& w = open();
     bool ran = false;
     stopClicked = false;
@@ -380,7 +380,7 @@ TEST_F(Loops, EnterInTheIntervalBoxStartsACollectionInSeconds) {
 
 // Exit pressed in the middle of each loop and wait: the program ends with the link closed and
 // nothing more goes to the chip.
-TEST_F(Loops, ExitDuringEachLoopOrWaitEndsTheProgramWithTheLinkClosed) {
+TEST_F(Tsr63101Loops, ExitDuringEachLoopOrWaitEndsTheProgramWithTheLinkClosed) {
     struct Case {
         const char* what;
         std::function<void(frmTSR63101&)> start;

@@ -10,13 +10,13 @@
 namespace t101test {
 namespace {
 
-using Settings = Tsr63101Fixture;
+using Tsr63101Settings = Tsr63101Fixture;
 
 QColor textColor(const QLabel* l) {
     return l->palette().color(QPalette::WindowText);
 }
 
-TEST_F(Settings, TheLoadSendsNothingAndShowsTheModeUninitialized) {
+TEST_F(Tsr63101Settings, TheLoadSendsNothingAndShowsTheModeUninitialized) {
     frmTSR63101& w = open();
     EXPECT_TRUE(requests().empty());
     EXPECT_TRUE(lines("OUT 1").empty()) << "no GPIO exchange of its own";
@@ -54,7 +54,7 @@ TEST_F(Settings, TheLoadSendsNothingAndShowsTheModeUninitialized) {
     EXPECT_EQ(w.CommandButton1->text(), "Exit");
 }
 
-TEST_F(Settings, EachModeListPositionWritesItsByte) {
+TEST_F(Tsr63101Settings, EachModeListPositionWritesItsByte) {
     struct Case {
         int row;
         const char* request;
@@ -90,7 +90,7 @@ TEST_F(Settings, EachModeListPositionWritesItsByte) {
     }
 }
 
-TEST_F(Settings, TheExternalTimingPositionsReadTheCounterToo) {
+TEST_F(Tsr63101Settings, TheExternalTimingPositionsReadTheCounterToo) {
     frmTSR63101& w = open();
     for (int index : {6, 7}) {
         SCOPED_TRACE(index);
@@ -111,7 +111,7 @@ TEST_F(Settings, TheExternalTimingPositionsReadTheCounterToo) {
     EXPECT_FALSE(w.Label17->isVisible());
 }
 
-TEST_F(Settings, TheNineAddressesAndTheRequestsThatFollow) {
+TEST_F(Tsr63101Settings, TheNineAddressesAndTheRequestsThatFollow) {
     const uint8_t writes[] = {0x88, 0x80, 0x82, 0x84, 0x86, 0x88, 0x8A, 0x8C, 0x8E};
     frmTSR63101& w = open();
     for (int row = 0; row < 9; ++row) {
@@ -133,7 +133,7 @@ TEST_F(Settings, TheNineAddressesAndTheRequestsThatFollow) {
     EXPECT_EQ(chip->mode(), 0x04);
 }
 
-TEST_F(Settings, ModeOptionsToggleTheLedsAndWriteTheirMode) {
+TEST_F(Tsr63101Settings, ModeOptionsToggleTheLedsAndWriteTheirMode) {
     frmTSR63101& w = open();
     clickRow(w.LstMode2, 1);  // diode 2 written
     clearTrace();
@@ -151,7 +151,7 @@ TEST_F(Settings, ModeOptionsToggleTheLedsAndWriteTheirMode) {
     EXPECT_EQ(requests(), std::vector<std::string>{"OUT 2 00 88 04 00"});
 }
 
-TEST_F(Settings, LoopBackTestGoodOnTheChipFailAtAnEmptyAddress) {
+TEST_F(Tsr63101Settings, LoopBackTestGoodOnTheChipFailAtAnEmptyAddress) {
     frmTSR63101& w = open();
     w.OptMode[2]->click();
     EXPECT_EQ(requests(), (std::vector<std::string>{"OUT 2 00 88 A5 00", "OUT 2 00 88 A5", "OUT 2 02 89",
@@ -176,7 +176,7 @@ TEST_F(Settings, LoopBackTestGoodOnTheChipFailAtAnEmptyAddress) {
     EXPECT_EQ(w.LblCommTest->palette().color(QPalette::Window), QColor(255, 0, 0));
 }
 
-TEST_F(Settings, AFailedModeWriteShowsTheByteButNotTheRegisterAsSet) {
+TEST_F(Tsr63101Settings, AFailedModeWriteShowsTheByteButNotTheRegisterAsSet) {
     frmTSR63101& w = open();
     backend->injectTimeOuts(1);
     clickRow(w.Lst63101_Mode, 2);
@@ -187,7 +187,7 @@ TEST_F(Settings, AFailedModeWriteShowsTheByteButNotTheRegisterAsSet) {
     EXPECT_EQ(w.lblRegSet->text(), "Control Register set to 00 Hex");
 }
 
-TEST_F(Settings, OptionPagesShowOneFrameAndTheLastThreeNothing) {
+TEST_F(Tsr63101Settings, OptionPagesShowOneFrameAndTheLastThreeNothing) {
     frmTSR63101& w = open();
     struct Case {
         int row;
