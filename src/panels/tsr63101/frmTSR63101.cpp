@@ -185,13 +185,18 @@ QWidget* frmTSR63101::buildLayout() {
     auto* left = new QVBoxLayout;
     left->addWidget(MakeLabel(QString(), QStringLiteral("Options")));
     left->addWidget(lst_MainOptions);
-    {
-        auto* g = new QGridLayout;
-        g->addWidget(MakeLabel(QStringLiteral("Label15"), QStringLiteral("Device:")), 0, 0);
-        g->addWidget(MakeLabel(QStringLiteral("Label10"), QStringLiteral("I2C Address")), 1, 0);
-        g->addWidget(MakeLabel(QStringLiteral("Label20"), QStringLiteral("I2C Actual Xmit")), 2, 0);
-        left->addLayout(g);
+    // The device frame with this window's own captions beside its list and boxes.
+    for (QLabel* l : FrmDevice->findChildren<QLabel*>()) {
+        if (l->text() == QLatin1String("I2C Adr")) {
+            l->setObjectName(QStringLiteral("Label10"));
+            l->setText(QStringLiteral("I2C Address"));
+        } else if (l->text() == QLatin1String("Actual")) {
+            l->setObjectName(QStringLiteral("Label20"));
+            l->setText(QStringLiteral("I2C Actual Xmit"));
+        }
     }
+    if (auto* row = qobject_cast<QBoxLayout*>(FrmDevice->layout()))
+        row->insertWidget(0, MakeLabel(QStringLiteral("Label15"), QStringLiteral("Device:")));
     left->addWidget(FrmDevice);
     {
         auto* l = new QGridLayout(frmMode);
@@ -264,12 +269,6 @@ QWidget* frmTSR63101::buildLayout() {
         bytes->addWidget(txtADDec);
         bytes->addStretch();
         g->addLayout(bytes, 7, 0, 1, 3);
-        QSizePolicy p = Label17->sizePolicy();
-        p.setRetainSizeWhenHidden(true);
-        Label17->setSizePolicy(p);
-        p = txtReading2->sizePolicy();
-        p.setRetainSizeWhenHidden(true);
-        txtReading2->setSizePolicy(p);
     }
     mid->addWidget(frmadccontrol);
     {
@@ -336,6 +335,15 @@ QWidget* frmTSR63101::buildLayout() {
     }
     right->addStretch();
     columns->addLayout(right);
+
+    // The option pages, the loops and the mode options show and hide these: each keeps its
+    // room, so nothing moves under the pointer.
+    for (QWidget* w : std::initializer_list<QWidget*>{FrmDevice, frmMode, frmTimeBase, LstMode2, LblCommTest,
+                                                      Label17, txtReading2}) {
+        QSizePolicy p = w->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(p);
+    }
     return content;
 }
 
