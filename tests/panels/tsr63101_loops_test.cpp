@@ -67,9 +67,12 @@ TEST_F(Tsr63101Loops, ResetEndsAlsoWhenASamplingRunStoppedItsTimer) {
     Ticker tick{w, clock};
     bool started = false;
     int passesAtStop = -1;
+    const uint32_t begin = clock.nowMs();
     watchClosedLink([&] {
         tick();
         if (forms::TransferInFlight()) return;
+        // A wait that never ends: Exit ends it, so the test fails instead of hanging.
+        if (clock.nowMs() - begin > 10000 && !panels::ExitPending()) w.CommandButton1->click();
         if (!started && w.cbReset->text() == "Resetting ADC" && panels::PanelState().ElapsedMs >= 200) {
             started = true;
             w.cmdSample->click();

@@ -73,6 +73,14 @@ void ShowCollectionStarted(QLabel* status, QPushButton* collect, QPushButton* sa
     if (exit) exit->setVisible(false);
 }
 
+void ShowCollectionEnded(QPushButton* collect, QPushButton* sample, QPushButton* stop) {
+    collect->setEnabled(true);
+    stop->setVisible(false);
+    collect->setText(QStringLiteral("Collect Data Graphical Real Time Data"));
+    Messages();
+    sample->setEnabled(true);
+}
+
 void EndSampling(QLabel* status) {
     lnk::Shared().AbortRequested = true;
     status->setText(QStringLiteral("Data Collection Halted"));

@@ -25,6 +25,10 @@ namespace panels {
 void ShowCollectionStarted(QLabel* status, QPushButton* collect, QPushButton* sample, QPushButton* stop,
                            QPushButton* exit);
 
+// The light-only windows' collection has ended: Collect back with its end caption, Stop
+// hidden, one yield, then sampling enabled.
+void ShowCollectionEnded(QPushButton* collect, QPushButton* sample, QPushButton* stop);
+
 // The recording frame and the buttons a write disables while it runs.
 struct RecordingControls {
     QLineEdit* path = nullptr;

@@ -135,10 +135,8 @@ void frmTSR63101::cmdSample_Click() {
 }
 
 void frmTSR63101::cmdEndSampling_Click() {
-    lnk::Shared().AbortRequested = true;
-    Label18->setText(QStringLiteral("Data Collection Halted"));
     shpSample->setVisible(false);
-    cmdStopData_Click();
+    panels::EndSampling(Label18);
 }
 
 void frmTSR63101::cmdStopData_Click() {
@@ -212,13 +210,7 @@ public:
         if (!P.InternalTiming) show(w_.txtReading2, forms::Str(P.LastCounter));
     }
 
-    void EndRun() override {
-        w_.cmdCollectData->setEnabled(true);
-        w_.cmdStopData->setVisible(false);
-        w_.cmdCollectData->setText(QStringLiteral("Collect Data Graphical Real Time Data"));
-        Messages();
-        w_.cmdSample->setEnabled(true);
-    }
+    void EndRun() override { panels::ShowCollectionEnded(w_.cmdCollectData, w_.cmdSample, w_.cmdStopData); }
 
     forms::PictureBox& Chart() override { return *w_.Picture1; }
 
