@@ -425,5 +425,68 @@ TEST_F(Tsr63101Loops, ExitDuringEachLoopOrWaitEndsTheProgramWithTheLinkClosed) {
     }
 }
 
+// Stands in for a TSR63113 window that another part of the program loaded.
+class StandIn : public forms::Form {
+public:
+    StandIn() { setObjectName(QStringLiteral("frmTSR63113")); }
+};
+
+TEST_F(Tsr63101Loops, ExitUnloadsTheTsr63113WindowWhenLoadedAndNeverCreatesIt) {
+    for (bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "TSR63113 window loaded" : "not loaded");
+        forms::ResetRuntime();
+        panels::ResetSharedState();
+        if (loaded) forms::Default<StandIn>().Hide();
+        frmTSR63101& w = open();
+        frmI2C_General::Default().cmdUSBConnect_Click();  // a link left open by hand
+        w.CommandButton1->click();
+        EXPECT_TRUE(forms::EndRequested());
+        EXPECT_FALSE(forms::IsLoaded<frmTSR63101>());
+        EXPECT_FALSE(forms::IsLoaded<StandIn>());
+        EXPECT_EQ(forms::FindLoadedForm(QStringLiteral("frmTSR63113")), nullptr);
+        EXPECT_FALSE(lnk::Link().UsbOpened);
+    }
+}
+
+TEST_F(Tsr63101Loops, UnloadReleasesAKitStillHeld) {
+    frmTSR63101& w = open();
+    frmI2C_General::Default().cmdUSBConnect_Click();
+    ASSERT_GT(lnk::Link().DriverHandle, 0);
+    w.Unload();
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    // A released kit: a transfer goes nowhere.
+    clearTrace();
+    lnk::Send(lnk::TransferKind::Quick, 2, {0, 0x88, 0});
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(Tsr63101Loops, AFailedTransferEndsACollectionButNotTheSamplingLoop) {
+    for (bool collect : {false, true}) {
+        SCOPED_TRACE(collect ? "collection" : "sampling");
+        forms::ResetRuntime();
+        panels::ResetSharedState();
+        frmTSR63101& w = open();
+        clickRow(w.Lst63101_Mode, 2);
+        bool failed = false;
+        int after = -1;
+        run(collect ? w.cmdCollectData : w.cmdSample, nullptr, 0, [&](int n) {
+            if (!failed && n >= 3) {
+                failed = true;
+                backend->injectTimeOuts(1);
+                after = n;
+                return;
+            }
+            if (!collect && failed && n >= after + 3) stopOnce(w.cmdEndSampling);
+        });
+        EXPECT_TRUE(failed);
+        if (collect)
+            EXPECT_LE(panels::PanelState().SampleCount, after + 1) << "the run ended after that pass";
+        else
+            EXPECT_GE(panels::PanelState().SampleCount, after + 3) << "the sampling loop went on";
+        EXPECT_FALSE(lnk::Link().UsbOpened);
+        EXPECT_EQ(sentClosed, 0);
+    }
+}
+
 }  // namespace
 }  // namespace t101test
