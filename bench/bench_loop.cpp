@@ -8,6 +8,8 @@
 //   the board, measured alone, is taken off. Counters: pass_us, exchange_us, own_us.
 // - BM_LightOnlyPassOwnWork: the same for the TSR63103/4 window (its data read of registers 4-7,
 //   decode, chart point, count and scroll, the boxes and the pass's yields).
+// - BM_Tsr63101PassOwnWork: the same for the TSR63101/2 window (its read without a register byte
+//   and its trigger write taken off, decode, chart point, count and scroll, the boxes, yields).
 // - BM_PacedWait/8, /20: with the real clock and the board's full-speed timing (1 ms per
 //   transfer), where each paced wait ends against the tick it aims for (deadline - 3 ms).
 //   Counters: p50_err_us, p99_err_us, max_err_us, mean_interval_ms against requested_ms.
@@ -19,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "link/exchange.h"
 #include "link/link_state.h"
 #include "panels/common/collect_loop.h"
 #include "panels/common/panel_state.h"
@@ -28,6 +31,7 @@
 #include "panels/multifunction/frmTSR63118.h"
 #include "panels/multifunction/frmTSR63121.h"
 #include "panels/multifunction/frmTSR63123.h"
+#include "panels/tsr63101/frmTSR63101.h"
 #include "platform/clock/clock.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/doevents.h"
@@ -35,6 +39,7 @@
 #include "plot/modwaveform_als.h"
 #include "sim/scene.h"
 #include "sim/simbackend.h"
+#include "sim/tsr63101.h"
 #include "sim/tsr63103.h"
 #include "sim/tsr63118.h"
 #include "windows/frmI2C_General.h"
@@ -195,7 +200,8 @@ BENCHMARK(BM_CollectPassOwnWork)
 
 // The start window's steps for the "TSR63103/4" row on a fresh simulated board, the chip out
 // of reset with a reading inside full scale.
-frmTSR63103& openLightOnly(std::shared_ptr<sim::SimBackend>& backend) {
+// A fresh simulated board answering at once, the program's state back to its start.
+void freshBoard(std::shared_ptr<sim::SimBackend>& backend) {
     forms::ResetRuntime();
     usbkit::ResetKitForTests();
     backend = std::make_shared<sim::SimBackend>(0x1234);
@@ -206,6 +212,10 @@ frmTSR63103& openLightOnly(std::shared_ptr<sim::SimBackend>& backend) {
     lnk::Link().VendorIdSetting = 0x1234;
     usbkit::Trace::instance().setEnabled(false);
     forms::SetDialogs(&gDialogs);
+}
+
+frmTSR63103& openLightOnly(std::shared_ptr<sim::SimBackend>& backend) {
+    freshBoard(backend);
     sim::Light light;
     light.ambientLux = 300;
     light.infrared = 120;
@@ -233,6 +243,38 @@ void BM_LightOnlyPassOwnWork(benchmark::State& state) {
     closeWindow();
 }
 BENCHMARK(BM_LightOnlyPassOwnWork)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMicrosecond);
+
+// The TSR63101/2 window's pass: its read without a register byte and the trigger that starts
+// the next conversion (both taken off as the pass's transfers), the decode, chart point, count,
+// scroll and boxes. range(0) 1: shown, 0: hidden.
+void BM_Tsr63101PassOwnWork(benchmark::State& state) {
+    platform::FakeClock fake;
+    platform::SetClock(&fake);
+    std::shared_ptr<sim::SimBackend> backend;
+    freshBoard(backend);
+    backend->board()->mount(0x44, std::make_shared<sim::Tsr63101>(sim::Scene::bench()));
+    frmI2C_General::Default().Hide();
+    frmTSR63101& w = frmTSR63101::Default();
+    w.Show();
+    w.ModeIndex = 2;
+    w.cmdSetMode_Click();
+    w.txtInterval->setText("0");
+    if (state.range(0) == 0) w.Hide();
+
+    MeasurePassOwnWork(
+        state, [&] { w.cmdCollectData_Click(); },
+        [] {
+            benchmark::DoNotOptimize(lnk::Exchange(lnk::TransferKind::Quick, {2, 0x89}, 5));
+            benchmark::DoNotOptimize(lnk::Send(lnk::TransferKind::Quick, 2, {0, 0x88, 0}));
+        });
+    closeWindow();
+}
+BENCHMARK(BM_Tsr63101PassOwnWork)
     ->Arg(1)
     ->Arg(0)
     ->UseManualTime()

@@ -8,9 +8,11 @@
 #include "panels/multifunction/frmTSR63118.h"
 #include "panels/multifunction/frmTSR63121.h"
 #include "panels/multifunction/frmTSR63123.h"
+#include "panels/tsr63101/frmTSR63101.h"
 #include "sim/board.h"
 #include "sim/registerfilechip.h"
 #include "sim/scene.h"
+#include "sim/tsr63101.h"
 #include "sim/tsr63103.h"
 #include "sim/tsr63118.h"
 
@@ -35,7 +37,12 @@ std::shared_ptr<sim::I2cDevice> registerFile() {
 // The chip windows fill in the last two columns as they land.
 std::vector<Chip> chips() {
     return {
-        {"TSR63101/2", 0x44, registerFile, {}, {}},
+        // The TSR63101 where its model answers; the window's address list reaches a TSR63102.
+        {"TSR63101/2",
+         sim::Tsr63101::Options::tsr63101().address,
+         [] { return std::make_shared<sim::Tsr63101>(sim::Scene::bench()); },
+         {},
+         [] { frmTSR63101::Default().Show(); }},
         {"TSR63103/4",
          0x44,
          [] { return std::make_shared<sim::Tsr63103>(sim::Scene::bench()); },

@@ -11,6 +11,7 @@
 #include "mf_window_param.h"
 #include "platform/forms/doevents.h"
 #include "support/caption_fit.h"
+#include "tsr63101_fixture.h"
 
 namespace paneltest {
 namespace {
@@ -177,6 +178,50 @@ TEST_P(OptionFrameGeometry, AFrameAnOptionShowsMovesNoControl) {
 }
 
 LUXBENCH_MF_WINDOWS(CollectionGeometry);
+
+// The TSR63101/2 window: its sampling loop, collection, reset and recording change captions and
+// show and hide controls without moving one, and the running captions show whole.
+class Tsr63101Geometry : public t101test::Tsr63101Fixture {};
+
+TEST_F(Tsr63101Geometry, LoopsResetAndRecordingMoveNoControl) {
+    frmTSR63101& w = open();
+    QCoreApplication::processEvents();
+    const Geometry idle = geometryOf(w);
+    clickRow(w.Lst63101_Mode, 2);
+    expectSame(idle, geometryOf(w), "after a mode write");
+
+    for (const bool collect : {false, true}) {
+        SCOPED_TRACE(collect ? "collection" : "sampling");
+        Geometry running;
+        QStringList cut;
+        bool stopped = false;
+        forms::SetYieldHook([&] {
+            if (stopped || forms::TransferInFlight() || panels::PanelState().SampleCount < 21) return;
+            stopped = true;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            running = geometryOf(w);
+            for (QWidget* c : w.findChildren<QWidget*>())
+                if (c->isVisibleTo(&w) && testsupport::CaptionOverflow(c) > 0)
+                    cut << QString::fromStdString(testsupport::describe(c));
+            (collect ? w.cmdStopData : w.cmdEndSampling)->click();
+        });
+        (collect ? w.cmdCollectData : w.cmdSample)->click();
+        forms::SetYieldHook(nullptr);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(stopped);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(", ")).toStdString();
+        expectSame(idle, running, "while the loop ran");
+        expectSame(idle, geometryOf(w), "when the loop ended");
+    }
+    QTemporaryDir dir;
+    w.txtFilePath->setText(dir.filePath(QStringLiteral("run.txt")));
+    w.cmdStartRec->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.Label18->text().contains(QStringLiteral("Measurement set(s) written")));
+    w.cbReset->setText(QStringLiteral("Resetting ADC"));
+    QCoreApplication::processEvents();
+    expectSame(idle, geometryOf(w), "after the recording and the reset caption");
+}
 LUXBENCH_MF_WINDOWS_WHERE(OptionFrameGeometry, IsReferencePair);
 
 }  // namespace

@@ -23,10 +23,12 @@
 #include "panels/multifunction/frmTSR63118.h"
 #include "panels/multifunction/frmTSR63121.h"
 #include "panels/multifunction/frmTSR63123.h"
+#include "panels/tsr63101/frmTSR63101.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/form.h"
 #include "platform/usbkit/usbkit.h"
 #include "sim/simbackend.h"
+#include "sim/tsr63101.h"
 #include "sim/tsr63103.h"
 #include "sim/tsr63115.h"
 #include "sim/tsr63118.h"
@@ -233,6 +235,29 @@ int main(int argc, char** argv) {
         // "Manual Re-Scale" starts the run with a full scale above the bench scene's reading.
         w.txtScale->setText(QStringLiteral("40000"));
         w.cmdScale_Click();
+    }
+    // The TSR63101/2 window, idle and with a collection of diode 1 running on its chip model.
+    {
+        for (forms::Form* f : forms::LoadedForms()) f->hide();
+        backend->board()->mount(0x44, std::make_shared<sim::Tsr63101>(sim::Scene::bench()));
+        frmTSR63101& w = frmTSR63101::Default();
+        w.Show();
+        w.move(0, 0);
+        w.raise();
+        settle(600);
+        const QString idle = out + QStringLiteral("/tsr63101") + suffix;
+        QGuiApplication::primaryScreen()->grabWindow(0).save(idle);
+        std::printf("%s: window %dx%d\n", qPrintable(idle), w.frameGeometry().width(),
+                    w.frameGeometry().height());
+        w.Lst63101_Mode->setCurrentRow(2);
+        w.Lst63101_Mode_MouseUp();
+        const QString running = out + QStringLiteral("/tsr63101-collecting") + suffix;
+        QTimer::singleShot(6000, &w, [&w, running] {
+            QGuiApplication::primaryScreen()->grabWindow(0).save(running);
+            std::printf("%s\n", qPrintable(running));
+            w.cmdStopData_Click();
+        });
+        w.cmdCollectData_Click();
     }
     forms::EndProgram();
     forms::ReleaseAll();

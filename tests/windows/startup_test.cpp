@@ -229,7 +229,7 @@ TEST_F(StartPathTest, AboutButtonShowsTheAboutBox) {
 TEST_F(StartPathTest, ClosingTheLastWindowEndsTheProgramWithTheLinkClosed) {
     frmStartup& start = frmStartup::Default();
     start.Show();
-    ChooseEntry(start.cboDeviceSelect, 0);  // no window in this build: the start window stays
+    ChooseEntry(start.cboDeviceSelect, 6);  // TSR63120: no window in this build, the start window stays
     ASSERT_TRUE(forms::IsLoaded<frmI2C_General>());
     frmAbout2::Default().Show();
     frmI2C_General::Default().cmdUSBConnect_Click();  // a link left open, as a manual connect would

@@ -26,6 +26,7 @@
 #include "panels/multifunction/frmTSR63118.h"
 #include "panels/multifunction/frmTSR63121.h"
 #include "panels/multifunction/frmTSR63123.h"
+#include "panels/tsr63101/frmTSR63101.h"
 #include "sim/tsr63118.h"
 #include "support/caption_fit.h"
 #include "windows/frmAbout2.h"
@@ -70,6 +71,7 @@ std::vector<WindowView> allViews() {
         plain<frm63118INTR>("InterruptWindow"),
         plain<frmProxOff>("ProxOff"),
         plain<ALS_Batch>("AlsBatch"),
+        plain<frmTSR63101>("Tsr63101"),
         {"Tsr63118Compact",
          []() -> forms::Form& {
              frmProxOff::Default().Hide();

@@ -286,4 +286,16 @@ void ChartPanel::cmdRestoreScreen_Click() {
     if (host_.cmdCollectData) host_.cmdCollectData->setEnabled(true);
 }
 
+QString TimeLabel(int32_t intervalMs, int k) {
+    if (k == 0) return QStringLiteral("0.00");
+    return forms::Format(intervalMs / 1000.0 * 400 * k / 10, QStringLiteral("##.00"));
+}
+
+void FillTriggerDelayList(QComboBox& list) {
+    const QSignalBlocker quiet(&list);
+    list.clear();
+    for (int v = 0; v <= 500; v += 5) list.addItem(QString::number(v));
+    list.setCurrentIndex(8);
+}
+
 }  // namespace panels

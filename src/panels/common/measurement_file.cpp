@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <algorithm>
 
 #include "link/safe_write.h"
@@ -23,6 +24,13 @@ QString MeasurementTime(const QDateTime& t) {
     return t.toString(QStringLiteral("HH:mm:ss"));
 }
 
+QString ShortDate(const QDateTime& t) {
+    return QLocale().toString(t.date(), QLocale::ShortFormat);
+}
+QString ShortTime(const QDateTime& t) {
+    return QLocale().toString(t.time(), QLocale::ShortFormat);
+}
+
 void SetMeasurementClock(std::function<QDateTime()> clock) {
     clockFn() = std::move(clock);
 }
@@ -32,12 +40,12 @@ QDateTime MeasurementNow() {
 }
 
 QByteArray MeasurementText(const QString& registerPart, const QString& intervalText, const QDateTime& when,
-                           std::span<const int32_t> buf, std::span<const int32_t> buf2, int32_t count) {
+                           std::span<const int32_t> buf, std::span<const int32_t> buf2, int32_t count,
+                           const StampFormat& stamp) {
     static const QString crlf = QStringLiteral("\r\n");
     QString out = QStringLiteral("Seq,Lux,Integration,") + registerPart + QStringLiteral(",Interval ") +
-                  intervalText + QStringLiteral(", ") + MeasurementDate(when) + QStringLiteral(",") +
-                  MeasurementTime(when) + QStringLiteral(", Qty") + forms::Str(count - kSkippedSamples) +
-                  crlf;
+                  intervalText + QStringLiteral(", ") + stamp.date(when) + QStringLiteral(",") +
+                  stamp.time(when) + QStringLiteral(", Qty") + forms::Str(count - kSkippedSamples) + crlf;
     const int32_t last = std::min<int32_t>(count, static_cast<int32_t>(std::min(buf.size(), buf2.size())));
     for (int32_t k = kSkippedSamples; k < last; ++k)
         out += forms::Str(k - kSkippedSamples) + QStringLiteral(",") + forms::Str(buf[k]) +

@@ -22,15 +22,31 @@ inline constexpr int kSkippedSamples = 11;
 QString MeasurementDate(const QDateTime& t);
 QString MeasurementTime(const QDateTime& t);
 
+// The system's short date and time texts, as the locale writes them.
+QString ShortDate(const QDateTime& t);
+QString ShortTime(const QDateTime& t);
+
+// How a file and its status line write the date and time: mm-dd-yyyy and hh:mm:ss unless a
+// window's own variant says otherwise.
+struct StampFormat {
+    QString (*date)(const QDateTime&) = MeasurementDate;
+    QString (*time)(const QDateTime&) = MeasurementTime;
+};
+inline StampFormat ShortStamp() {
+    return {ShortDate, ShortTime};
+}
+
 // The clock the file's date and the status line read; nullptr restores the system clock.
 void SetMeasurementClock(std::function<QDateTime()> clock);
 QDateTime MeasurementNow();
 
 // The file's text for samples 11..count-1: "Seq,Lux,Integration,", the window's register part
-// (e.g. "Reg0:&h00 :Reg1 &h40"), ",Interval ", the interval text, ", ", date, ",", time,
+// (e.g. "Reg0:&h00 :Reg1 &h40"), ",Interval ", the interval text, ", ", date, ",", time (as
+// `stamp` writes them),
 // ", Qty" and count - 11 with its blank; then " k-11, buf(k), buf2(k)" lines and "END".
 QByteArray MeasurementText(const QString& registerPart, const QString& intervalText, const QDateTime& when,
-                           std::span<const int32_t> buf, std::span<const int32_t> buf2, int32_t count);
+                           std::span<const int32_t> buf, std::span<const int32_t> buf2, int32_t count,
+                           const StampFormat& stamp = {});
 
 // Writes (append: adds behind what the file holds) the text; the platform's description of the
 // error when opening, reading or writing fails, nullopt on success.

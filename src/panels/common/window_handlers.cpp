@@ -18,7 +18,8 @@
 
 namespace panels {
 
-void WriteRecording(const RecordingControls& c, const QString& registers, const QString& interval) {
+void WriteRecording(const RecordingControls& c, const QString& registers, const QString& interval,
+                    const StampFormat& stamp) {
     PanelStateRec& P = PanelState();
     if (P.SampleCount < 20) {
         forms::MsgBox(QStringLiteral("Save More Measurements"), forms::vbOKOnly);
@@ -30,12 +31,12 @@ void WriteRecording(const RecordingControls& c, const QString& registers, const 
 
     const QDateTime now = MeasurementNow();
     const QByteArray text =
-        MeasurementText(registers, interval, now, P.SampleBuf, P.SampleBuf2, P.SampleCount);
+        MeasurementText(registers, interval, now, P.SampleBuf, P.SampleBuf2, P.SampleCount, stamp);
     if (auto error = WriteMeasurementFile(c.path->text(), c.append->Value() == 1, text)) {
         forms::MsgBox(lnk::FileErrorText(c.path->text(), *error), forms::vbOKOnly);
     } else {
         c.status->setText(forms::Str(P.SampleCount - 10) + QStringLiteral(" Measurement set(s) written: ") +
-                          MeasurementDate(now) + QStringLiteral(" ") + MeasurementTime(now));
+                          stamp.date(now) + QStringLiteral(" ") + stamp.time(now));
     }
     // A sampling run still holds the link and the sample store: a collection started inside it
     // would reset both under the running loop, so Collect stays off until that run ends.
@@ -69,7 +70,15 @@ void ShowCollectionStarted(QLabel* status, QPushButton* collect, QPushButton* sa
     sample->setEnabled(false);
     collect->setEnabled(false);
     stop->setVisible(true);
-    exit->setVisible(false);
+    if (exit) exit->setVisible(false);
+}
+
+void ShowCollectionEnded(QPushButton* collect, QPushButton* sample, QPushButton* stop) {
+    collect->setEnabled(true);
+    stop->setVisible(false);
+    collect->setText(QStringLiteral("Collect Data Graphical Real Time Data"));
+    Messages();
+    sample->setEnabled(true);
 }
 
 void EndSampling(QLabel* status) {

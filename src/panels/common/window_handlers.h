@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "panels/common/measurement_file.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,9 +20,14 @@ class Shape;
 namespace panels {
 
 // A collection has started: the status line and the collect button's running caption,
-// sampling and collecting disabled, Stop shown and Exit hidden.
+// sampling and collecting disabled, Stop shown and Exit hidden (a window whose Exit stays
+// usable in a run passes none).
 void ShowCollectionStarted(QLabel* status, QPushButton* collect, QPushButton* sample, QPushButton* stop,
                            QPushButton* exit);
+
+// The light-only windows' collection has ended: Collect back with its end caption, Stop
+// hidden, one yield, then sampling enabled.
+void ShowCollectionEnded(QPushButton* collect, QPushButton* sample, QPushButton* stop);
 
 // The recording frame and the buttons a write disables while it runs.
 struct RecordingControls {
@@ -33,8 +40,10 @@ struct RecordingControls {
 
 // "Write to Disk": at least 20 samples, the running collection stopped, the measurement file
 // written (appended when the box is checked) with the window's register text and interval, and
-// the count and time on the status line; an error shows the system's text.
-void WriteRecording(const RecordingControls& c, const QString& registers, const QString& interval);
+// the count and time on the status line, both dated as `stamp` formats them; an error shows
+// the system's text.
+void WriteRecording(const RecordingControls& c, const QString& registers, const QString& interval,
+                    const StampFormat& stamp = {});
 // "Browse": the file dialog for the recording path; a chosen name goes into the path box and
 // into fileName (the common dialog's FileName), a cancel leaves both.
 void BrowseRecording(QLineEdit* path, QString& fileName);

@@ -541,12 +541,7 @@ void LightOnlyWindow::Form_Load() {
     Messages();
     for (int k = 0; k < kLabelCount; ++k) P.TimeLabels[k] = TimeLabel(P.SampleIntervalMs, k);
 
-    {
-        QComboBox* cbo = CboIntTime[5];
-        const QSignalBlocker quiet(cbo);
-        cbo->clear();
-        for (int v = 0; v <= 500; v += 5) cbo->addItem(QString::number(v));
-    }
+    FillTriggerDelayList(*CboIntTime[5]);
     W.ScaleMax = forms::CLng(forms::Val(txtScale->text()) + 0.00001 + chip_.scaleOffset).value_or(W.ScaleMax);
     W.ScaleMin = 0;
     FillValueLabels(P.ValueLabels, 0, W.ScaleMax);

@@ -149,11 +149,7 @@ public:
     }
 
     void EndRun() override {
-        w_.cmdCollectData->setEnabled(true);
-        w_.cmdStopData->setVisible(false);
-        w_.cmdCollectData->setText(QStringLiteral("Collect Data Graphical Real Time Data"));
-        Messages();
-        w_.cmdSample->setEnabled(true);
+        ShowCollectionEnded(w_.cmdCollectData, w_.cmdSample, w_.cmdStopData);
         w_.Command4->setVisible(true);
         if (w_.ChkIpol->Value() == 1) {
             w_.TimerIPol->setEnabled(true);
