@@ -16,6 +16,7 @@
 #include "link/link_state.h"
 #include "panels/common/panel_state.h"
 #include "panels/lightonly/frmTSR63103.h"
+#include "panels/lightonly/frmTSR63113.h"
 #include "panels/multifunction/frm63118INTR.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63111.h"
@@ -220,6 +221,32 @@ int main(int argc, char** argv) {
         });
         // "Manual Re-Scale" starts the run with a full scale above the bench scene's reading.
         w.txtScale->setText(QStringLiteral("40000"));
+        w.cmdScale_Click();
+    }
+    // The TSR63113 window on its model: its load writes the chip out of reset; a collection in
+    // external timing plots the count over the counter.
+    {
+        for (forms::Form* f : forms::LoadedForms()) f->hide();
+        backend->board()->mount(
+            0x44, std::make_shared<sim::Tsr63103>(sim::Scene::bench(), sim::Tsr63103::Options::tsr63113()));
+        frmTSR63113& w = frmTSR63113::Default();
+        w.Show();
+        w.move(0, 0);
+        w.raise();
+        settle(600);
+        const QString idle = out + QStringLiteral("/tsr63113") + suffix;
+        QGuiApplication::primaryScreen()->grabWindow(0).save(idle);
+        std::printf("%s: window %dx%d\n", qPrintable(idle), w.frameGeometry().width(),
+                    w.frameGeometry().height());
+        w.txtInterval->setText(QStringLiteral("20"));
+        w.ChkIpol->setValue(1);
+        const QString running = out + QStringLiteral("/tsr63113-collecting") + suffix;
+        QTimer::singleShot(6000, &w, [&w, running] {
+            QGuiApplication::primaryScreen()->grabWindow(0).save(running);
+            std::printf("%s\n", qPrintable(running));
+            w.cmdStopData_Click();
+        });
+        w.txtScale->setText(QStringLiteral("20000"));
         w.cmdScale_Click();
     }
     forms::EndProgram();

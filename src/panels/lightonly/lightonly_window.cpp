@@ -404,6 +404,13 @@ QWidget* LightOnlyWindow::buildLayout() {
         run->addStretch();
         g->addLayout(run, 8, 0, 1, 3);
         g->addWidget(cbReset, 9, 0);
+        // The sampling run trades these for each other: each keeps its room while hidden, so
+        // a start or a stop moves nothing.
+        for (QWidget* w : std::initializer_list<QWidget*>{cmdSample, cmdEndSampling, shpSample, cbReset}) {
+            QSizePolicy p = w->sizePolicy();
+            p.setRetainSizeWhenHidden(true);
+            w->setSizePolicy(p);
+        }
     }
     mid->addWidget(frmSampling);
     {
