@@ -195,4 +195,24 @@ protected:
     bool linkWasOpen = false;
 };
 
+// The light-only windows a parameterised suite runs on, each opened as the start window opens it.
+struct LightOnlyKind {
+    const char* name;
+    bool tsr63113;
+};
+inline const LightOnlyKind kLightOnlyKinds[] = {{"Tsr63103", false}, {"Tsr63113", true}};
+
+class LightOnlyWindows : public LightOnlyFixture, public ::testing::WithParamInterface<LightOnlyKind> {
+protected:
+    panels::lo::LightOnlyWindow& open() {
+        if (GetParam().tsr63113) return open113();
+        return LightOnlyFixture::open();
+    }
+};
+
+// Runs the suite on every light-only window.
+#define LUXBENCH_LIGHTONLY_WINDOWS(suite)                                                      \
+    INSTANTIATE_TEST_SUITE_P(LightOnly, suite, ::testing::ValuesIn(::lotest::kLightOnlyKinds), \
+                             [](const auto& info) { return std::string(info.param.name); })
+
 }  // namespace lotest

@@ -190,17 +190,10 @@ LUXBENCH_MF_WINDOWS_WHERE(OptionFrameGeometry, IsReferencePair);
 namespace lotest {
 namespace {
 
-struct LightOnlyKind {
-    const char* name;
-    bool tsr63113;
-};
-
-class LightOnlyGeometry : public LightOnlyFixture, public ::testing::WithParamInterface<LightOnlyKind> {
+class LightOnlyGeometry : public LightOnlyWindows {
 protected:
     panels::lo::LightOnlyWindow& openKind() {
-        panels::lo::LightOnlyWindow& w = GetParam().tsr63113
-                                             ? static_cast<panels::lo::LightOnlyWindow&>(open113())
-                                             : static_cast<panels::lo::LightOnlyWindow&>(open());
+        panels::lo::LightOnlyWindow& w = open();
         w.cmdSetCommand_Click();  // the chip leaves reset
         clock.sleepMs(200);
         QCoreApplication::processEvents();
@@ -240,9 +233,7 @@ TEST_P(LightOnlyGeometry, CollectionAndSampleRunsMoveNoControl) {
     paneltest::expectSame(idle, paneltest::geometryOf(w), "when the sample loop ended");
 }
 
-INSTANTIATE_TEST_SUITE_P(LightOnlyWindows, LightOnlyGeometry,
-                         ::testing::Values(LightOnlyKind{"Tsr63103", false}, LightOnlyKind{"Tsr63113", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+LUXBENCH_LIGHTONLY_WINDOWS(LightOnlyGeometry);
 
 }  // namespace
 }  // namespace lotest
