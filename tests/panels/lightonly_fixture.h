@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "link/hexutil.h"
 #include "link/link_state.h"
 #include "panels/common/indicators.h"
+#include "panels/common/measurement_file.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/sample_loop.h"
 #include "panels/lightonly/frmTSR63103.h"
@@ -193,6 +195,21 @@ protected:
     size_t seen = 0;
     std::vector<std::string> linkLog;
     bool linkWasOpen = false;
+};
+
+// The measurement file's tests: a fixed time stamp and a folder of their own.
+class LightOnlyFileFixture : public LightOnlyFixture {
+protected:
+    void SetUp() override {
+        LightOnlyFixture::SetUp();
+        panels::SetMeasurementClock([] { return QDateTime(QDate(2026, 12, 17), QTime(14, 5, 9)); });
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override {
+        panels::SetMeasurementClock(nullptr);
+        LightOnlyFixture::TearDown();
+    }
+    QTemporaryDir dir;
 };
 
 // The light-only windows a parameterised suite runs on, each opened as the start window opens it.

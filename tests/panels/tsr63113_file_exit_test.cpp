@@ -8,19 +8,7 @@
 namespace lotest {
 namespace {
 
-class Tsr63113File : public LightOnlyFixture {
-protected:
-    void SetUp() override {
-        LightOnlyFixture::SetUp();
-        panels::SetMeasurementClock([] { return QDateTime(QDate(2026, 12, 17), QTime(14, 5, 9)); });
-        ASSERT_TRUE(dir.isValid());
-    }
-    void TearDown() override {
-        panels::SetMeasurementClock(nullptr);
-        LightOnlyFixture::TearDown();
-    }
-    QTemporaryDir dir;
-};
+class Tsr63113File : public LightOnlyFileFixture {};
 
 TEST_F(Tsr63113File, TheHeaderCarriesTheCommandAndControlBoxesAndTheInterval) {
     frmTSR63113& w = open113();
