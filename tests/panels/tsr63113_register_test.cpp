@@ -69,6 +69,20 @@ TEST_F(Tsr63113Registers, ReadRegsConnectsItselfAndLeavesTheLinkOpenWhileAStopIs
     EXPECT_FALSE(lnk::Link().UsbOpened);
 }
 
+// The data read and the trigger open and close the link themselves when no loop holds it.
+TEST_F(Tsr63113Registers, TheDataReadAndTheTriggerConnectThemselves) {
+    frmTSR63113& w = openQuiet();
+    w.ChkCommand[2]->click();  // external timing: the trigger sends the end-of-conversion command
+    clearTrace();
+    watchLink([&] { w.Trig_TSR6310X(); });
+    EXPECT_EQ(linkLog, (Lines{"open", "OUT 2 00 88 80", "close"}));
+    EXPECT_TRUE(panels::PanelState().Triggered);
+    watchLink([&] { w.Record_Triggered_Light_Count(); });
+    EXPECT_EQ(linkLog, (Lines{"open", "OUT 2 04 89 04", "close"}));
+    EXPECT_FALSE(panels::PanelState().Triggered);
+    EXPECT_EQ(opens(), 2);
+}
+
 TEST_F(Tsr63113Registers, CheckBoxesAndModesKeepEachOtherInStep) {
     frmTSR63113& w = openQuiet();
     const struct {
