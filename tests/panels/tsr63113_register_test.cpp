@@ -296,3 +296,34 @@ TEST_F(Tsr63113Registers, PollTicksReadTheFlagOnALinkOfTheirOwn) {
 
 }  // namespace
 }  // namespace lotest
+
+namespace lotest {
+namespace {
+
+// A poll tick that falls into the yield of an idle write finds the write's link open: it reads
+// on it and leaves it to the write, whose bytes then reach the chip.
+TEST_F(Tsr63113Registers, APollTickInAnIdleWritesYieldLeavesTheWriteItsLink) {
+    frmTSR63113& w = openQuiet();
+    w.ChkIpol->click();
+    w.txtRegHex[1]->setText(QStringLiteral("0C"));
+    bool ticked = false;
+    forms::SetYieldHook([&] {
+        const auto& rec = lnk::PipeTransfer();
+        if (ticked || rec.PipeNum != 2 || rec.Buffer != std::vector<uint8_t>{0, 0x88, 1, 0x0C}) return;
+        ticked = w.TimerIPol->Fire();
+    });
+    w.cmdSetControl->click();
+    forms::SetYieldHook(nullptr);
+    ASSERT_TRUE(ticked);
+    const Lines r = requests();
+    ASSERT_GE(r.size(), 2u);
+    EXPECT_EQ(r[0], "OUT 2 02 89 00");
+    EXPECT_EQ(r[1], "OUT 2 00 88 01 0C");
+    EXPECT_EQ(chip->reg(1), 0x0C);
+    EXPECT_EQ(count(log(), QStringLiteral("Write Pipe failed")), 0);
+    EXPECT_EQ(opens(), 1);
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+}
+
+}  // namespace
+}  // namespace lotest

@@ -569,13 +569,19 @@ void LightOnlyWindow::ChkIpol_Click() {
 }
 
 void LightOnlyWindow::TimerIPol_Timer() {
-    WrapOpen();
+    const lnk::SharedState& S = lnk::Shared();
+    const lnk::LinkState& L = lnk::Link();
+    // A tick inside another operation's yield finds that operation's link open (or opening): it
+    // reads on it and leaves it to its owner, whose own transfers would fail on a link closed
+    // under them.
+    const bool ownLink = !S.KeepConnected && !L.UsbOpened && !L.OpenInProgress;
+    if (ownLink) WrapOpen();
     // Its own count byte: the data reads keep the ReadCount their timing set.
     const Reply r = readRegisters(kPairCount, kSetupRegister, kPairReply);
     Paint(ShpINt, (r[2] & kIntFlag) ? ColorFail() : ColorOff());
     Blink(ShpISample);
     Messages();
-    WrapClose();
+    if (ownLink) WrapClose();
 }
 
 }  // namespace panels::lo
