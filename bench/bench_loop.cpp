@@ -10,6 +10,8 @@
 //   decode, chart point, count and scroll, the boxes and the pass's yields).
 // - BM_Tsr63101PassOwnWork: the same for the TSR63101/2 window (its read without a register byte
 //   and its trigger write taken off, decode, chart point, count and scroll, the boxes, yields).
+// - BM_Tsr63113PassOwnWork: the same for the TSR63113 window, whose data read goes through the
+//   window-owned pair.
 // - BM_PacedWait/8, /20: with the real clock and the board's full-speed timing (1 ms per
 //   transfer), where each paced wait ends against the tick it aims for (deadline - 3 ms).
 //   Counters: p50_err_us, p99_err_us, max_err_us, mean_interval_ms against requested_ms.
@@ -27,11 +29,12 @@
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/lightonly/frmTSR63103.h"
+#include "panels/lightonly/frmTSR63113.h"
+#include "panels/tsr63101/frmTSR63101.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63118.h"
 #include "panels/multifunction/frmTSR63121.h"
 #include "panels/multifunction/frmTSR63123.h"
-#include "panels/tsr63101/frmTSR63101.h"
 #include "platform/clock/clock.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/doevents.h"
@@ -129,8 +132,11 @@ void closeWindow() {
 constexpr int kWarmup = 450;  // past the point where the chart is full
 constexpr int kMeasured = 3000;
 
+// `skip` leaves out yields that are not the pass's own (the window-owned write yields before its
+// transfer, inside the exchange that is measured alone).
 template <class Collect, class Exchange>
-void MeasurePassOwnWork(benchmark::State& state, Collect collect, Exchange exchange) {
+void MeasurePassOwnWork(
+    benchmark::State& state, Collect collect, Exchange exchange, bool (*skip)() = [] { return false; }) {
     double passUs = 0, exchangeUs = 0;
     for (auto _ : state) {
         // Each pass yields once outside its exchange: the hook counts passes there.
@@ -138,7 +144,8 @@ void MeasurePassOwnWork(benchmark::State& state, Collect collect, Exchange excha
         Steady::time_point t0{}, t1{};
         forms::SetYieldHook([&] {
             // Not the yields of the link's open, which come before the link is held.
-            if (forms::TransferInFlight() || !lnk::Shared().CollectRunning || !lnk::Shared().KeepConnected)
+            if (forms::TransferInFlight() || !lnk::Shared().CollectRunning || !lnk::Shared().KeepConnected ||
+                skip())
                 return;
             ++passes;
             if (passes == kWarmup) t0 = Steady::now();
@@ -198,8 +205,6 @@ BENCHMARK(BM_CollectPassOwnWork)
     ->Iterations(3)
     ->Unit(benchmark::kMicrosecond);
 
-// The start window's steps for the "TSR63103/4" row on a fresh simulated board, the chip out
-// of reset with a reading inside full scale.
 // A fresh simulated board answering at once, the program's state back to its start.
 void freshBoard(std::shared_ptr<sim::SimBackend>& backend) {
     forms::ResetRuntime();
@@ -214,14 +219,18 @@ void freshBoard(std::shared_ptr<sim::SimBackend>& backend) {
     forms::SetDialogs(&gDialogs);
 }
 
-frmTSR63103& openLightOnly(std::shared_ptr<sim::SimBackend>& backend) {
+// The start window's steps for a light-only row on a fresh simulated board, the chip out of
+// reset with a reading inside full scale.
+template <class W>
+W& openLightOnly(std::shared_ptr<sim::SimBackend>& backend,
+                 sim::Tsr63103::Options options = sim::Tsr63103::Options::tsr63103()) {
     freshBoard(backend);
     sim::Light light;
     light.ambientLux = 300;
     light.infrared = 120;
-    backend->board()->mount(0x44, std::make_shared<sim::Tsr63103>(sim::Scene::fixed(light)));
+    backend->board()->mount(0x44, std::make_shared<sim::Tsr63103>(sim::Scene::fixed(light), options));
     frmI2C_General::Default().Hide();
-    frmTSR63103& w = frmTSR63103::Default();
+    W& w = W::Default();
     w.Show();
     w.cmdSetCommand_Click();
     return w;
@@ -232,7 +241,7 @@ void BM_LightOnlyPassOwnWork(benchmark::State& state) {
     platform::FakeClock fake;
     platform::SetClock(&fake);
     std::shared_ptr<sim::SimBackend> backend;
-    frmTSR63103& w = openLightOnly(backend);
+    frmTSR63103& w = openLightOnly<frmTSR63103>(backend);
     fake.sleepMs(200);  // first conversions in
     w.txtInterval->setText("0");
     if (state.range(0) == 0) w.Hide();
@@ -243,6 +252,38 @@ void BM_LightOnlyPassOwnWork(benchmark::State& state) {
     closeWindow();
 }
 BENCHMARK(BM_LightOnlyPassOwnWork)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMicrosecond);
+
+// The TSR63113 window's pass: its data read through the window-owned pair (the device
+// information and the pipe list fetched for the write and for the read), the high-byte check,
+// the sample bytes and the hex reading, chart point, count and scroll; the exchange alone goes
+// through the same pair. range(0) 1: shown, 0: hidden.
+void BM_Tsr63113PassOwnWork(benchmark::State& state) {
+    platform::FakeClock fake;
+    platform::SetClock(&fake);
+    std::shared_ptr<sim::SimBackend> backend;
+    frmTSR63113& w = openLightOnly<frmTSR63113>(backend, sim::Tsr63103::Options::tsr63113());
+    int failed = 0;
+    fake.sleepMs(200);
+    w.txtInterval->setText("0");
+    if (state.range(0) == 0) w.Hide();
+
+    MeasurePassOwnWork(
+        state, [&] { w.cmdCollectData_Click(); },
+        [&failed] {
+            const lnk::Reply r = panels::SendRegisterRead(lnk::TransferKind::Window, 2, 0x89, 4, 5);
+            if (!r.ok() || r[0] != 2) ++failed;
+        },
+        [] { return lnk::PipeTransfer().PipeNum == lnk::Shared().I2cPipe; });
+    // A refused or failed exchange would make the pass look cheaper than it is.
+    if (failed != 0) state.SkipWithError("the exchange alone did not reach the chip");
+    closeWindow();
+}
+BENCHMARK(BM_Tsr63113PassOwnWork)
     ->Arg(1)
     ->Arg(0)
     ->UseManualTime()

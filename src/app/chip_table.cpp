@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "panels/lightonly/frmTSR63103.h"
+#include "panels/lightonly/frmTSR63113.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63111.h"
 #include "panels/multifunction/frmTSR63118.h"
@@ -56,7 +57,14 @@ std::vector<Chip> chips() {
          },
          {},
          [] { frmTSR63111::Default().Show(); }},
-        {"TSR63113", 0x44, registerFile, {}, {}},
+        // The TSR63103 model with the TSR63113's resolutions and ranges.
+        {"TSR63113",
+         0x44,
+         [] {
+             return std::make_shared<sim::Tsr63103>(sim::Scene::bench(), sim::Tsr63103::Options::tsr63113());
+         },
+         {},
+         [] { frmTSR63113::Default().Show(); }},
         {"TSR63115", 0x44, registerFile, {}, {}},
         // Its window needs the proximity-offset table loaded hidden first.
         {"TSR63118", 0x44, [] { return std::make_shared<sim::Tsr63118>(sim::Scene::bench()); },

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -15,9 +16,11 @@
 #include "link/hexutil.h"
 #include "link/link_state.h"
 #include "panels/common/indicators.h"
+#include "panels/common/measurement_file.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/sample_loop.h"
 #include "panels/lightonly/frmTSR63103.h"
+#include "panels/lightonly/frmTSR63113.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/doevents.h"
 #include "platform/forms/form.h"
@@ -62,6 +65,18 @@ protected:
         clearTrace();
         lnk::ClearLogForTests();
         frmTSR63103& w = frmTSR63103::Default();
+        w.Show();
+        return w;
+    }
+
+    // The start window's steps for the "TSR63113" row: its model mounted at 0x44, the trace and
+    // the log cleared before the load, so they hold the load's writes.
+    frmTSR63113& open113() {
+        mountChip(sim::Tsr63103::Options::tsr63113());
+        frmI2C_General::Default().Hide();
+        clearTrace();
+        lnk::ClearLogForTests();
+        frmTSR63113& w = frmTSR63113::Default();
         w.Show();
         return w;
     }
@@ -120,9 +135,29 @@ protected:
         return out;
     }
 
+    // The I2C requests with the link's opens and closes among them, noted at every yield (a
+    // console connect and disconnect each end with one): run `act`, then read linkLog.
+    void watchLink(const std::function<void()>& act) {
+        linkLog.clear();
+        seen = trace().size();
+        linkWasOpen = lnk::Link().UsbOpened;
+        forms::SetYieldHook([this] { noteLink(); });
+        act();
+        forms::SetYieldHook(nullptr);
+        noteLink();
+    }
+    void noteLink() {
+        const auto& t = usbkit::Trace::instance().lines();
+        for (; seen < t.size(); ++seen)
+            if (t[seen].rfind("OUT 2 ", 0) == 0) linkLog.push_back(t[seen]);
+        const bool open = lnk::Link().UsbOpened;
+        if (open != linkWasOpen) linkLog.push_back(open ? "open" : "close");
+        linkWasOpen = open;
+    }
+
     // Runs the sample loop and presses "Stop Sampling" at the first yield once `passes` samples
     // are counted (outside a transfer); onYield(count) runs at every such yield to the end.
-    void sample(frmTSR63103& w, int passes, std::function<void(int)> onYield = {}) {
+    void sample(panels::lo::LightOnlyWindow& w, int passes, std::function<void(int)> onYield = {}) {
         bool stopped = false;
         bool fresh = false;  // the loop has cleared the last run's count
         forms::SetYieldHook([&] {
@@ -139,7 +174,7 @@ protected:
         forms::SetYieldHook(nullptr);
     }
     // Runs a collection and presses Stop once `samples` samples are counted.
-    void collect(frmTSR63103& w, int samples, std::function<void(int)> onYield = {}) {
+    void collect(panels::lo::LightOnlyWindow& w, int samples, std::function<void(int)> onYield = {}) {
         bool stopped = false;
         forms::SetYieldHook([&] {
             if (forms::TransferInFlight()) return;
@@ -158,6 +193,43 @@ protected:
     std::shared_ptr<sim::Tsr63103> chip;
     std::vector<Timed> timed;
     size_t seen = 0;
+    std::vector<std::string> linkLog;
+    bool linkWasOpen = false;
 };
+
+// The measurement file's tests: a fixed time stamp and a folder of their own.
+class LightOnlyFileFixture : public LightOnlyFixture {
+protected:
+    void SetUp() override {
+        LightOnlyFixture::SetUp();
+        panels::SetMeasurementClock([] { return QDateTime(QDate(2026, 12, 17), QTime(14, 5, 9)); });
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override {
+        panels::SetMeasurementClock(nullptr);
+        LightOnlyFixture::TearDown();
+    }
+    QTemporaryDir dir;
+};
+
+// The light-only windows a parameterised suite runs on, each opened as the start window opens it.
+struct LightOnlyKind {
+    const char* name;
+    bool tsr63113;
+};
+inline const LightOnlyKind kLightOnlyKinds[] = {{"Tsr63103", false}, {"Tsr63113", true}};
+
+class LightOnlyWindows : public LightOnlyFixture, public ::testing::WithParamInterface<LightOnlyKind> {
+protected:
+    panels::lo::LightOnlyWindow& open() {
+        if (GetParam().tsr63113) return open113();
+        return LightOnlyFixture::open();
+    }
+};
+
+// Runs the suite on every light-only window.
+#define LUXBENCH_LIGHTONLY_WINDOWS(suite)                                                      \
+    INSTANTIATE_TEST_SUITE_P(LightOnly, suite, ::testing::ValuesIn(::lotest::kLightOnlyKinds), \
+                             [](const auto& info) { return std::string(info.param.name); })
 
 }  // namespace lotest

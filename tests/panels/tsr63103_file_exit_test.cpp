@@ -10,22 +10,12 @@
 namespace lotest {
 namespace {
 
-class Tsr63103File : public LightOnlyFixture {
+class Tsr63103File : public LightOnlyFileFixture {
 protected:
-    void SetUp() override {
-        LightOnlyFixture::SetUp();
-        panels::SetMeasurementClock([] { return QDateTime(QDate(2026, 12, 17), QTime(14, 5, 9)); });
-        ASSERT_TRUE(dir.isValid());
-    }
-    void TearDown() override {
-        panels::SetMeasurementClock(nullptr);
-        LightOnlyFixture::TearDown();
-    }
     static QByteArray read(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    QTemporaryDir dir;
 };
 
 TEST_F(Tsr63103File, ARunOfNSamplesGivesTheHeaderNMinusElevenLinesAndEnd) {

@@ -154,13 +154,19 @@ TEST_F(Tsr63103Interrupt, FlagAndPinAfterThePersistenceCount) {
               (Lines{"OUT 2 00 88 40", "OUT 2 02 89 02", "OUT 2 02 89 00", "OUT 1 00 00 00 00 02"}));
 }
 
-TEST_F(Tsr63103Interrupt, AFailedPinReadShowsTheLineAsserted) {
-    frmTSR63103& w = open();
+// Either window's pin sample (its own exchange, or the GPIO window's) shows the line asserted
+// when the reply does not come.
+class LightOnlyPin : public LightOnlyWindows {};
+
+TEST_P(LightOnlyPin, AFailedPinReadShowsTheLineAsserted) {
+    panels::lo::LightOnlyWindow& w = open();
     backend->injectTimeOuts(2);
     w.cmdSample_Portb->click();
     EXPECT_EQ(w.txtPbInt->text(), "00");
     EXPECT_EQ(w.ShpINTexternal->fillColorIndex(), kLightRed);
 }
+
+LUXBENCH_LIGHTONLY_WINDOWS(LightOnlyPin);
 
 TEST_F(Tsr63103Interrupt, ReadBacksBlinkAndMarkWhatDiffers) {
     frmTSR63103& w = open();

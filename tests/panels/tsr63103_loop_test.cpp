@@ -18,27 +18,34 @@ bool isDataRead(const std::string& l) {
     return l.rfind("OUT 2 ", 0) == 0 && l.size() >= 14 && l.substr(9, 5) == "89 04";
 }
 
-class Tsr63103Loops : public LightOnlyFixture {
+// The loops' helpers on either fixture: the window opened with its chip out of reset and its
+// first results in, the data reads of the trace and their times.
+template <class Base>
+class LoopHelpers : public Base {
 protected:
-    frmTSR63103& openEnabled() {
-        frmTSR63103& w = open();
+    auto& openEnabled() {
+        auto& w = this->open();
         w.cmdSetCommand->click();  // the chip leaves reset
-        clock.sleepMs(200);        // and has its first results
-        clearTrace();
+        this->clock.sleepMs(200);  // and has its first results
+        this->clearTrace();
         return w;
     }
     static Lines dataReads() {
         Lines out;
-        for (const std::string& l : requests())
+        for (const std::string& l : Base::requests())
             if (isDataRead(l)) out.push_back(l);
         return out;
     }
     std::vector<uint32_t> dataReadTimes() const {
         std::vector<uint32_t> out;
-        for (const Timed& t : timed)
+        for (const auto& t : this->timed)
             if (isDataRead(t.line)) out.push_back(t.ms);
         return out;
     }
+};
+
+class Tsr63103Loops : public LoopHelpers<LightOnlyFixture> {
+protected:
     static void release(QWidget* w) {
         QMouseEvent e(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);
@@ -46,8 +53,11 @@ protected:
     }
 };
 
-TEST_F(Tsr63103Loops, BothLoopsRefuseAnAdcInResetOrPoweredDown) {
-    frmTSR63103& w = open();
+// What holds for both light-only windows.
+class LightOnlyLoops : public LoopHelpers<LightOnlyWindows> {};
+
+TEST_P(LightOnlyLoops, BothLoopsRefuseAnAdcInResetOrPoweredDown) {
+    panels::lo::LightOnlyWindow& w = open();
     const struct {
         const char* r0;
         const char* message;
@@ -167,8 +177,8 @@ TEST_F(Tsr63103Loops, CollectionPollsThePinFirstAndReadsBeforeAnyTrigger) {
     EXPECT_EQ(panels::PanelState().SampleBuf[0], 32768);
 }
 
-TEST_F(Tsr63103Loops, TheIntervalIsReadOnceARun) {
-    frmTSR63103& w = openEnabled();
+TEST_P(LightOnlyLoops, TheIntervalIsReadOnceARun) {
+    auto& w = openEnabled();
     startTiming();
     collect(w, 6, [&](int n) {
         noteTimes();
@@ -181,6 +191,8 @@ TEST_F(Tsr63103Loops, TheIntervalIsReadOnceARun) {
     EXPECT_LE(t.back() - t[t.size() - 2], 97u);
     EXPECT_EQ(w.txtTime1->text(), " 97");
 }
+
+LUXBENCH_LIGHTONLY_WINDOWS(LightOnlyLoops);
 
 TEST_F(Tsr63103Loops, AStartWithTheAdcInResetResetsTheChipFirst) {
     frmTSR63103& w = open();

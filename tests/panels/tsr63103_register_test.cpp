@@ -58,8 +58,11 @@ TEST_F(Tsr63103Registers, EachWriterKeepsItsLinkOrder) {
     EXPECT_EQ(w.ShpInd[0]->fillColorIndex(), kGreen);
 }
 
-TEST_F(Tsr63103Registers, EnterInARegisterBoxWritesItsLowByte) {
-    frmTSR63103& w = open();
+// Both light-only windows write a register box's low byte on Enter, with their read-back.
+class LightOnlyRegisterBoxes : public LightOnlyWindows {};
+
+TEST_P(LightOnlyRegisterBoxes, EnterInARegisterBoxWritesItsLowByte) {
+    panels::lo::LightOnlyWindow& w = open();
     const struct {
         int box;
         const char* typed;
@@ -95,6 +98,8 @@ TEST_F(Tsr63103Registers, EnterInARegisterBoxWritesItsLowByte) {
     typeKey(w.txtRegHex[0], Qt::Key_A, QStringLiteral("a"));
     EXPECT_TRUE(requests().empty());
 }
+
+LUXBENCH_LIGHTONLY_WINDOWS(LightOnlyRegisterBoxes);
 
 TEST_F(Tsr63103Registers, OptionsWriteTheirFieldAtOnceWhenIdle) {
     frmTSR63103& w = open();

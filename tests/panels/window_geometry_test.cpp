@@ -1,6 +1,7 @@
 // Nothing moves under the pointer: starting and stopping a collection or a sample run, and
 // writing a run to its file, change captions and show and hide buttons, but no control of the
-// window changes its place or size, in either view of either window.
+// window changes its place or size, in either view of either window, nor in the light-only
+// windows.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "lightonly_fixture.h"
 #include "mf_window_param.h"
 #include "platform/forms/doevents.h"
 #include "support/caption_fit.h"
@@ -226,3 +228,57 @@ LUXBENCH_MF_WINDOWS_WHERE(OptionFrameGeometry, IsReferencePair);
 
 }  // namespace
 }  // namespace paneltest
+
+// The light-only windows: a collection and a sample run trade the run's buttons and captions
+// without moving a control, and the running captions show whole.
+
+namespace lotest {
+namespace {
+
+class LightOnlyGeometry : public LightOnlyWindows {
+protected:
+    panels::lo::LightOnlyWindow& openKind() {
+        panels::lo::LightOnlyWindow& w = open();
+        w.cmdSetCommand_Click();  // the chip leaves reset
+        clock.sleepMs(200);
+        QCoreApplication::processEvents();
+        return w;
+    }
+};
+
+TEST_P(LightOnlyGeometry, CollectionAndSampleRunsMoveNoControl) {
+    panels::lo::LightOnlyWindow& w = openKind();
+    w.ChkIpol->setValue(1);
+    QCoreApplication::processEvents();
+    const paneltest::Geometry idle = paneltest::geometryOf(w);
+    paneltest::Geometry running;
+    QStringList cut;
+    auto capture = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        running = paneltest::geometryOf(w);
+        for (QWidget* c : w.findChildren<QWidget*>())
+            if (c->isVisibleTo(&w) && testsupport::CaptionOverflow(c) > 0)
+                cut << QString::fromStdString(testsupport::describe(c));
+    };
+    collect(w, 3, [&](int n) {
+        if (n == 2 && running.empty()) capture();
+    });
+    ASSERT_FALSE(running.empty());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(", ")).toStdString();
+    paneltest::expectSame(idle, running, "when the collection started");
+    EXPECT_TRUE(running.at(w.cmdStopData).visible);
+    paneltest::expectSame(idle, paneltest::geometryOf(w), "when the collection ended");
+
+    running.clear();
+    sample(w, 3, [&](int n) {
+        if (n == 2 && running.empty()) capture();
+    });
+    ASSERT_FALSE(running.empty());
+    paneltest::expectSame(idle, running, "when the sample loop started");
+    paneltest::expectSame(idle, paneltest::geometryOf(w), "when the sample loop ended");
+}
+
+LUXBENCH_LIGHTONLY_WINDOWS(LightOnlyGeometry);
+
+}  // namespace
+}  // namespace lotest

@@ -17,6 +17,7 @@
 #include "panels/common/panel_state.h"
 #include "panels/lightprox/ALS_Batch.h"
 #include "panels/lightonly/frmTSR63103.h"
+#include "panels/lightonly/frmTSR63113.h"
 #include "panels/multifunction/frm63118INTR.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63111.h"
@@ -209,33 +210,42 @@ int main(int argc, char** argv) {
                     w.frameGeometry().height(), w.sizeHint().width(), w.sizeHint().height(),
                     w.minimumSizeHint().width(), w.minimumSizeHint().height());
     }
-    // The TSR63103/4 window, idle and with a collection running on its own chip model.
-    {
+    // A light-only window, idle and with a collection running on its own chip model. "Manual
+    // Re-Scale" starts the run with a full scale above the bench scene's reading.
+    const auto lightOnly = [&](const char* name, sim::Tsr63103::Options model,
+                               panels::lo::LightOnlyWindow& (*open)(), const char* scale) {
         for (forms::Form* f : forms::LoadedForms()) f->hide();
-        backend->board()->mount(0x44, std::make_shared<sim::Tsr63103>(sim::Scene::bench()));
-        frmTSR63103& w = frmTSR63103::Default();
+        backend->board()->mount(0x44, std::make_shared<sim::Tsr63103>(sim::Scene::bench(), model));
+        panels::lo::LightOnlyWindow& w = open();
         w.Show();
         w.move(0, 0);
         w.raise();
         settle(600);
-        const QString idle = out + QStringLiteral("/tsr63103") + suffix;
+        const QString idle = out + QStringLiteral("/") + QString::fromLatin1(name) + suffix;
         QGuiApplication::primaryScreen()->grabWindow(0).save(idle);
         std::printf("%s: window %dx%d\n", qPrintable(idle), w.frameGeometry().width(),
                     w.frameGeometry().height());
-        // The chip leaves reset once its command register is written.
+        // The chip leaves reset once its command register is written (the TSR63113 window's
+        // load has written it already).
         w.cmdSetCommand_Click();
         w.txtInterval->setText(QStringLiteral("20"));
         w.ChkIpol->setValue(1);
-        const QString running = out + QStringLiteral("/tsr63103-collecting") + suffix;
+        const QString running =
+            out + QStringLiteral("/") + QString::fromLatin1(name) + QStringLiteral("-collecting") + suffix;
         QTimer::singleShot(6000, &w, [&w, running] {
             QGuiApplication::primaryScreen()->grabWindow(0).save(running);
             std::printf("%s\n", qPrintable(running));
             w.cmdStopData_Click();
         });
-        // "Manual Re-Scale" starts the run with a full scale above the bench scene's reading.
-        w.txtScale->setText(QStringLiteral("40000"));
+        w.txtScale->setText(QString::fromLatin1(scale));
         w.cmdScale_Click();
-    }
+    };
+    lightOnly(
+        "tsr63103", sim::Tsr63103::Options::tsr63103(),
+        []() -> panels::lo::LightOnlyWindow& { return frmTSR63103::Default(); }, "40000");
+    lightOnly(
+        "tsr63113", sim::Tsr63103::Options::tsr63113(),
+        []() -> panels::lo::LightOnlyWindow& { return frmTSR63113::Default(); }, "20000");
     // The TSR63101/2 window, idle and with a collection of diode 1 running on its chip model.
     {
         for (forms::Form* f : forms::LoadedForms()) f->hide();

@@ -20,6 +20,8 @@
 #include <string>
 
 #include "panels/lightprox/ALS_Batch.h"
+#include "panels/lightonly/frmTSR63103.h"
+#include "panels/lightonly/frmTSR63113.h"
 #include "panels/multifunction/frm63118INTR.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63111.h"
@@ -88,6 +90,9 @@ std::vector<WindowView> allViews() {
         {"Tsr63121Developer", []() -> forms::Form& { return sensorView(frmTSR63121::Default(), true); }},
         {"Tsr63123Compact", []() -> forms::Form& { return sensorView(frmTSR63123::Default(), false); }},
         {"Tsr63123Developer", []() -> forms::Form& { return sensorView(frmTSR63123::Default(), true); }},
+        // The light-only windows have one view.
+        plain<frmTSR63103>("Tsr63103"),
+        plain<frmTSR63113>("Tsr63113"),
     };
 }
 

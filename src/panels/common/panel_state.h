@@ -55,6 +55,7 @@ struct PanelStateRec {
     int16_t GainIndex = 0;
     int16_t RangeIndex = 0;
     int16_t IrdrIndex = 0;
+    int16_t CountHighMax = 0;  // the largest valid high byte of a count (light-only family)
     std::array<int32_t, 4> RangeLux{};
     double RextOhms = 0;
 

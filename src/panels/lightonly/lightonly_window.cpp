@@ -1,6 +1,7 @@
 // Construction, layout and start-up of the light-only window.
 #include "panels/lightonly/lightonly_window.h"
 
+#include <QAbstractButton>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -78,7 +79,22 @@ LightOnlyWindow::LightOnlyWindow(const LightOnlyChip& chip)
     setWindowTitle(chip_.caption);
     buildControls();
     forms::SetScrollingContent(this, buildLayout());
+    applyCaptions();
     wireHandlers();
+}
+
+void LightOnlyWindow::applyCaptions() {
+    for (const auto& [name, caption] : chip_.captions) {
+        QWidget* w = findChild<QWidget*>(name);
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            b->setText(caption);
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            l->setText(caption);
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            g->setTitle(caption);
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->setText(caption);
+    }
 }
 
 void LightOnlyWindow::buildControls() {
@@ -143,6 +159,8 @@ void LightOnlyWindow::buildControls() {
 
     // Readings and the sampling loop.
     frmSampling = MakeGroup(QStringLiteral("frmSampling"), QStringLiteral("Readings"));
+    Label3 = MakeLabel(QStringLiteral("Label3"), chip_.readingsCaption);
+    Label3->setVisible(!chip_.readingsCaption.isEmpty());
     Label16 = MakeLabel(QStringLiteral("Label16"), QStringLiteral("Lux Reading"));
     forms::FixWidthFor(Label16, {QStringLiteral("Lux Reading"), QStringLiteral("Calc. Reading")});
     txtReading = MakeEdit(QStringLiteral("txtReading"), QString(), 70);
@@ -253,7 +271,7 @@ void LightOnlyWindow::buildControls() {
         pal.setColor(QPalette::WindowText, Qt::white);
         LblCommTest->setPalette(pal);
     }
-    OptMeasure.setValue(0, true);
+    OptMeasure.setValue(chip_.measures.front(), true);
     OptITime.setValue(0, true);
     OptGain.setValue(0, true);
     OptMode.setValue(0, true);
@@ -359,23 +377,24 @@ QWidget* LightOnlyWindow::buildLayout() {
     mid->addWidget(fraINT);
     {
         auto* g = new QGridLayout(frmSampling);
-        g->addWidget(Label16, 0, 0);
-        g->addWidget(txtReading, 0, 1);
-        g->addWidget(Label17, 1, 0);
-        g->addWidget(txtReading2, 1, 1);
-        g->addWidget(txtReading3, 1, 2);
-        g->addWidget(MakeLabel(QString(), QStringLiteral("Count Hex / Dec")), 2, 0);
-        g->addWidget(txtADHex, 2, 1);
-        g->addWidget(txtADDec, 2, 2);
-        g->addWidget(MakeLabel(QString(), QStringLiteral("ICycle Hex / Dec")), 3, 0);
-        g->addWidget(txtICycHex, 3, 1);
-        g->addWidget(txtICYCDec, 3, 2);
+        g->addWidget(Label3, 0, 1, 1, 2);
+        g->addWidget(Label16, 1, 0);
+        g->addWidget(txtReading, 1, 1);
+        g->addWidget(Label17, 2, 0);
+        g->addWidget(txtReading2, 2, 1);
+        g->addWidget(txtReading3, 2, 2);
+        g->addWidget(MakeLabel(QString(), QStringLiteral("Count Hex / Dec")), 3, 0);
+        g->addWidget(txtADHex, 3, 1);
+        g->addWidget(txtADDec, 3, 2);
+        g->addWidget(MakeLabel(QString(), QStringLiteral("ICycle Hex / Dec")), 4, 0);
+        g->addWidget(txtICycHex, 4, 1);
+        g->addWidget(txtICYCDec, 4, 2);
         auto* bytes = new QHBoxLayout;
         for (int i = 0; i < 5; ++i) bytes->addWidget(txtSampleByte[i]);
-        g->addLayout(bytes, 4, 0, 1, 3);
-        g->addWidget(MakeLabel(QString(), QStringLiteral("Trigger to Read Delay mSec")), 5, 0);
-        g->addWidget(CboIntTime[5], 5, 1);
-        g->addWidget(cmdSample, 6, 0, 1, 3);
+        g->addLayout(bytes, 5, 0, 1, 3);
+        g->addWidget(MakeLabel(QString(), QStringLiteral("Trigger to Read Delay mSec")), 6, 0);
+        g->addWidget(CboIntTime[5], 6, 1);
+        g->addWidget(cmdSample, 7, 0, 1, 3);
         auto* run = new QHBoxLayout;
         run->addWidget(cmdEndSampling);
         run->addWidget(cmdAbort);
@@ -383,8 +402,15 @@ QWidget* LightOnlyWindow::buildLayout() {
         run->addWidget(MakeLabel(QString(), QStringLiteral("Loop Count")));
         run->addWidget(lblLoop_Count);
         run->addStretch();
-        g->addLayout(run, 7, 0, 1, 3);
-        g->addWidget(cbReset, 8, 0);
+        g->addLayout(run, 8, 0, 1, 3);
+        g->addWidget(cbReset, 9, 0);
+        // The sampling run trades these for each other: each keeps its room while hidden, so
+        // a start or a stop moves nothing.
+        for (QWidget* w : std::initializer_list<QWidget*>{cmdSample, cmdEndSampling, shpSample, cbReset}) {
+            QSizePolicy p = w->sizePolicy();
+            p.setRetainSizeWhenHidden(true);
+            w->setSizePolicy(p);
+        }
     }
     mid->addWidget(frmSampling);
     {
@@ -482,7 +508,9 @@ void LightOnlyWindow::wireHandlers() {
     forms::OnLostFocus(txtInterval, [this] { txtInterval_LostFocus(); });
     connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
     connect(cmdStartRec[0], &QPushButton::clicked, this, [this] { cmdStartRec_Click(0); });
-    // TmrSample and TimerIPol have no work in this window; Tmr_Integration no tick handler.
+    // TmrSample has no work in this window; TimerIPol only where the chip polls the register.
+    if (chip_.pollsRegister) connect(TimerIPol, &forms::Timer::Tick, this, [this] { TimerIPol_Timer(); });
+    connect(Tmr_Integration, &forms::Timer::Tick, this, [this] { Tmr_Integration_Timer(); });
 }
 
 void LightOnlyWindow::Form_Load() {
@@ -496,6 +524,7 @@ void LightOnlyWindow::Form_Load() {
     S.I2cWriteAddr = 0x88;
     S.I2cReadAddr = 0x89;
     P.PortBSampleMode = 2;
+    if (chip_.countHighMax[0]) P.CountHighMax = *chip_.countHighMax[0];
     S.I2cPipe = 2;
     Messages();
 
@@ -567,6 +596,14 @@ void LightOnlyWindow::Form_Load() {
     frmTimeBase->setVisible(true);
     FrmDevice->setVisible(true);
     Paint(ShpHandleStatus, ColorGood());
+    if (chip_.writesAtLoad) {
+        Paint(ShpAttach, ColorGood());
+        // No loop runs: each write connects, sends, reads back and closes the link.
+        cmdSetCommand_Click();
+        cmdSetControl_Click();
+        cmdSetIntHigh_Click();
+        cmdSetIntLow_Click();
+    }
 }
 
 void LightOnlyWindow::StopLoopsForExit() {

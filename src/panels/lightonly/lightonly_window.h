@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -45,12 +46,37 @@ struct LightOnlyChip {
     bool graphFrameShown = false;        // "Graph Option Select"
     std::array<uint8_t, 4> defaults{0x80, 0x00, 0xFF, 0x00};
     int32_t limitCeiling = 65280;
-    // The reset button: "ADC && Device Power Down" pulsed with 250 and 50 ms sleeps.
-    enum class Reset { Pulse } reset = Reset::Pulse;
-    // The interrupt pin: the window's own 5-byte exchange on the GPIO pipes.
-    enum class PinSample { OwnExchange } pin = PinSample::OwnExchange;
-    // A collection start with the ADC in reset or powered down resets the chip first.
-    enum class StartRule { ResetFirst } start = StartRule::ResetFirst;
+    // Captions of the reference layout that this chip's window words otherwise, by object name.
+    std::vector<std::pair<QString, QString>> captions;
+    QString readingsCaption;                           // Label3 over the readings; empty: none
+    QString measureCaption = QStringLiteral("D1-D2");  // OptMeasure(2) after a device pick
+    bool pickSelectsMeasure = false;                   // a device pick also selects OptMeasure(2)
+    // "Reset ADC" and "Power Down" keep the mode and measurement options in step, and "Measure"
+    // restores normal measurement with a final write of register 0 at once.
+    bool modesFollowBoxes = false;
+    bool writesAtLoad = false;  // the load ends by writing registers 0 to 3
+    // CountHighMax by resolution option (nullopt leaves it); element 0 is also the load's value.
+    // With any value the collection stores a count whose high byte exceeds it as 0 and shows the
+    // received bytes.
+    std::array<std::optional<int16_t>, 4> countHighMax{};
+    // The reset button: "ADC && Device Power Down" pulsed with 250 and 50 ms sleeps, or "Reset
+    // ADC" held for two waits of the integration timer.
+    enum class Reset { Pulse, Timed } reset = Reset::Pulse;
+    // The interrupt pin: the window's own 5-byte exchange on the GPIO pipes, or the GPIO
+    // window's exchange.
+    enum class PinSample { OwnExchange, GpioWindow } pin = PinSample::OwnExchange;
+    // A collection start with the ADC in reset or powered down resets the chip first, or is
+    // refused with the sampling loop's messages.
+    enum class StartRule { ResetFirst, Refuse } start = StartRule::ResetFirst;
+    // The single operations' links: the writers close theirs (the low limit before its
+    // read-back), or each operation opens its own and the read-back closes it ("Read Regs",
+    // the data read and the trigger connect themselves, "Clear Int" reads back first, "Stop
+    // Sampling" disconnects).
+    enum class Links { WritersClose, ReadBackCloses } links = Links::WritersClose;
+    bool pollsRegister = false;  // TimerIPol's tick reads the interrupt flag of register 1
+    // The end of a collection gives the buttons back first, yields this often and then closes
+    // the link unless a new run holds it; 0: it closes the link first.
+    int releaseAfterYields = 0;
     int32_t scaleOffset = 0;  // ScaleMax = the scale box + this
     lnk::TransferKind transfer = lnk::TransferKind::Quick;
     // Sensor windows of the family Exit unloads before this one (by name: never created).
@@ -99,6 +125,9 @@ public:
     uint8_t Sample_PortB();
     void cmdSample_Portb_Click();
     void ChkIpol_Click();
+    // The interrupt poll's tick (a window whose chip table polls the register).
+    void TimerIPol_Timer();
+    void Tmr_Integration_Timer();
 
     // Loops, stops, chart and recording.
     void cmdSample_Click();
@@ -155,6 +184,7 @@ public:
     // Readings and the sampling loop.
     QGroupBox* frmSampling = nullptr;
     QLabel* Label16 = nullptr;
+    QLabel* Label3 = nullptr;  // over the readings, where the chip names them
     QLineEdit* txtReading = nullptr;
     QLabel* Label17 = nullptr;
     QLineEdit* txtReading2 = nullptr;
@@ -242,6 +272,15 @@ private:
     void relabelTime(int32_t intervalMs);
     void clearTrace();
     void startCollection();
+    void applyCaptions();
+    // A register read through the chip's routines; a failed one leaves no stop request behind
+    // while no loop runs.
+    lnk::Reply readRegisters(uint8_t count, uint8_t reg, uint32_t replyLength);
+    // The command boxes' mirror in the mode and measurement options.
+    void commandBoxFollows(int Index, bool checked);
+    // The timed reset's wait: false when an Exit is waiting for it.
+    bool integrationWait();
+    bool ownLinks() const { return chip_.links == LightOnlyChip::Links::ReadBackCloses; }
 
     LightOnlyChip chip_;
     RegisterField resolutionField_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "link/hexutil.h"
 #include "link/link_state.h"
 #include "panels/common/chart.h"
 #include "panels/common/collect_loop.h"
@@ -10,6 +11,7 @@
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/sample_loop.h"
+#include "panels/common/tool_windows.h"
 #include "panels/common/window_handlers.h"
 #include "panels/lightonly/lightonly_protocol.h"
 #include "panels/lightonly/lightonly_window.h"
@@ -68,6 +70,28 @@ public:
         options.intervalEveryPass = false;
         // The pass that finds the run stopped still serves what was queued.
         options.serveQueuedWhenStopped = true;
+        options.restoreBeforeRelease = w_.chip_.releaseAfterYields > 0;
+    }
+
+    bool MayStart() override {
+        if (w_.chip_.start != LightOnlyChip::StartRule::Refuse) return true;
+        // Refused before anything changes: no link, no caption, no flag.
+        if (auto why = StartRefusal(PanelState().RegShadow[0])) {
+            forms::MsgBox(*why, forms::vbOKOnly);
+            return false;
+        }
+        return true;
+    }
+
+    void ReleaseLink() override {
+        lnk::SharedState& S = lnk::Shared();
+        if (w_.chip_.releaseAfterYields <= 0) return CollectSteps::ReleaseLink();
+        // The buttons are back: a new run started in these yields takes the link over.
+        S.KeepConnected = false;
+        Messages(w_.chip_.releaseAfterYields);
+        if (S.KeepConnected) return;
+        ConsoleDisconnect();
+        Messages();
     }
 
     std::optional<int32_t> IntervalMs() override { return forms::CLng(forms::Val(w_.txtInterval->text())); }
@@ -77,13 +101,15 @@ public:
         lnk::SharedState& S = lnk::Shared();
         plot::WaveformState& W = plot::Waveform();
         // The second test sees the register image as the first reset left it.
-        if ((P.RegShadow[0] & kAdcEnable) == 0) {
-            w_.cbReset_Click();
-            Messages();
-        }
-        if (P.RegShadow[0] & kPowerDown) {
-            w_.cbReset_Click();
-            Messages();
+        if (w_.chip_.start == LightOnlyChip::StartRule::ResetFirst) {
+            if ((P.RegShadow[0] & kAdcEnable) == 0) {
+                w_.cbReset_Click();
+                Messages();
+            }
+            if (P.RegShadow[0] & kPowerDown) {
+                w_.cbReset_Click();
+                Messages();
+            }
         }
         S.ReadCount = P.InternalTiming ? 2 : 4;
         ShowCollectionStarted(w_.Label18, w_.cmdCollectData, w_.cmdSample, w_.cmdStopData, w_.Command4);
@@ -115,9 +141,18 @@ public:
     void TakeSample(CollectRun& run) override {
         PanelStateRec& P = PanelState();
         show(w_.txtTime3, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
-        const Reply r = SendRegisterRead(w_.chip_.transfer, lnk::Shared().ReadCount, AddressByte(Addr::Read),
-                                         kDataRegister, kDataReply);
+        // The counter is decoded in external timing: its bytes are always asked for then.
+        const uint8_t count = DataReadCount(lnk::Shared().ReadCount, P.InternalTiming ? 2 : 4);
+        const Reply r =
+            SendRegisterRead(w_.chip_.transfer, count, AddressByte(Addr::Read), kDataRegister, kDataReply);
         currentSample() = Count(r[1], r[2]);
+        if (w_.chip_.countHighMax[0]) {
+            // The received bytes are shown also when the count is discarded.
+            show(w_.txtSampleByte[1], lnk::Hex2(r[1]));
+            show(w_.txtSampleByte[2], lnk::Hex2(r[2]));
+            show(w_.txtADHex, w_.txtSampleByte[2]->text() + w_.txtSampleByte[1]->text());
+            if (r[2] > P.CountHighMax) currentSample() = 0;
+        }
         P.LastCount = P.CurrentReading = currentSample();
         if (!P.InternalTiming) {
             show(w_.txtReading3, forms::Str(P.LastCount));
@@ -232,6 +267,8 @@ void LightOnlyWindow::cmdEndSampling_Click() {
     Label18->setText(QStringLiteral("Data Collection Halted"));
     shpSample->setVisible(false);
     cmdStopData_Click();
+    // Closes a link an operation left open; a running loop holds it.
+    if (ownLinks()) WrapClose();
 }
 
 void LightOnlyWindow::cmdStopData_Click() {

@@ -7,6 +7,7 @@
 #include "panels/common/option_queue.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
+#include "panels/common/sample_loop.h"
 #include "panels/common/tool_windows.h"
 #include "panels/lightonly/lightonly_protocol.h"
 #include "panels/lightonly/lightonly_window.h"
@@ -71,8 +72,10 @@ void LightOnlyWindow::writeRegister(int r) {
     auto readBack = [this] {
         if (!lnk::Shared().CollectRunning) cmdRead_All_Click();
     };
-    // Register 1 reads back before its shape changes; register 3 closes its link first and
-    // reads back on a link of its own.
+    // Register 1 reads back before its shape changes. Where the writers close their links,
+    // register 3 closes first and reads back on a link of its own; where the read-back closes
+    // it, the limit writers leave the link to their read-back.
+    const bool limitLeavesLink = r >= 2 && ownLinks();
     switch (r) {
         case 1:
             readBack();
@@ -81,18 +84,29 @@ void LightOnlyWindow::writeRegister(int r) {
             WrapClose();
             break;
         case 3:
-            Blink(ShpInd[3]);
-            WrapClose();
-            readBack();
-            pendingFlag(r) = false;
-            break;
+            if (!limitLeavesLink) {
+                Blink(ShpInd[3]);
+                WrapClose();
+                readBack();
+                pendingFlag(r) = false;
+                break;
+            }
+            [[fallthrough]];
         default:
             Blink(ShpInd[r]);
             readBack();
             pendingFlag(r) = false;
-            WrapClose();
+            if (!limitLeavesLink) WrapClose();
             break;
     }
+}
+
+lnk::Reply LightOnlyWindow::readRegisters(uint8_t count, uint8_t reg, uint32_t replyLength) {
+    lnk::Reply r = SendRegisterRead(chip_.transfer, count, readAddr(), reg, replyLength);
+    // A failed read of the window-owned routines asks the loops to stop; with none running
+    // the request would only hold back the next option changes.
+    if (!r.ok()) DropStopRequestWhenIdle();
+    return r;
 }
 
 void LightOnlyWindow::cmdSetCommand_Click() {
@@ -113,12 +127,12 @@ void LightOnlyWindow::Read_Registers() {
     lnk::SharedState& S = lnk::Shared();
     WrapOpen();
     S.ReadCount = kPairCount;
-    const Reply limits = SendRegisterRead(chip_.transfer, kPairCount, readAddr(), kLimitRegister, kPairReply);
+    const Reply limits = readRegisters(kPairCount, kLimitRegister, kPairReply);
     txtRegRd[2]->setText(lnk::Hex2(limits[1]));
     txtRegRd[3]->setText(lnk::Hex2(limits[2]));
     Blink(ShpInd[4]);
     Blink(ShpInd[5]);
-    const Reply setup = SendRegisterRead(chip_.transfer, kPairCount, readAddr(), kSetupRegister, kPairReply);
+    const Reply setup = readRegisters(kPairCount, kSetupRegister, kPairReply);
     P.LastReadStatus = setup[0];
     txtRegRd[0]->setText(lnk::Hex2(setup[1]));
     txtRegRd[1]->setText(lnk::Hex2(setup[2]));
@@ -134,6 +148,7 @@ void LightOnlyWindow::Read_Registers() {
 
 void LightOnlyWindow::cmdRead_All_Click() {
     PanelStateRec& P = PanelState();
+    if (ownLinks()) WrapOpen();
     if (WritesQueued()) {
         P.PendingReadBack = true;
         P.WritePending = true;
@@ -144,8 +159,13 @@ void LightOnlyWindow::cmdRead_All_Click() {
 
 void LightOnlyWindow::Record_Triggered_Light_Count() {
     PanelStateRec& P = PanelState();
-    const Reply r =
-        SendRegisterRead(chip_.transfer, lnk::Shared().ReadCount, readAddr(), kDataRegister, kDataReply);
+    if (ownLinks()) {
+        Messages();
+        WrapOpen();
+    }
+    // The counter is decoded in external timing: its bytes are always asked for then.
+    const uint8_t count = DataReadCount(lnk::Shared().ReadCount, P.InternalTiming ? 2 : 4);
+    const Reply r = readRegisters(count, kDataRegister, kDataReply);
     const int i = std::clamp(P.SampleCount, 0, kSampleLast);
     P.SampleBuf[i] = Count(r[1], r[2]);
     if (!P.InternalTiming) P.SampleBuf2[i] = Counter(r[3], r[4]);
@@ -169,13 +189,16 @@ void LightOnlyWindow::Record_Triggered_Light_Count() {
     if (txtICycHex->text() == QStringLiteral("000") || txtICycHex->text() == QStringLiteral("0"))
         txtICycHex->setText(QStringLiteral("00"));
     P.Triggered = false;
+    if (ownLinks()) WrapClose();
 }
 
 void LightOnlyWindow::Trig_TSR6310X() {
     PanelStateRec& P = PanelState();
     if (!P.InternalTiming) {
+        if (ownLinks()) WrapOpen();
         Blink(ShpInd[12]);
         SendCommand(chip_.transfer, writeAddr(), kEocCommand);
+        if (ownLinks()) WrapClose();
     }
     P.Triggered = true;
 }
@@ -191,7 +214,7 @@ void LightOnlyWindow::cmdRead_Measurements_Click() {
     WrapOpen();
     // Later data reads ask for four bytes too: the count byte carries over.
     lnk::Shared().ReadCount = kDataCount;
-    const Reply r = SendRegisterRead(chip_.transfer, kDataCount, readAddr(), kDataRegister, kDataReply);
+    const Reply r = readRegisters(kDataCount, kDataRegister, kDataReply);
     for (int i = 0; i < 4; ++i) {
         txtRegRd[4 + i]->setText(lnk::Hex2(r[1 + i]));
         Blink(ShpInd[8 + i]);
@@ -248,6 +271,8 @@ void LightOnlyWindow::OptMeasure_Click(int Index) {
     fieldOption(MeasureField(), Index, false);
 }
 void LightOnlyWindow::OptITime_Click(int Index) {
+    if (Index >= 0 && Index < 4)
+        if (const auto highMax = chip_.countHighMax[Index]) PanelState().CountHighMax = *highMax;
     fieldOption(resolutionField_, Index, true);
 }
 void LightOnlyWindow::OptGain_Click(int Index) {
@@ -265,6 +290,7 @@ void LightOnlyWindow::ChkCommand_Click(int Index) {
     if (Index != 2) {
         P.RegShadow[0] = CommandBoxApply(P.RegShadow[0], Index, on);
         showRegister(0);
+        if (chip_.modesFollowBoxes) commandBoxFollows(Index, on);
     } else if (!on) {
         P.InternalTiming = true;
         Label16->setText(QStringLiteral("Lux Reading"));
@@ -302,6 +328,20 @@ void LightOnlyWindow::ChkCommand_Click(int Index) {
     writeOrQueue(0);
 }
 
+void LightOnlyWindow::commandBoxFollows(int Index, bool checked) {
+    // Deselecting from code runs no handler; selecting "Power Down" runs its own when it was
+    // not selected.
+    if (Index == 0 && checked) {
+        OptMeasure.setValue(2, false);
+        OptMode.setValue(0, false);
+    } else if (Index == 1 && checked) {
+        OptMode.setValue(1, true);
+    } else if (Index == 1) {
+        OptMode.setValue(1, false);
+        OptMeasure.setValue(2, false);
+    }
+}
+
 void LightOnlyWindow::OptGraph_Click(int) {
     lnk::Shared().ReadCount = PanelState().InternalTiming ? 2 : 4;
 }
@@ -328,9 +368,20 @@ void LightOnlyWindow::OptMode_Click(int Index) {
         case 0:
             LstMode2->setVisible(true);
             Messages();
+            if (chip_.modesFollowBoxes) {
+                // Normal measurement again: each box or option that changes writes or queues
+                // register 0, and the last write goes out at once, also during a loop.
+                PanelState().RegShadow[0] |= 0x08;
+                ChkCommand.setValue(0, 0);
+                ChkCommand.setValue(1, 0);
+                OptMeasure.setValue(2, true);
+                Messages();
+                cmdSetCommand_Click();
+            }
             break;
         case 1:
             ChkCommand.setValue(1, 1);
+            if (chip_.modesFollowBoxes) OptMeasure.setValue(2, false);
             Messages();
             break;
         case 2: {
@@ -354,9 +405,11 @@ void LightOnlyWindow::OptMode_Click(int Index) {
 
 void LightOnlyWindow::LstDeviceSel_MouseUp() {
     SensorWindow::LstDeviceSel_MouseUp();
-    OptMeasure[0]->setVisible(true);
-    OptMeasure[1]->setVisible(true);
-    OptMeasure[2]->setText(QStringLiteral("D1-D2"));
+    for (int i : {0, 1})
+        OptMeasure[i]->setVisible(std::find(chip_.measures.begin(), chip_.measures.end(), i) !=
+                                  chip_.measures.end());
+    OptMeasure[2]->setText(chip_.measureCaption);
+    if (chip_.pickSelectsMeasure) OptMeasure.setValue(2, true);
 }
 
 void LightOnlyWindow::LstMode2_MouseUp() {
@@ -368,7 +421,41 @@ void LightOnlyWindow::LstMode2_MouseUp() {
     Messages(2);
 }
 
+bool LightOnlyWindow::integrationWait() {
+    PanelStateRec& P = PanelState();
+    P.ElapsedMs = 0;
+    Tmr_Integration->setEnabled(true);
+    // The timer ends the wait; one stopped meanwhile (the sampling loop stops it) would leave it
+    // waiting for ever, so the wait also ends once the 41 ticks' time has passed.
+    const uint32_t deadline = platform::timeGetTime() + 1025;
+    while (P.ElapsedMs <= 1000) {
+        if (ExitPending()) return false;
+        if (!Tmr_Integration->Enabled() && static_cast<int32_t>(platform::timeGetTime() - deadline) >= 0)
+            break;
+        Messages();
+        forms::SleepResponsive(1, [&P] { return P.ElapsedMs > 1000 || ExitPending(); });
+    }
+    Tmr_Integration->setEnabled(false);
+    Messages();
+    return !ExitPending();
+}
+
+void LightOnlyWindow::Tmr_Integration_Timer() {
+    PanelState().ElapsedMs += 25;
+}
+
 void LightOnlyWindow::cbReset_Click() {
+    if (chip_.reset == LightOnlyChip::Reset::Timed) {
+        // An Exit during the reset waits for it to return, and it returns at once.
+        LoopScope resetting;
+        cbReset->setText(QStringLiteral("Resetting ADC"));
+        ChkCommand.setValue(0, 1);
+        if (!integrationWait()) return;
+        ChkCommand.setValue(0, 0);
+        if (!integrationWait()) return;
+        cbReset->setText(QStringLiteral("Reset"));
+        return;
+    }
     cbReset->setText(QStringLiteral("Resetting ADC"));
     ChkCommand.setValue(3, 1);
     platform::Sleep(250);
@@ -425,9 +512,11 @@ void LightOnlyWindow::cmdClearInt_Click() {
     WrapOpen();
     SendCommand(chip_.transfer, writeAddr(), kClearIntCommand);
     Blink(ShpInd[13]);
-    WrapClose();
+    // Where the read-back closes the link it comes before the disconnect.
+    if (!ownLinks()) WrapClose();
     if (!lnk::Shared().CollectRunning) cmdRead_All_Click();
     PanelState().PendingClearInt = false;
+    if (ownLinks()) WrapClose();
 }
 
 void LightOnlyWindow::cmdClrInt_Click() {
@@ -444,6 +533,8 @@ void LightOnlyWindow::cmdClrInt_Click() {
 }
 
 uint8_t LightOnlyWindow::Sample_PortB() {
+    // The GPIO window opens and closes the link itself unless a loop holds it.
+    if (chip_.pin == LightOnlyChip::PinSample::GpioWindow) return GpioExchange();
     WrapOpen();
     uint8_t portB = 0;
     {
@@ -475,6 +566,22 @@ void LightOnlyWindow::ChkIpol_Click() {
         Messages();
         Paint(ShpISample, ColorOff());
     }
+}
+
+void LightOnlyWindow::TimerIPol_Timer() {
+    const lnk::SharedState& S = lnk::Shared();
+    const lnk::LinkState& L = lnk::Link();
+    // A tick inside another operation's yield finds that operation's link open (or opening): it
+    // reads on it and leaves it to its owner, whose own transfers would fail on a link closed
+    // under them.
+    const bool ownLink = !S.KeepConnected && !L.UsbOpened && !L.OpenInProgress;
+    if (ownLink) WrapOpen();
+    // Its own count byte: the data reads keep the ReadCount their timing set.
+    const Reply r = readRegisters(kPairCount, kSetupRegister, kPairReply);
+    Paint(ShpINt, (r[2] & kIntFlag) ? ColorFail() : ColorOff());
+    Blink(ShpISample);
+    Messages();
+    if (ownLink) WrapClose();
 }
 
 }  // namespace panels::lo
