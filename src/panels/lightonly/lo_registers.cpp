@@ -8,6 +8,7 @@
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/sample_loop.h"
+#include "panels/common/timed_wait.h"
 #include "panels/common/tool_windows.h"
 #include "panels/lightonly/lightonly_protocol.h"
 #include "panels/lightonly/lightonly_window.h"
@@ -422,22 +423,7 @@ void LightOnlyWindow::LstMode2_MouseUp() {
 }
 
 bool LightOnlyWindow::integrationWait() {
-    PanelStateRec& P = PanelState();
-    P.ElapsedMs = 0;
-    Tmr_Integration->setEnabled(true);
-    // The timer ends the wait; one stopped meanwhile (the sampling loop stops it) would leave it
-    // waiting for ever, so the wait also ends once the 41 ticks' time has passed.
-    const uint32_t deadline = platform::timeGetTime() + 1025;
-    while (P.ElapsedMs <= 1000) {
-        if (ExitPending()) return false;
-        if (!Tmr_Integration->Enabled() && static_cast<int32_t>(platform::timeGetTime() - deadline) >= 0)
-            break;
-        Messages();
-        forms::SleepResponsive(1, [&P] { return P.ElapsedMs > 1000 || ExitPending(); });
-    }
-    Tmr_Integration->setEnabled(false);
-    Messages();
-    return !ExitPending();
+    return WaitTimedTicks(*Tmr_Integration, PanelState().ElapsedMs, 1000);
 }
 
 void LightOnlyWindow::Tmr_Integration_Timer() {
