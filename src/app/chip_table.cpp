@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "panels/lightonly/frmTSR63103.h"
+#include "panels/lightprox/frmTSR63115.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63111.h"
 #include "panels/multifunction/frmTSR63118.h"
@@ -12,6 +13,7 @@
 #include "sim/registerfilechip.h"
 #include "sim/scene.h"
 #include "sim/tsr63103.h"
+#include "sim/tsr63115.h"
 #include "sim/tsr63118.h"
 
 namespace app {
@@ -50,7 +52,11 @@ std::vector<Chip> chips() {
          {},
          [] { frmTSR63111::Default().Show(); }},
         {"TSR63113", 0x44, registerFile, {}, {}},
-        {"TSR63115", 0x44, registerFile, {}, {}},
+        {"TSR63115",
+         0x44,
+         [] { return std::make_shared<sim::Tsr63115>(sim::Scene::bench()); },
+         {},
+         [] { frmTSR63115::Default().Show(); }},
         // Its window needs the proximity-offset table loaded hidden first.
         {"TSR63118", 0x44, [] { return std::make_shared<sim::Tsr63118>(sim::Scene::bench()); },
          [] { frmProxOff::Default().Hide(); }, [] { frmTSR63118::Default().Show(); }},

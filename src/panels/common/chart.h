@@ -55,6 +55,22 @@ GridLabelPlacement PlaceGridLabels(const QFont& font, const std::array<QString, 
 // whole numbers without a blank.
 void FillValueLabels(std::array<QString, 11>& labels, int32_t scaleMin, int32_t span);
 
+// How a design's scale handlers differ from the multi-function ones (the defaults).
+struct ChartStyle {
+    // Manual re-scale: the right labels follow the left ones outside light operations, and the
+    // handler yields after the span and at its end.
+    bool manualSetsRightLabels = true;
+    bool manualYields = true;
+    // Automatic re-scale: ShpInd(3) shows while it works; the run is stopped before the new span
+    // (0) or, after the labels, with this many yields (a stopped pass then ends before the
+    // restart); the trace is reset with the background.
+    bool autoLamp = true;
+    int autoStopYields = 0;
+    bool autoResetsTrace = true;
+    // "Init Waveform" redraws the grid and the labels and keeps them as the background.
+    bool initWaveform = false;
+};
+
 class ChartPanel : public QObject {
     Q_OBJECT
 public:
@@ -69,6 +85,7 @@ public:
     // Frees the controls no window took into its layout.
     ~ChartPanel() override;
     void setHost(Host host) { host_ = std::move(host); }
+    void setStyle(const ChartStyle& style) { style_ = style; }
 
     // Picture2 (504 x 360, the axis labels) holds Picture1 (404 x 304, the chart).
     forms::PictureBox* Picture2 = nullptr;
@@ -83,7 +100,7 @@ public:
     QPushButton* cmdDrawTrace = nullptr;
     QPushButton* cmdSaveScreen = nullptr;
     QPushButton* cmdRestoreScreen = nullptr;
-    QPushButton* cmdWaveformINit = nullptr;  // no handler
+    QPushButton* cmdWaveformINit = nullptr;  // a handler only where the style has one
     QCheckBox* chkAutoAuto = nullptr;
     forms::Shape* ShpInd3 = nullptr;  // ShpInd(3): the automatic re-scale at work
 
@@ -94,12 +111,14 @@ public:
     void cmdDrawTrace_Click();
     void cmdSaveScreen_Click();
     void cmdRestoreScreen_Click();
+    void cmdWaveformINit_Click();
 
 private:
     // Steps shared by the Enter key and the focus loss: stop, relabel the time axis, clear.
     void relabelTime(int32_t intervalMs);
 
     Host host_;
+    ChartStyle style_;
     std::vector<QPointer<QWidget>> controls_;
 };
 

@@ -98,7 +98,8 @@ struct PanelStateRec {
     int32_t LastCounter = 0;
 
     // Paired measurements.
-    int32_t IrCount = 0;  // the IR count of the last Prox-IR pair, never signed
+    int32_t IrCount = 0;    // the IR count of the last Prox-IR pair, never signed
+    int32_t ProxCount = 0;  // the proximity count of the last pair a collection pass took
     int32_t CoverAlsCount = 0;
     double CoverLux = 0;
 

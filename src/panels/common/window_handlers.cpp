@@ -54,8 +54,9 @@ void BrowseRecording(QLineEdit* path, QString& fileName) {
     if (!fileName.isEmpty()) path->setText(fileName);
 }
 
-void StopData(QLabel* status) {
+void StopData(QLabel* status, int yieldsFirst) {
     lnk::Shared().CollectRunning = false;
+    if (yieldsFirst > 0) Messages(yieldsFirst);
     lnk::Shared().AbortRequested = true;
     status->setText(QStringLiteral("Data Collection Halted"));
     Messages();
@@ -72,10 +73,10 @@ void ShowCollectionStarted(QLabel* status, QPushButton* collect, QPushButton* sa
     exit->setVisible(false);
 }
 
-void EndSampling(QLabel* status) {
+void EndSampling(QLabel* status, int yieldsFirst) {
     lnk::Shared().AbortRequested = true;
     status->setText(QStringLiteral("Data Collection Halted"));
-    StopData(status);
+    StopData(status, yieldsFirst);
 }
 
 void Terminate(QPushButton* button) {

@@ -40,10 +40,11 @@ void WriteRecording(const RecordingControls& c, const QString& registers, const 
 void BrowseRecording(QLineEdit* path, QString& fileName);
 
 // "Stop  Data Acquisition": both loops told to stop, "Data Collection Halted", one yield; a stop
-// with nothing running lapses at once.
-void StopData(QLabel* status);
+// with nothing running lapses at once. With yieldsFirst the collection is told first and the
+// messages run that many times before the sample loop is told.
+void StopData(QLabel* status, int yieldsFirst = 0);
 // "Stop" of the sampling frame: the sample loop told to stop, the status line, then StopData.
-void EndSampling(QLabel* status);
+void EndSampling(QLabel* status, int yieldsFirst = 0);
 // "Terminate": the sample loop told to stop; its own button hidden.
 void Terminate(QPushButton* button);
 
