@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include "panels/lightprox/frmTSR63115.h"
 #include "panels/multifunction/frm63118INTR.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63111.h"
@@ -84,6 +85,8 @@ std::vector<WindowView> allViews() {
         {"Tsr63121Developer", []() -> forms::Form& { return sensorView(frmTSR63121::Default(), true); }},
         {"Tsr63123Compact", []() -> forms::Form& { return sensorView(frmTSR63123::Default(), false); }},
         {"Tsr63123Developer", []() -> forms::Form& { return sensorView(frmTSR63123::Default(), true); }},
+        {"Tsr63115Reduced", []() -> forms::Form& { return sensorView(frmTSR63115::Default(), false); }},
+        {"Tsr63115Full", []() -> forms::Form& { return sensorView(frmTSR63115::Default(), true); }},
     };
 }
 

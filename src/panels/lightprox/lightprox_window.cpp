@@ -185,6 +185,7 @@ void LightProxWindow::buildControls() {
         auto* g = new QGridLayout(Frame9);
         g->addWidget(MakeLabel({}, QStringLiteral("Prox Hex       IR Hex          ")), 0, 0, 1, 4);
         for (int i = 0; i < 4; ++i) g->addWidget(txtProx_IR[i], 1, i);
+        g->setColumnStretch(4, 1);
     }
     Frame10 = MakeGroup(QStringLiteral("Frame10"), QStringLiteral("Prox-IR"));
     ShpOVRange.add(0, MakeShape(QStringLiteral("ShpOVRange_0")));
@@ -374,6 +375,9 @@ QWidget* LightProxWindow::buildLayout() {
     left->addWidget(frmadccontrol);
     left->addWidget(frmMode);
     left->addWidget(Frame14);
+    // The operation choices show and hide the Prox-IR frames: nothing stands below them, and
+    // the results stay beside the options in either view.
+    left->addWidget(Frame10);
     left->addStretch(1);
 
     // Middle: the developer's registers, buttons, the pair's results and the sampling loop.
@@ -383,12 +387,11 @@ QWidget* LightProxWindow::buildLayout() {
     regs->addWidget(Frame2);
     regs->addWidget(Frame11);
     middle->addLayout(regs);
-    middle->addWidget(Frame9);
-    middle->addWidget(Frame10);
-    middle->addWidget(Frame12);
     middle->addWidget(Frame3);
     middle->addWidget(frmTimeBase);
     middle->addWidget(frmGraphSelect);
+    middle->addWidget(Frame12);
+    middle->addWidget(Frame9);
     middle->addStretch(1);
 
     // Right: the chart, its scale, the readings, the collection and the recording.
@@ -420,6 +423,7 @@ QWidget* LightProxWindow::buildLayout() {
         readings->addWidget(Label17, 1, 0);
         readings->addWidget(txtReading2, 1, 1);
         readings->addWidget(txtReading3, 1, 2);
+        readings->setColumnStretch(4, 1);
         right->addLayout(readings);
     }
     auto* runRow = new QHBoxLayout;
@@ -456,8 +460,9 @@ QWidget* LightProxWindow::buildLayout() {
                                  QStringLiteral("Prox-IR-ADJ")});
     forms::FixWidthFor(Label9_0,
                        {QStringLiteral("Delay Command to Sample"), QStringLiteral("Delay Between Samples")});
-    forms::FixWidthFor(
-        Frame3, {QStringLiteral("No Measurement:Power Down"), QStringLiteral("Prox-IR ADJ Continuous")});
+    // The frame's caption follows the operation: room for the longest, so no caption reflows it.
+    Frame3->setMinimumWidth(
+        Frame3->fontMetrics().horizontalAdvance(QStringLiteral("No Measurement:Power Down")) + 40);
     forms::FixWidthFor(lblLoop_Count, {QStringLiteral("-10"), QStringLiteral(" 1000")});
     // A label whose size may change asks for a new layout of the whole window on every text.
     lblLoop_Count->setFixedHeight(lblLoop_Count->sizeHint().height());
