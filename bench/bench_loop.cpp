@@ -24,6 +24,7 @@
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/lightonly/frmTSR63103.h"
+#include "panels/lightprox/frmTSR63115.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63118.h"
 #include "panels/multifunction/frmTSR63121.h"
@@ -36,6 +37,7 @@
 #include "sim/scene.h"
 #include "sim/simbackend.h"
 #include "sim/tsr63103.h"
+#include "sim/tsr63115.h"
 #include "sim/tsr63118.h"
 #include "windows/frmI2C_General.h"
 
@@ -235,6 +237,71 @@ void BM_LightOnlyPassOwnWork(benchmark::State& state) {
 BENCHMARK(BM_LightOnlyPassOwnWork)
     ->Arg(1)
     ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMicrosecond);
+
+// The start window's steps for the "TSR63115" row on a fresh simulated board, in the operation
+// given.
+frmTSR63115& openLightProx(std::shared_ptr<sim::SimBackend>& backend, int operation) {
+    forms::ResetRuntime();
+    usbkit::ResetKitForTests();
+    backend = std::make_shared<sim::SimBackend>(0x1234);
+    backend->setTransferTimeUs(0);
+    usbkit::SetBackend(backend);
+    lnk::ResetLinkState();
+    panels::ResetSharedState();
+    lnk::Link().VendorIdSetting = 0x1234;
+    usbkit::Trace::instance().setEnabled(false);
+    forms::SetDialogs(&gDialogs);
+    sim::Light light;
+    light.ambientLux = 300;
+    light.infrared = 120;
+    light.reflectance = 0.02;
+    backend->board()->mount(0x44, std::make_shared<sim::Tsr63115>(sim::Scene::fixed(light)));
+    frmI2C_General::Default().Hide();
+    frmTSR63115& w = frmTSR63115::Default();
+    w.Show();
+    w.OptMeasure.setValue(operation, true);
+    return w;
+}
+
+// range(0) the operation: 5 "ALS Cont." (one data read a pass), 4 "(Prox-IR) Calculated" (the
+// pair's five transfers a pass, its conversion waits set to 0); range(1) shown or hidden.
+void BM_LightProxPassOwnWork(benchmark::State& state) {
+    platform::FakeClock fake;
+    platform::SetClock(&fake);
+    std::shared_ptr<sim::SimBackend> backend;
+    const int operation = static_cast<int>(state.range(0));
+    frmTSR63115& w = openLightProx(backend, operation);
+    fake.sleepMs(200);  // first conversions in
+    w.Chart->txtInterval->setText("0");
+    w.txtSampling_Delay->setText("0");
+    if (state.range(1) == 0) w.Hide();
+
+    if (operation == 4) {
+        MeasurePassOwnWork(
+            state, [&] { w.cmdCollectData_Click(); },
+            [] {
+                for (uint8_t command : {uint8_t(0x60), uint8_t(0x40)}) {
+                    panels::SendRegisterWrite(0x89, 0, {command});
+                    benchmark::DoNotOptimize(panels::SendRegisterRead(2, 0x89, 2, 5));
+                }
+                panels::SendRegisterWrite(0x89, 0, {0x00});
+            });
+    } else {
+        MeasurePassOwnWork(
+            state, [&] { w.cmdCollectData_Click(); },
+            [] { benchmark::DoNotOptimize(panels::SendRegisterRead(2, 0x89, 2, 3)); });
+    }
+    closeWindow();
+}
+BENCHMARK(BM_LightProxPassOwnWork)
+    ->ArgNames({"operation", "shown"})
+    ->Args({5, 1})
+    ->Args({5, 0})
+    ->Args({4, 1})
+    ->Args({4, 0})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMicrosecond);

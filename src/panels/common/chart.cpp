@@ -187,6 +187,25 @@ ChartPanel::~ChartPanel() {
         if (w && !w->parent()) delete w.data();
 }
 
+QGridLayout* ChartPanel::ScaleGrid() {
+    auto* g = new QGridLayout;
+    g->addWidget(forms::MakeLabel({}, QStringLiteral("Scale Max")), 0, 0);
+    g->addWidget(txtScale, 0, 1);
+    g->addWidget(forms::MakeLabel({}, QStringLiteral("Scale Min")), 1, 0);
+    g->addWidget(txtScaleMin, 1, 1);
+    g->addWidget(txtScale2, 0, 2);
+    g->addWidget(txtScaleMin2, 1, 2);
+    g->addWidget(cmdScale, 0, 3);
+    g->addWidget(cmdAutoScale, 1, 3);
+    g->addWidget(chkAutoAuto, 0, 4);
+    g->addWidget(ShpInd3, 1, 4);
+    g->addWidget(cmdSaveScreen, 0, 5);
+    g->addWidget(cmdRestoreScreen, 1, 5);
+    g->addWidget(cmdDrawTrace, 0, 6);
+    g->addWidget(cmdWaveformINit, 1, 6);
+    return g;
+}
+
 void ChartPanel::cmdScale_Click() {
     PanelStateRec& P = PanelState();
     plot::WaveformState& w = plot::Waveform();

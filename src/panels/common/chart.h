@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QFont>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QObject>
 #include <QPointer>
@@ -103,6 +104,10 @@ public:
     QPushButton* cmdWaveformINit = nullptr;  // a handler only where the style has one
     QCheckBox* chkAutoAuto = nullptr;
     forms::Shape* ShpInd3 = nullptr;  // ShpInd(3): the automatic re-scale at work
+
+    // The scale boxes and the chart's buttons in their grid: Scale Max and Min with their boxes,
+    // the right scale box, the re-scale buttons, Auto-Auto, and the screen and test buttons.
+    QGridLayout* ScaleGrid();
 
     void cmdScale_Click();
     void cmdAutoScale_Click();

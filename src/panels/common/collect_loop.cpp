@@ -58,8 +58,7 @@ bool WaitForDeadline(uint32_t deadline, const PaceOptions& pace) {
         yielded = true;
         const uint32_t now = platform::timeGetTime();
         if (signedDiff(now + sleepMargin, deadline) < 0 && !stopped())
-            forms::SleepResponsive(static_cast<uint32_t>(signedDiff(deadline, now + sleepMargin)),
-                                   stopped);
+            forms::SleepResponsive(static_cast<uint32_t>(signedDiff(deadline, now + sleepMargin)), stopped);
     }
     return yielded;
 }
@@ -124,6 +123,42 @@ QString ReadingHex(uint8_t high, uint8_t low) {
     QString s = lnk::HexU(high) + lnk::Hex2(low);
     while (s.size() < 4) s.prepend(QLatin1Char('0'));
     return s;
+}
+
+void ClearRunStore(forms::PictureBox& chart) {
+    PanelStateRec& P = PanelState();
+    plot::WaveformState& W = plot::Waveform();
+    for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[i] = 1;
+    plot::RestorePlotBackground(chart);
+    W.TraceStartCol = plot::kNewestColumn;
+    P.SampleCount = 0;
+    P.SampleBuf.fill(1);
+    P.SampleBuf2.fill(1);
+}
+
+void ResetRunRanges() {
+    PanelStateRec& P = PanelState();
+    P.OverRangeCount = 0;
+    P.UnderRangeCount = 0;
+    P.PeakReading = -999999;
+    P.NextGainIndex = P.GainIndex;
+    P.NextIrdrIndex = P.IrdrIndex;
+}
+
+std::optional<lnk::Reply> TakeDirectReading(const DirectReading& d) {
+    if (d.once) {
+        if (d.writeCommand) d.writeCommand();
+        Messages();
+        if (ExitPending()) return std::nullopt;
+    }
+    if (d.syncFirst) {
+        if (d.syncDelay) d.syncDelay();
+        if (d.sync) d.sync();
+    }
+    if (d.once && d.conversionWait) d.conversionWait();
+    // Request and reply are one exchange: nothing else may use the record between them.
+    forms::TransferScope exchange;
+    return SendRegisterRead(2, d.address, d.dataRegister, d.replyLength);
 }
 
 namespace {

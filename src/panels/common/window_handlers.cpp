@@ -84,6 +84,20 @@ void Terminate(QPushButton* button) {
     button->setVisible(false);
 }
 
+void SendSyncCommand(uint8_t address, forms::Shape* lamp, bool lampFirst) {
+    constexpr uint8_t kSync = 0x80;
+    WrapOpen();
+    if (lampFirst) Blink(lamp);
+    SendCommand(address, kSync);
+    if (!lampFirst) Blink(lamp);
+    WrapClose();
+}
+
+void TriggerConversion(uint8_t address, forms::Shape* lamp) {
+    if (!PanelState().InternalTiming) SendSyncCommand(address, lamp, true);
+    PanelState().Triggered = true;
+}
+
 uint8_t SamplePortB() {
     WrapOpen();
     const uint8_t portB = GpioExchange();

@@ -48,6 +48,13 @@ void EndSampling(QLabel* status, int yieldsFirst = 0);
 // "Terminate": the sample loop told to stop; its own button hidden.
 void Terminate(QPushButton* button);
 
+// The sync command (0x80) to address, with the link opened and closed around it unless a loop
+// holds it; the lamp blinks after the command, or before it with lampFirst.
+void SendSyncCommand(uint8_t address, forms::Shape* lamp, bool lampFirst = false);
+// The trigger of the next conversion: the sync command, lamp first, unless InternalTiming; then
+// Triggered.
+void TriggerConversion(uint8_t address, forms::Shape* lamp);
+
 // The port B pins through the GPIO window's exchange, with the link opened and closed around it
 // unless a loop holds it.
 uint8_t SamplePortB();

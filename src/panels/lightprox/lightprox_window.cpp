@@ -9,6 +9,7 @@
 #include "link/link_state.h"
 #include "panels/common/indicators.h"
 #include "panels/common/option_queue.h"
+#include "panels/common/option_widgets.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/sample_loop.h"
@@ -31,31 +32,6 @@ namespace {
 
 QString indexed(const char* name, int i) {
     return QString::fromLatin1(name) + QStringLiteral("_") + QString::number(i);
-}
-
-// The option array of a register field in its frame, in the order given (all elements when
-// none is given).
-void fieldOptions(forms::OptionArray& arr, const RegisterField& f, QWidget* frame, QBoxLayout* into,
-                  const std::vector<int>& order = {}) {
-    std::vector<int> indexes = order;
-    if (indexes.empty())
-        for (const FieldOption& o : f.options) indexes.push_back(o.index);
-    for (int i : indexes) {
-        auto* b = new forms::OptionButton(f.option(i)->caption, frame);
-        b->setObjectName(indexed(f.control.toLatin1().constData(), i));
-        arr.add(i, b);
-        into->addWidget(b);
-    }
-}
-
-void captionOptions(forms::OptionArray& arr, const char* name,
-                    const std::vector<std::pair<int, QString>>& items, QWidget* frame, QBoxLayout* into) {
-    for (const auto& [i, caption] : items) {
-        auto* b = new forms::OptionButton(caption, frame);
-        b->setObjectName(indexed(name, i));
-        arr.add(i, b);
-        into->addWidget(b);
-    }
 }
 
 void keepRoomWhenHidden(std::initializer_list<QWidget*> widgets) {
@@ -95,13 +71,14 @@ void LightProxWindow::buildControls() {
     // Mode Select.
     Frame1 = MakeGroup(QStringLiteral("Frame1"), QStringLiteral("Mode Select"));
     frmMeasure = MakeGroup(QStringLiteral("frmMeasure"), OperationField().frame);
-    fieldOptions(OptMeasure, OperationField(), frmMeasure, new QVBoxLayout(frmMeasure), layout_.operations);
+    AddFieldOptions(OptMeasure, OperationField(), frmMeasure, new QVBoxLayout(frmMeasure),
+                    layout_.operations);
     frItime = MakeGroup(QStringLiteral("frItime"), ResolutionField().frame);
     Frame5 = MakeGroup(QStringLiteral("Frame5"), TimingField().frame);
     {
         auto* l = new QVBoxLayout(Frame5);
         auto* row = new QHBoxLayout;
-        fieldOptions(OptExtTime, TimingField(), Frame5, row);
+        AddFieldOptions(OptExtTime, TimingField(), Frame5, row);
         l->addLayout(row);
         auto* eoc = new forms::CheckBox(QStringLiteral("Delay to first Sync"), Frame5);
         eoc->setObjectName(QStringLiteral("ChkEOC1_0"));
@@ -116,39 +93,39 @@ void LightProxWindow::buildControls() {
         // Frame5 stands beside the resolutions, not inside their frame: Qt makes every option
         // button below a frame one exclusive set, which would tie the timing to the resolution.
         auto* bits = new QHBoxLayout(frItime);
-        fieldOptions(OptITime, ResolutionField(), frItime, bits);
+        AddFieldOptions(OptITime, ResolutionField(), frItime, bits);
         bits->addWidget(MakeLabel({}, QStringLiteral("N-bit A/D Converter")));
     }
     Frame4 = MakeGroup(QStringLiteral("Frame4"), MeasurementModeField().frame);
-    fieldOptions(OptMeasMode, MeasurementModeField(), Frame4, new QHBoxLayout(Frame4));
+    AddFieldOptions(OptMeasMode, MeasurementModeField(), Frame4, new QHBoxLayout(Frame4));
     Frame8 = MakeGroup(QStringLiteral("Frame8"), SchemeField().frame);
-    fieldOptions(OptIRMode, SchemeField(), Frame8, new QHBoxLayout(Frame8));
+    AddFieldOptions(OptIRMode, SchemeField(), Frame8, new QHBoxLayout(Frame8));
     Frame13 = MakeGroup(QStringLiteral("Frame13"), QStringLiteral("Gain Mode"));
-    captionOptions(OptGainMode, "OptGainMode", {{0, "Manual"}, {1, "Auto"}}, Frame13,
-                   new QHBoxLayout(Frame13));
+    AddCaptionOptions(OptGainMode, QStringLiteral("OptGainMode"), {{0, "Manual"}, {1, "Auto"}}, Frame13,
+                      new QHBoxLayout(Frame13));
     Frame15 = MakeGroup(QStringLiteral("Frame15"), QStringLiteral("IRDR"));
-    captionOptions(OptIRDRMode, "OptIRDRMode", {{0, "Manual"}, {1, "Auto"}}, Frame15,
-                   new QHBoxLayout(Frame15));
+    AddCaptionOptions(OptIRDRMode, QStringLiteral("OptIRDRMode"), {{0, "Manual"}, {1, "Auto"}}, Frame15,
+                      new QHBoxLayout(Frame15));
 
     // Range, IR driver and modulation.
     frmadccontrol = MakeGroup(QStringLiteral("frmadccontrol"), QString());
     frGain = MakeGroup(QStringLiteral("frGain"), RangeField().frame);
     {
         auto* l = new QHBoxLayout(frGain);
-        fieldOptions(OptGain, RangeField(), frGain, l);
+        AddFieldOptions(OptGain, RangeField(), frGain, l);
         lblKfactor = MakeLabel(QStringLiteral("lblKfactor"), QString());
         l->addWidget(lblKfactor);
     }
     Frame6 = MakeGroup(QStringLiteral("Frame6"), DriverCurrentField().frame);
-    fieldOptions(OptPSrc, DriverCurrentField(), Frame6, new QHBoxLayout(Frame6));
+    AddFieldOptions(OptPSrc, DriverCurrentField(), Frame6, new QHBoxLayout(Frame6));
     Frame7 = MakeGroup(QStringLiteral("Frame7"), ModulationField().frame);
-    fieldOptions(OptMFreq, ModulationField(), Frame7, new QHBoxLayout(Frame7));
+    AddFieldOptions(OptMFreq, ModulationField(), Frame7, new QHBoxLayout(Frame7));
 
     // Communication test.
     frmMode = MakeGroup(QStringLiteral("frmMode"), QString());
     {
         auto* l = new QHBoxLayout(frmMode);
-        captionOptions(OptMode, "OptMode", {{2, "Test Comm"}}, frmMode, l);
+        AddCaptionOptions(OptMode, QStringLiteral("OptMode"), {{2, "Test Comm"}}, frmMode, l);
         LblCommTest = MakeLabel(QStringLiteral("LblCommTest"), QStringLiteral("Fail"));
         LblCommTest->setAutoFillBackground(true);
         LblCommTest->setMinimumWidth(40);
@@ -286,7 +263,8 @@ void LightProxWindow::buildControls() {
         g->addWidget(MakeLabel({}, QStringLiteral("Interval ms")), 0, 0);
         g->addWidget(Chart->txtInterval, 0, 1);
         auto* opts = new QHBoxLayout;
-        captionOptions(OptTimeBase, "OptTimeBase", {{0, "Int"}, {1, "Ext"}}, frmTimeBase, opts);
+        AddCaptionOptions(OptTimeBase, QStringLiteral("OptTimeBase"), {{0, "Int"}, {1, "Ext"}}, frmTimeBase,
+                          opts);
         g->addLayout(opts, 0, 2, 1, 2);
         g->addWidget(Label6, 1, 0);
         g->addWidget(txtTime1, 1, 1);
@@ -294,7 +272,8 @@ void LightProxWindow::buildControls() {
         g->addWidget(txtTime3, 1, 3);
     }
     frmGraphSelect = MakeGroup(QStringLiteral("frmGraphSelect"), QStringLiteral("Graph Option Select"));
-    captionOptions(OptGraph, "OptGraph", {{0, "Count"}}, frmGraphSelect, new QHBoxLayout(frmGraphSelect));
+    AddCaptionOptions(OptGraph, QStringLiteral("OptGraph"), {{0, "Count"}}, frmGraphSelect,
+                      new QHBoxLayout(frmGraphSelect));
     cmdCollectData =
         MakeButton(QStringLiteral("cmdCollectData"), QStringLiteral("Collect / Graph Real Time Data"));
     cmdStopData =
@@ -398,33 +377,20 @@ QWidget* LightProxWindow::buildLayout() {
     auto* right = new QVBoxLayout;
     right->addWidget(Picture2);
     right->addWidget(lblRange);
+    right->addLayout(Chart->ScaleGrid());
     {
-        auto* scale = new QGridLayout;
-        scale->addWidget(MakeLabel({}, QStringLiteral("Scale Max")), 0, 0);
-        scale->addWidget(Chart->txtScale, 0, 1);
-        scale->addWidget(MakeLabel({}, QStringLiteral("Scale Min")), 1, 0);
-        scale->addWidget(Chart->txtScaleMin, 1, 1);
-        scale->addWidget(Chart->txtScale2, 0, 2);
-        scale->addWidget(Chart->cmdScale, 0, 3);
-        scale->addWidget(Chart->cmdAutoScale, 1, 3);
-        scale->addWidget(Chart->chkAutoAuto, 0, 4);
-        scale->addWidget(Chart->cmdSaveScreen, 0, 5);
-        scale->addWidget(Chart->cmdRestoreScreen, 1, 5);
-        scale->addWidget(Chart->cmdDrawTrace, 0, 6);
-        scale->addWidget(Chart->cmdWaveformINit, 1, 6);
-        right->addLayout(scale);
-    }
-    {
-        auto* readings = new QGridLayout;
-        readings->addWidget(Label16, 0, 0);
-        readings->addWidget(txtReading, 0, 1);
-        readings->addWidget(Label36, 0, 2);
-        readings->addWidget(txtADCRaw, 0, 3);
-        readings->addWidget(Label17, 1, 0);
-        readings->addWidget(txtReading2, 1, 1);
-        readings->addWidget(txtReading3, 1, 2);
-        readings->setColumnStretch(4, 1);
-        right->addLayout(readings);
+        // The reading and, in light operations, the count it came from; the time-base boxes
+        // under them.
+        auto* reading = new QHBoxLayout;
+        for (QWidget* c : std::initializer_list<QWidget*>{Label16, txtReading, Label36, txtADCRaw})
+            reading->addWidget(c);
+        reading->addStretch(1);
+        right->addLayout(reading);
+        auto* timeBase = new QHBoxLayout;
+        for (QWidget* c : std::initializer_list<QWidget*>{Label17, txtReading2, txtReading3})
+            timeBase->addWidget(c);
+        timeBase->addStretch(1);
+        right->addLayout(timeBase);
     }
     auto* runRow = new QHBoxLayout;
     runRow->addWidget(cmdCollectData);

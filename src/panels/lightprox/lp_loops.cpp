@@ -68,13 +68,9 @@ public:
         PanelStateRec& P = PanelState();
         lnk::SharedState& S = lnk::Shared();
         plot::WaveformState& W = plot::Waveform();
-        P.OverRangeCount = 0;
-        P.UnderRangeCount = 0;
+        ResetRunRanges();
         w_.lblRange->setVisible(false);
-        P.PeakReading = -999999;
         w_.ShpInd[2]->setVisible(true);
-        P.NextGainIndex = P.GainIndex;
-        P.NextIrdrIndex = P.IrdrIndex;
 
         w_.cmdSetCommand_Click();
         w_.cmdSetControl_Click();
@@ -99,12 +95,7 @@ public:
         P.WritePending = false;
         S.AbortRequested = false;
 
-        for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[i] = 1;
-        plot::RestorePlotBackground(*w_.Picture1);
-        W.TraceStartCol = plot::kNewestColumn;
-        P.SampleCount = 0;
-        P.SampleBuf.fill(1);
-        P.SampleBuf2.fill(1);
+        ClearRunStore(*w_.Picture1);
         w_.txtReading3->clear();
     }
 
@@ -163,22 +154,18 @@ public:
 private:
     void directReading() {
         PanelStateRec& P = PanelState();
-        if (P.OnceMode) {
-            w_.cmdSetCommand_Click();
-            Messages();
-            if (ExitPending()) return;
-        }
-        if (P.ExternalTiming && w_.ChkEOC1.Value(0) == 1) {
-            w_.SleepForBox(boxMs(w_.txtSync1Delay[0], syncDelay_));
-            w_.cmdSync_Click();
-        }
-        if (P.OnceMode) w_.SleepForBox(boxMs(w_.txtSampling_Delay, samplingDelay_));
-        Reply r;
-        {
-            // Request and reply are one exchange: nothing else may use the record between them.
-            forms::TransferScope exchange;
-            r = SendRegisterRead(2, lnk::Shared().I2cReadAddr, kDataRegister, 3);
-        }
+        DirectReading d;
+        d.once = P.OnceMode;
+        d.syncFirst = P.ExternalTiming && w_.ChkEOC1.Value(0) == 1;
+        d.writeCommand = [this] { w_.cmdSetCommand_Click(); };
+        d.syncDelay = [this] { w_.SleepForBox(boxMs(w_.txtSync1Delay[0], syncDelay_)); };
+        d.sync = [this] { w_.cmdSync_Click(); };
+        d.conversionWait = [this] { w_.SleepForBox(boxMs(w_.txtSampling_Delay, samplingDelay_)); };
+        d.address = lnk::Shared().I2cReadAddr;
+        d.dataRegister = kDataRegister;
+        const std::optional<Reply> reply = TakeDirectReading(d);
+        if (!reply) return;
+        const Reply& r = *reply;
         const int32_t count = DecodeReading(r[2], r[1], P.ProxMode);
         currentSample() = count;
         P.LastCount = count;

@@ -6,6 +6,7 @@
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/tool_windows.h"
+#include "panels/common/window_handlers.h"
 #include "panels/lightprox/lightprox_protocol.h"
 #include "panels/lightprox/lightprox_window.h"
 #include "platform/forms/convert.h"
@@ -39,12 +40,7 @@ void LightProxWindow::Read_Registers() {
 }
 
 void LightProxWindow::cmdRead_All_Click() {
-    if (WritesQueued()) {
-        PanelState().PendingReadBack = true;
-        PanelState().WritePending = true;
-        return;
-    }
-    Read_Registers();
+    ReadBackOrQueue([this] { Read_Registers(); });
 }
 
 void LightProxWindow::cmdSetCommand_Click() {
@@ -121,20 +117,11 @@ void LightProxWindow::cmdReadTB_Click() {
 }
 
 void LightProxWindow::cmdSync_Click() {
-    WrapOpen();
-    SendCommand(readAddr(), kSyncCommand);
-    Blink(ShpInd[12]);
-    WrapClose();
+    SendSyncCommand(readAddr(), ShpInd[12]);
 }
 
 void LightProxWindow::Trig_TSR6310X() {
-    if (!PanelState().InternalTiming) {
-        WrapOpen();
-        Blink(ShpInd[12]);
-        SendCommand(readAddr(), kSyncCommand);
-        WrapClose();
-    }
-    PanelState().Triggered = true;
+    TriggerConversion(readAddr(), ShpInd[12]);
 }
 
 // --- Options ---------------------------------------------------------------------------------
