@@ -169,6 +169,12 @@ struct DirectReading {
 };
 std::optional<lnk::Reply> TakeDirectReading(const DirectReading& d);
 
+// A box a pass fills every time: one whose text stays is not repainted.
+template <class Box>
+void ShowIfChanged(Box* box, const QString& text) {
+    if (box->text() != text) box->setText(text);
+}
+
 // Runs of RunCollection in progress: 1 while a collection runs, however often it restarted.
 int CollectDepth();
 

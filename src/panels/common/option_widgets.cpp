@@ -1,8 +1,21 @@
 #include "panels/common/option_widgets.h"
 
 #include <QBoxLayout>
+#include <QWidget>
 
 namespace panels {
+
+QString IndexedName(const char* name, int i) {
+    return QString::fromLatin1(name) + QStringLiteral("_") + QString::number(i);
+}
+
+void KeepRoomWhenHidden(std::initializer_list<QWidget*> controls) {
+    for (QWidget* w : controls) {
+        QSizePolicy p = w->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(p);
+    }
+}
 
 void AddFieldOptions(forms::OptionArray& arr, const RegisterField& field, QWidget* frame, QBoxLayout* into,
                      const std::vector<int>& order) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,11 @@ class QBoxLayout;
 class QWidget;
 
 namespace panels {
+
+// "name_i", the object name of element i of a control array.
+QString IndexedName(const char* name, int i);
+// Each control keeps its room while hidden, so showing or hiding it moves nothing beside it.
+void KeepRoomWhenHidden(std::initializer_list<QWidget*> controls);
 
 // One button per element of the field in `frame`, in the order given (every element when none
 // is given), added to `into`.

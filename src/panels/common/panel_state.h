@@ -112,6 +112,8 @@ struct PanelStateRec {
 
 PanelStateRec& PanelState();
 void ResetPanelState();
+// SampleBuf(SampleCount), the slot of the reading a pass takes.
+int32_t& CurrentSample();
 
 // Puts every shared module state back to program start: the link's, the chart's and PanelState.
 // Tests call it between cases.

@@ -98,6 +98,16 @@ void TriggerConversion(uint8_t address, forms::Shape* lamp) {
     PanelState().Triggered = true;
 }
 
+void PollRegistersTick() {
+    lnk::Shared().ReadCount = 2;
+    SendRegisterRead(2, lnk::Shared().I2cReadAddr, 0, 3);
+    Messages();
+}
+
+void IntegrationTick() {
+    PanelState().ElapsedMs += 25;
+}
+
 uint8_t SamplePortB() {
     WrapOpen();
     const uint8_t portB = GpioExchange();

@@ -55,6 +55,11 @@ void SendSyncCommand(uint8_t address, forms::Shape* lamp, bool lampFirst = false
 // Triggered.
 void TriggerConversion(uint8_t address, forms::Shape* lamp);
 
+// The register poll timer's tick: registers 0 and 1 read (ReadCount 2) and dropped, one yield.
+void PollRegistersTick();
+// The integration timer's tick: 25 ms more in ElapsedMs.
+void IntegrationTick();
+
 // The port B pins through the GPIO window's exchange, with the link opened and closed around it
 // unless a loop holds it.
 uint8_t SamplePortB();

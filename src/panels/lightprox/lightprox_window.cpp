@@ -28,22 +28,6 @@ using forms::MakeGroup;
 using forms::MakeLabel;
 using forms::MakeShape;
 
-namespace {
-
-QString indexed(const char* name, int i) {
-    return QString::fromLatin1(name) + QStringLiteral("_") + QString::number(i);
-}
-
-void keepRoomWhenHidden(std::initializer_list<QWidget*> widgets) {
-    for (QWidget* w : widgets) {
-        QSizePolicy p = w->sizePolicy();
-        p.setRetainSizeWhenHidden(true);
-        w->setSizePolicy(p);
-    }
-}
-
-}  // namespace
-
 LightProxWindow::LightProxWindow(const LightProxLayout& layout) : layout_(layout) {
     setWindowTitle(layout_.caption);
     Label13->setText(QStringLiteral("USB Comm"));
@@ -155,8 +139,8 @@ void LightProxWindow::buildControls() {
 
     // The paired measurement's boxes and results.
     for (int i = 0; i < 7; ++i)
-        txtProx_IR.add(
-            i, MakeEdit(indexed("txtProx_IR", i), i < 4 ? QStringLiteral("00") : QString(), i < 4 ? 30 : 60));
+        txtProx_IR.add(i, MakeEdit(IndexedName("txtProx_IR", i), i < 4 ? QStringLiteral("00") : QString(),
+                                   i < 4 ? 30 : 60));
     Frame9 = MakeGroup(QStringLiteral("Frame9"), QString());
     {
         auto* g = new QGridLayout(Frame9);
@@ -212,7 +196,7 @@ void LightProxWindow::buildControls() {
     txtADHex = MakeEdit(QStringLiteral("txtADHex"), QString(), 60);
     txtADDec = MakeEdit(QStringLiteral("txtADDec"), QString(), 60);
     for (int i = 0; i < 3; ++i) {
-        txtSampleByte.add(i, MakeEdit(indexed("txtSampleByte", i), QString(), 30));
+        txtSampleByte.add(i, MakeEdit(IndexedName("txtSampleByte", i), QString(), 30));
         txtSampleByte[i]->setVisible(false);
     }
     {
@@ -433,7 +417,7 @@ QWidget* LightProxWindow::buildLayout() {
     // A label whose size may change asks for a new layout of the whole window on every text.
     lblLoop_Count->setFixedHeight(lblLoop_Count->sizeHint().height());
     // Controls a run shows and hides keep their room, so nothing beside them moves.
-    keepRoomWhenHidden({cmdStopData, Command4, lblRange, Label6, Label14, txtTime1, txtTime3, cmdSample,
+    KeepRoomWhenHidden({cmdStopData, Command4, lblRange, Label6, Label14, txtTime1, txtTime3, cmdSample,
                         cmdEndSampling, txtADHex, Label36, txtADCRaw});
     for (QGroupBox* g : body->findChildren<QGroupBox*>())
         if (g != Frame2 && g->layout()) {
@@ -578,15 +562,8 @@ void LightProxWindow::Form_Load() {
     showRegister(0);
     showRegister(1);
 
-    CommonDialog2FileName = defaultDataFile();
-    txtFilePath->setText(CommonDialog2FileName);
-
-    Chart->txtInterval->setText(QStringLiteral("8"));
-    P.SampleIntervalMs = forms::CLng(forms::Val(Chart->txtInterval->text())).value_or(0);
-    S.CollectRunning = false;
-    Messages();
-
-    for (int k = 0; k < kLabelCount; ++k) P.TimeLabels[k] = QString::number(40 * k);
+    loadDataFile(txtFilePath, CommonDialog2FileName);
+    loadInterval(Chart->txtInterval, QStringLiteral("8"));
     txtADCRaw->setVisible(true);
     Chart->txtScale2->setText(QStringLiteral("4095"));
     Chart->txtScale->setText(QStringLiteral("4095"));

@@ -35,16 +35,6 @@ bool isNumber(const QString& text) {
     return ok;
 }
 
-template <class W>
-void show(W* box, const QString& text) {
-    if (box->text() != text) box->setText(text);
-}
-
-int32_t& currentSample() {
-    PanelStateRec& P = PanelState();
-    return P.SampleBuf[std::clamp(P.SampleCount, 0, kSampleLast)];
-}
-
 }  // namespace
 
 class LightProxCollect : public CollectSteps {
@@ -109,7 +99,7 @@ public:
 
     void TakeSample(CollectRun& run) override {
         PanelStateRec& P = PanelState();
-        show(w_.txtTime3, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+        ShowIfChanged(w_.txtTime3, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
         if (!P.ProxIrMode) directReading();
         if (P.ProxIrMode && !P.ProxAdjMode) pairedReading();
     }
@@ -124,7 +114,7 @@ public:
     void Trigger() override { w_.Trig_TSR6310X(); }
 
     void Triggered(CollectRun& run) override {
-        show(w_.txtTime1, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+        ShowIfChanged(w_.txtTime1, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
     }
 
     std::optional<int32_t> ChartRow() override {
@@ -132,11 +122,11 @@ public:
         return ChartRowFor(PanelState().CurrentReading, W.ScaleMin, W.ScaleMax);
     }
 
-    void ShowCount(int32_t captured) override { show(w_.lblLoop_Count, forms::Str(captured)); }
+    void ShowCount(int32_t captured) override { ShowIfChanged(w_.lblLoop_Count, forms::Str(captured)); }
 
     void FinishPass(CollectRun&) override {
         PanelStateRec& P = PanelState();
-        show(w_.txtReading, QString::number(P.CurrentReading));
+        ShowIfChanged(w_.txtReading, QString::number(P.CurrentReading));
         if (P.CurrentReading > P.PeakReading) P.PeakReading = P.CurrentReading;
     }
 
@@ -167,14 +157,14 @@ private:
         if (!reply) return;
         const Reply& r = *reply;
         const int32_t count = DecodeReading(r[2], r[1], P.ProxMode);
-        currentSample() = count;
+        CurrentSample() = count;
         P.LastCount = count;
-        show(w_.txtADCRaw, forms::Str(count));
+        ShowIfChanged(w_.txtADCRaw, forms::Str(count));
         P.CurrentReading = count * P.KFactor;
         P.AutoRangeValue = P.CurrentReading;
         if (P.LuxMode) {
             const int32_t lux = LuxFromCount(forms::Val(w_.txtADCRaw->text()));
-            currentSample() = lux;
+            CurrentSample() = lux;
             P.CurrentReading = lux;
             P.AutoRangeValue = lux;
         }
@@ -188,12 +178,12 @@ private:
         const QString diff = w_.txtProx_IR[6]->text();
         if (isNumber(diff)) {
             const int32_t v = forms::CLng(forms::Val(diff)).value_or(P.CurrentReading);
-            currentSample() = v;
-            show(w_.txtADCRaw, forms::Str(v));
+            CurrentSample() = v;
+            ShowIfChanged(w_.txtADCRaw, forms::Str(v));
             P.LastCount = P.CurrentReading = v * P.KFactor;
         } else {
             // "NA": the pass repeats the last reading.
-            currentSample() = P.CurrentReading;
+            CurrentSample() = P.CurrentReading;
         }
     }
 
@@ -309,13 +299,11 @@ void LightProxWindow::TmrSample_Timer() {
 }
 
 void LightProxWindow::TimerIPol_Timer() {
-    lnk::Shared().ReadCount = 2;
-    SendRegisterRead(2, lnk::Shared().I2cReadAddr, 0, 3);
-    Messages();
+    PollRegistersTick();
 }
 
 void LightProxWindow::Tmr_Integration_Timer() {
-    PanelState().ElapsedMs += 25;
+    IntegrationTick();
 }
 
 }  // namespace panels::lp
