@@ -145,6 +145,22 @@ void ResetRunRanges() {
     P.NextIrdrIndex = P.IrdrIndex;
 }
 
+void StartWrites(CollectRun& run, const std::function<void()>& writeCommand,
+                 const std::function<void()>& writeControl, const QLineEdit* delayBox,
+                 QLineEdit* intervalBox) {
+    PanelStateRec& P = PanelState();
+    plot::WaveformState& W = plot::Waveform();
+    writeCommand();
+    writeControl();
+    P.ConversionDelayMs = forms::CInt(forms::Val(delayBox->text())).value_or(P.ConversionDelayMs);
+    intervalBox->setVisible(true);
+    if (P.ProxIrMode) {
+        intervalBox->setVisible(false);
+        run.interval = 0;
+    }
+    W.ScaleSpan = W.ScaleMax - W.ScaleMin;
+}
+
 std::optional<lnk::Reply> TakeDirectReading(const DirectReading& d) {
     if (d.once) {
         if (d.writeCommand) d.writeCommand();

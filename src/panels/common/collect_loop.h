@@ -152,6 +152,13 @@ void ClearRunStore(forms::PictureBox& chart);
 // peak at its lowest, the next range and driver current the present ones.
 void ResetRunRanges();
 
+// The start's writes and settings: both registers written from their boxes, the conversion
+// delay from its box (a text beyond 16 bits keeps the last), the interval box shown, or hidden
+// with no first wait in a paired operation, and the scale's span.
+void StartWrites(CollectRun& run, const std::function<void()>& writeCommand,
+                 const std::function<void()>& writeControl, const QLineEdit* delayBox,
+                 QLineEdit* intervalBox);
+
 // The direct reading of a pass: in a one-shot operation the command write that starts the
 // conversion and a yield; in external timing with the first sync asked for, its delay and the
 // sync; in a one-shot operation the conversion wait; then the data read as one exchange.

@@ -73,6 +73,20 @@ void ShowCollectionStarted(QLabel* status, QPushButton* collect, QPushButton* sa
     exit->setVisible(false);
 }
 
+void BeginCollection(QLabel* status, QPushButton* collect, QPushButton* sample, QPushButton* stop,
+                     QPushButton* exit) {
+    lnk::Shared().ReadCount = 2;
+    ShowCollectionStarted(status, collect, sample, stop, exit);
+    PanelState().WritePending = false;
+    lnk::Shared().AbortRequested = false;
+}
+
+void ShowCollectionEnded(QPushButton* collect, QPushButton* stop) {
+    collect->setEnabled(true);
+    stop->setVisible(false);
+    collect->setText(QStringLiteral("Collect Data Graphical Real Time Data"));
+}
+
 void EndSampling(QLabel* status, int yieldsFirst) {
     lnk::Shared().AbortRequested = true;
     status->setText(QStringLiteral("Data Collection Halted"));

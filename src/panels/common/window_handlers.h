@@ -21,6 +21,12 @@ namespace panels {
 // sampling and collecting disabled, Stop shown and Exit hidden.
 void ShowCollectionStarted(QLabel* status, QPushButton* collect, QPushButton* sample, QPushButton* stop,
                            QPushButton* exit);
+// The start's last steps before the store is cleared: ReadCount 2, ShowCollectionStarted, and
+// the queue and the stop request dropped.
+void BeginCollection(QLabel* status, QPushButton* collect, QPushButton* sample, QPushButton* stop,
+                     QPushButton* exit);
+// A collection has ended: collecting enabled again with its idle caption, Stop hidden.
+void ShowCollectionEnded(QPushButton* collect, QPushButton* stop);
 
 // The recording frame and the buttons a write disables while it runs.
 struct RecordingControls {

@@ -577,9 +577,7 @@ void LightProxWindow::Form_Load() {
     plot::SavePlotBackground(*Picture1);
     Paint(ShpAttach, ColorGood());
     Messages(2);
-    DrawGrid(*Picture1);
-    DrawGridLabels2(*Picture2, *Picture1);
-    plot::SavePlotBackground(*Picture1);
+    Chart->cmdWaveformINit_Click();
     Messages();
 
     frmMode->setVisible(true);

@@ -56,22 +56,13 @@ public:
 
     void StartRun(CollectRun& run) override {
         PanelStateRec& P = PanelState();
-        lnk::SharedState& S = lnk::Shared();
-        plot::WaveformState& W = plot::Waveform();
         ResetRunRanges();
         w_.lblRange->setVisible(false);
         w_.ShpInd[2]->setVisible(true);
 
-        w_.cmdSetCommand_Click();
-        w_.cmdSetControl_Click();
-        P.ConversionDelayMs =
-            forms::CInt(forms::Val(w_.txtSampling_Delay->text())).value_or(P.ConversionDelayMs);
-        w_.Chart->txtInterval->setVisible(true);
-        if (P.ProxIrMode) {
-            w_.Chart->txtInterval->setVisible(false);
-            run.interval = 0;
-        }
-        W.ScaleSpan = W.ScaleMax - W.ScaleMin;
+        StartWrites(
+            run, [this] { w_.cmdSetCommand_Click(); }, [this] { w_.cmdSetControl_Click(); },
+            w_.txtSampling_Delay, w_.Chart->txtInterval);
         if (P.RegShadow[0] < kFirstOperation) {
             w_.SelectPowerDownFallback();
             Messages();
@@ -80,10 +71,7 @@ public:
         w_.txtReading2->clear();
         w_.txtReading3->clear();
         if (P.ExternalTiming) w_.ChkEOC1.setValue(0, 1);
-        S.ReadCount = 2;
-        ShowCollectionStarted(w_.Label18, w_.cmdCollectData, w_.cmdSample, w_.cmdStopData, w_.Command4);
-        P.WritePending = false;
-        S.AbortRequested = false;
+        BeginCollection(w_.Label18, w_.cmdCollectData, w_.cmdSample, w_.cmdStopData, w_.Command4);
 
         ClearRunStore(*w_.Picture1);
         w_.txtReading3->clear();
@@ -131,9 +119,7 @@ public:
     }
 
     void EndRun() override {
-        w_.cmdCollectData->setEnabled(true);
-        w_.cmdStopData->setVisible(false);
-        w_.cmdCollectData->setText(QStringLiteral("Collect Data Graphical Real Time Data"));
+        ShowCollectionEnded(w_.cmdCollectData, w_.cmdStopData);
         Messages();
         w_.cmdSample->setEnabled(true);
         w_.Command4->setVisible(true);

@@ -306,9 +306,7 @@ void LightProxWindow::OptGain_Click(int Index) {
     Messages();
     Chart->txtScale->setText(fullScaleText());
     Chart->cmdScale_Click();
-    DrawGrid(*Picture1);
-    DrawGridLabels2(*Picture2, *Picture1);
-    plot::SavePlotBackground(*Picture1);
+    Chart->cmdWaveformINit_Click();
     Messages();
 }
 
