@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -126,8 +127,10 @@ void closeWindow() {
 constexpr int kWarmup = 450;  // past the point where the chart is full
 constexpr int kMeasured = 3000;
 
+// yieldsPerPass: the yields a pass makes outside its exchanges (a paired measurement yields
+// between its transfers).
 template <class Collect, class Exchange>
-void MeasurePassOwnWork(benchmark::State& state, Collect collect, Exchange exchange) {
+void MeasurePassOwnWork(benchmark::State& state, Collect collect, Exchange exchange, int yieldsPerPass = 1) {
     double passUs = 0, exchangeUs = 0;
     for (auto _ : state) {
         // Each pass yields once outside its exchange: the hook counts passes there.
@@ -138,8 +141,8 @@ void MeasurePassOwnWork(benchmark::State& state, Collect collect, Exchange excha
             if (forms::TransferInFlight() || !lnk::Shared().CollectRunning || !lnk::Shared().KeepConnected)
                 return;
             ++passes;
-            if (passes == kWarmup) t0 = Steady::now();
-            if (passes == kWarmup + kMeasured) {
+            if (passes == kWarmup * yieldsPerPass) t0 = Steady::now();
+            if (passes == (kWarmup + kMeasured) * yieldsPerPass) {
                 t1 = Steady::now();
                 lnk::Shared().CollectRunning = false;
             }
@@ -280,6 +283,25 @@ void BM_LightProxPassOwnWork(benchmark::State& state) {
     if (state.range(1) == 0) w.Hide();
 
     if (operation == 4) {
+        // The yields of one pass, counted over a hundred passes of a first run.
+        long yields = 0;
+        int32_t first = -1;
+        forms::SetYieldHook([&] {
+            if (forms::TransferInFlight() || !lnk::Shared().CollectRunning || !lnk::Shared().KeepConnected)
+                return;
+            const int32_t c = panels::PanelState().SampleCount;
+            if (c >= 20 && first < 0) first = c;
+            if (first < 0) return;
+            if (c >= first + 100) {
+                lnk::Shared().CollectRunning = false;
+                return;
+            }
+            ++yields;
+        });
+        w.cmdCollectData_Click();
+        forms::SetYieldHook(nullptr);
+        const int perPass = std::max(1, static_cast<int>(std::lround(double(yields) / 100)));
+        state.counters["yields_per_pass"] = perPass;
         MeasurePassOwnWork(
             state, [&] { w.cmdCollectData_Click(); },
             [] {
@@ -288,7 +310,8 @@ void BM_LightProxPassOwnWork(benchmark::State& state) {
                     benchmark::DoNotOptimize(panels::SendRegisterRead(2, 0x89, 2, 5));
                 }
                 panels::SendRegisterWrite(0x89, 0, {0x00});
-            });
+            },
+            perPass);
     } else {
         MeasurePassOwnWork(
             state, [&] { w.cmdCollectData_Click(); },
