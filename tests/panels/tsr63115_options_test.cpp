@@ -289,3 +289,27 @@ TEST_F(Tsr63115Options, ATriggeredReadingShowsItsBytesAndCount) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tsr63115Options, OnlyTheAdjustedOperationShowsItsFramesAndEveryChoiceClearsItsMode) {
+    frmTSR63115& w = opened();
+    w.OptMeasure_Click(9);
+    const panels::PanelStateRec& P = PanelState();
+    EXPECT_TRUE(P.ProxAdjMode);
+    EXPECT_TRUE(P.ProxIrMode);
+    EXPECT_FALSE(P.OnceMode);
+    EXPECT_EQ(w.Frame3->title(), "Prox-IR ADJ Continuous");
+    EXPECT_EQ(w.Label16->text(), "Prox-IR-ADJ");
+    EXPECT_FALSE(w.Frame12->isHidden());
+    EXPECT_EQ(chip->reg(0), 0x60);
+    w.OptMeasure[5]->click();
+    EXPECT_FALSE(P.ProxAdjMode);
+    EXPECT_TRUE(w.Frame12->isHidden());
+    EXPECT_TRUE(w.fraPROXADJ->isHidden());
+    EXPECT_EQ(w.OptGraph[0]->text(), "Lux Count");
+    w.OptMeasure[4]->click();
+    EXPECT_EQ(w.OptGraph[0]->text(), "Prox-IR");
+}
+
+}  // namespace

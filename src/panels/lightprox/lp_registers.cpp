@@ -197,8 +197,16 @@ void LightProxWindow::OptMeasure_Click(int Index) {
     }
     Frame3->setTitle(op->loopCaption);
     P.OnceMode = Index < 5;
-    fraPROXADJ->setVisible(false);
-    Frame12->setVisible(false);
+    // Only the adjusted operation shows the adjustment frames.
+    const bool adjusted = Index == 9;
+    P.ProxAdjMode = adjusted;
+    if (adjusted) Label16->setText(QStringLiteral("Prox-IR-ADJ"));
+    fraPROXADJ->setVisible(adjusted);
+    Frame12->setVisible(adjusted);
+    OptGraph[0]->setText(adjusted       ? QStringLiteral("Prox-IR-ADJ")
+                         : P.ProxIrMode ? QStringLiteral("Prox-IR")
+                         : lux          ? QStringLiteral("Lux Count")
+                                        : QStringLiteral("ADC Count"));
 
     Chart->txtScale->setText(QString::number(P.FullScaleCount));
     Chart->txtScaleMin->setText(QStringLiteral("0000"));
@@ -245,6 +253,7 @@ void LightProxWindow::OptMeasMode_Click(int Index) {
     PanelStateRec& P = PanelState();
     P.RegShadow[0] = MeasurementModeField().apply(P.RegShadow[0], Index == 1 ? 1 : 0);
     Label3_0->setText(Index == 1 ? QStringLiteral("Time Base") : QStringLiteral("ADC"));
+    OptGraph[0]->setText(Index == 1 ? QStringLiteral("TB Count") : QStringLiteral("ADC Count"));
     P.InternalTiming = Index != 1;
     selectAdcReadout(Index != 1);
     writeOrQueueCommand();
