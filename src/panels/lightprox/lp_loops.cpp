@@ -5,6 +5,7 @@
 #include "panels/common/collect_loop.h"
 #include "panels/common/conversions.h"
 #include "panels/common/indicators.h"
+#include "panels/common/measurement_file.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/sample_loop.h"
@@ -266,9 +267,8 @@ void LightProxWindow::cmdAbort_Click() {
 }
 
 void LightProxWindow::cmdStartRec_Click(int) {
-    const QString registers = QStringLiteral("Reg0:&h") + Frame2->txtRegHex[0]->text() +
-                              QStringLiteral(" :Reg1 &h") + Frame2->txtRegHex[1]->text();
-    WriteRecording({txtFilePath, chkAppend, Label18, cmdCollectData, cmdSample}, registers,
+    WriteRecording({txtFilePath, chkAppend, Label18, cmdCollectData, cmdSample},
+                   MeasurementRegisters(Frame2->txtRegHex[0]->text(), Frame2->txtRegHex[1]->text()),
                    Chart->txtInterval->text());
 }
 
