@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "panels/lightonly/frmTSR63103.h"
 #include "panels/lightonly/frmTSR63113.h"
 #include "panels/tsr63101/frmTSR63101.h"
+#include "panels/lightprox/frmTSR63115.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63118.h"
 #include "panels/multifunction/frmTSR63121.h"
@@ -44,6 +46,7 @@
 #include "sim/simbackend.h"
 #include "sim/tsr63101.h"
 #include "sim/tsr63103.h"
+#include "sim/tsr63115.h"
 #include "sim/tsr63118.h"
 #include "windows/frmI2C_General.h"
 
@@ -132,11 +135,12 @@ void closeWindow() {
 constexpr int kWarmup = 450;  // past the point where the chart is full
 constexpr int kMeasured = 3000;
 
-// `skip` leaves out yields that are not the pass's own (the window-owned write yields before its
-// transfer, inside the exchange that is measured alone).
+// yieldsPerPass: the yields a pass makes outside its exchanges (a paired measurement yields
+// between its transfers); `skip` leaves out yields that are not the pass's own (the
+// window-owned write yields before its transfer, inside the exchange that is measured alone).
 template <class Collect, class Exchange>
-void MeasurePassOwnWork(
-    benchmark::State& state, Collect collect, Exchange exchange, bool (*skip)() = [] { return false; }) {
+void MeasurePassOwnWork(benchmark::State& state, Collect collect, Exchange exchange, int yieldsPerPass = 1,
+                        bool (*skip)() = [] { return false; }) {
     double passUs = 0, exchangeUs = 0;
     for (auto _ : state) {
         // Each pass yields once outside its exchange: the hook counts passes there.
@@ -148,8 +152,8 @@ void MeasurePassOwnWork(
                 skip())
                 return;
             ++passes;
-            if (passes == kWarmup) t0 = Steady::now();
-            if (passes == kWarmup + kMeasured) {
+            if (passes == kWarmup * yieldsPerPass) t0 = Steady::now();
+            if (passes == (kWarmup + kMeasured) * yieldsPerPass) {
                 t1 = Steady::now();
                 lnk::Shared().CollectRunning = false;
             }
@@ -278,7 +282,7 @@ void BM_Tsr63113PassOwnWork(benchmark::State& state) {
             const lnk::Reply r = panels::SendRegisterRead(lnk::TransferKind::Window, 2, 0x89, 4, 5);
             if (!r.ok() || r[0] != 2) ++failed;
         },
-        [] { return lnk::PipeTransfer().PipeNum == lnk::Shared().I2cPipe; });
+        1, [] { return lnk::PipeTransfer().PipeNum == lnk::Shared().I2cPipe; });
     // A refused or failed exchange would make the pass look cheaper than it is.
     if (failed != 0) state.SkipWithError("the exchange alone did not reach the chip");
     closeWindow();
@@ -318,6 +322,82 @@ void BM_Tsr63101PassOwnWork(benchmark::State& state) {
 BENCHMARK(BM_Tsr63101PassOwnWork)
     ->Arg(1)
     ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMicrosecond);
+
+// The start window's steps for the "TSR63115" row on a fresh simulated board, in the operation
+// given.
+frmTSR63115& openLightProx(std::shared_ptr<sim::SimBackend>& backend, int operation) {
+    freshBoard(backend);
+    sim::Light light;
+    light.ambientLux = 300;
+    light.infrared = 120;
+    light.reflectance = 0.02;
+    backend->board()->mount(0x44, std::make_shared<sim::Tsr63115>(sim::Scene::fixed(light)));
+    frmI2C_General::Default().Hide();
+    frmTSR63115& w = frmTSR63115::Default();
+    w.Show();
+    w.OptMeasure.setValue(operation, true);
+    return w;
+}
+
+// range(0) the operation: 5 "ALS Cont." (one data read a pass), 4 "(Prox-IR) Calculated" (the
+// pair's five transfers a pass, its conversion waits set to 0); range(1) shown or hidden.
+void BM_LightProxPassOwnWork(benchmark::State& state) {
+    platform::FakeClock fake;
+    platform::SetClock(&fake);
+    std::shared_ptr<sim::SimBackend> backend;
+    const int operation = static_cast<int>(state.range(0));
+    frmTSR63115& w = openLightProx(backend, operation);
+    fake.sleepMs(200);  // first conversions in
+    w.Chart->txtInterval->setText("0");
+    w.txtSampling_Delay->setText("0");
+    if (state.range(1) == 0) w.Hide();
+
+    if (operation == 4) {
+        // The yields of one pass, counted over a hundred passes of a first run.
+        long yields = 0;
+        int32_t first = -1;
+        forms::SetYieldHook([&] {
+            if (forms::TransferInFlight() || !lnk::Shared().CollectRunning || !lnk::Shared().KeepConnected)
+                return;
+            const int32_t c = panels::PanelState().SampleCount;
+            if (c >= 20 && first < 0) first = c;
+            if (first < 0) return;
+            if (c >= first + 100) {
+                lnk::Shared().CollectRunning = false;
+                return;
+            }
+            ++yields;
+        });
+        w.cmdCollectData_Click();
+        forms::SetYieldHook(nullptr);
+        const int perPass = std::max(1, static_cast<int>(std::lround(double(yields) / 100)));
+        state.counters["yields_per_pass"] = perPass;
+        MeasurePassOwnWork(
+            state, [&] { w.cmdCollectData_Click(); },
+            [] {
+                for (uint8_t command : {uint8_t(0x60), uint8_t(0x40)}) {
+                    panels::SendRegisterWrite(0x89, 0, {command});
+                    benchmark::DoNotOptimize(panels::SendRegisterRead(2, 0x89, 2, 5));
+                }
+                panels::SendRegisterWrite(0x89, 0, {0x00});
+            },
+            perPass);
+    } else {
+        MeasurePassOwnWork(
+            state, [&] { w.cmdCollectData_Click(); },
+            [] { benchmark::DoNotOptimize(panels::SendRegisterRead(2, 0x89, 2, 3)); });
+    }
+    closeWindow();
+}
+BENCHMARK(BM_LightProxPassOwnWork)
+    ->ArgNames({"operation", "shown"})
+    ->Args({5, 1})
+    ->Args({5, 0})
+    ->Args({4, 1})
+    ->Args({4, 0})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMicrosecond);

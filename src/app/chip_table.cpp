@@ -4,6 +4,7 @@
 
 #include "panels/lightonly/frmTSR63103.h"
 #include "panels/lightonly/frmTSR63113.h"
+#include "panels/lightprox/frmTSR63115.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63111.h"
 #include "panels/multifunction/frmTSR63118.h"
@@ -15,6 +16,7 @@
 #include "sim/scene.h"
 #include "sim/tsr63101.h"
 #include "sim/tsr63103.h"
+#include "sim/tsr63115.h"
 #include "sim/tsr63118.h"
 
 namespace app {
@@ -65,7 +67,11 @@ std::vector<Chip> chips() {
          },
          {},
          [] { frmTSR63113::Default().Show(); }},
-        {"TSR63115", 0x44, registerFile, {}, {}},
+        {"TSR63115",
+         0x44,
+         [] { return std::make_shared<sim::Tsr63115>(sim::Scene::bench()); },
+         {},
+         [] { frmTSR63115::Default().Show(); }},
         // Its window needs the proximity-offset table loaded hidden first.
         {"TSR63118", 0x44, [] { return std::make_shared<sim::Tsr63118>(sim::Scene::bench()); },
          [] { frmProxOff::Default().Hide(); }, [] { frmTSR63118::Default().Show(); }},

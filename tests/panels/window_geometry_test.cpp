@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lightonly_fixture.h"
+#include "lightprox_fixture.h"
 #include "mf_window_param.h"
 #include "platform/forms/doevents.h"
 #include "support/caption_fit.h"
@@ -176,6 +177,47 @@ TEST_P(OptionFrameGeometry, AFrameAnOptionShowsMovesNoControl) {
         }
         w.Unload();
         QCoreApplication::processEvents();
+    }
+}
+
+// The TSR63115 window: a collection's start and end, and the Prox-IR frame its operation shows,
+// move nothing the pointer may be on, in either view.
+class LightProxGeometry : public lptest::LightProxFixture {};
+
+TEST_F(LightProxGeometry, ACollectionAndTheProxIrFrameMoveNoControl) {
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full view" : "reduced view");
+        frmTSR63115& w = opened();
+        if (full) w.Label13_DblClick();
+        QCoreApplication::processEvents();
+        const Geometry idle = geometryOf(w);
+        Geometry running;
+        QStringList cut;
+        collect(w, 3, [&](int c) {
+            if (c < 2 || !running.empty()) return;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            running = geometryOf(w);
+            for (QWidget* k : w.findChildren<QWidget*>())
+                if (k->isVisibleTo(&w) && testsupport::CaptionOverflow(k) > 0)
+                    cut << QString::fromStdString(testsupport::describe(k));
+        });
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(running.empty());
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(", ")).toStdString();
+        expectSame(idle, running, "when the collection started");
+        expectSame(idle, geometryOf(w), "when the collection ended");
+
+        const Geometry before = geometryOf(w);
+        w.OptMeasure[4]->click();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const Geometry shown = geometryOf(w);
+        ASSERT_TRUE(shown.at(w.Frame10).visible);
+        for (QWidget* k :
+             std::initializer_list<QWidget*>{w.Picture2, w.cmdCollectData, w.Label13, w.Command4})
+            EXPECT_EQ(shown.at(k).rect, before.at(k).rect) << nameOf(k) << " moved";
+        forms::ResetRuntime();
+        panels::ResetSharedState();
     }
 }
 

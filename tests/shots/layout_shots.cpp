@@ -18,6 +18,7 @@
 #include "panels/lightprox/ALS_Batch.h"
 #include "panels/lightonly/frmTSR63103.h"
 #include "panels/lightonly/frmTSR63113.h"
+#include "panels/lightprox/frmTSR63115.h"
 #include "panels/multifunction/frm63118INTR.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63111.h"
@@ -187,6 +188,24 @@ int main(int argc, char** argv) {
          [&]() -> forms::Form& {
              auto& w = frmTSR63123::Default();
              dblView(w);
+             w.Show();
+             return w;
+         }},
+        // The light-and-proximity window on its own model: the reduced view the load leaves,
+        // then the full view with a paired measurement in its boxes.
+        {"tsr63115-reduced",
+         [&]() -> forms::Form& {
+             backend->board()->mount(0x44, std::make_shared<sim::Tsr63115>(sim::Scene::bench()));
+             auto& w = frmTSR63115::Default();
+             w.Show();
+             return w;
+         }},
+        {"tsr63115-full",
+         [&]() -> forms::Form& {
+             auto& w = frmTSR63115::Default();
+             dblView(w);
+             w.OptMeasure[4]->click();
+             w.cmdProx_IR_Click();
              w.Show();
              return w;
          }},

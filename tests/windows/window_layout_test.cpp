@@ -22,6 +22,7 @@
 #include "panels/lightprox/ALS_Batch.h"
 #include "panels/lightonly/frmTSR63103.h"
 #include "panels/lightonly/frmTSR63113.h"
+#include "panels/lightprox/frmTSR63115.h"
 #include "panels/multifunction/frm63118INTR.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63111.h"
@@ -93,6 +94,8 @@ std::vector<WindowView> allViews() {
         // The light-only windows have one view.
         plain<frmTSR63103>("Tsr63103"),
         plain<frmTSR63113>("Tsr63113"),
+        {"Tsr63115Reduced", []() -> forms::Form& { return sensorView(frmTSR63115::Default(), false); }},
+        {"Tsr63115Full", []() -> forms::Form& { return sensorView(frmTSR63115::Default(), true); }},
     };
 }
 

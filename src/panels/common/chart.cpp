@@ -175,6 +175,9 @@ ChartPanel::ChartPanel(QObject* parent) : QObject(parent) {
     connect(cmdDrawTrace, &QPushButton::clicked, this, [this] { cmdDrawTrace_Click(); });
     connect(cmdSaveScreen, &QPushButton::clicked, this, [this] { cmdSaveScreen_Click(); });
     connect(cmdRestoreScreen, &QPushButton::clicked, this, [this] { cmdRestoreScreen_Click(); });
+    connect(cmdWaveformINit, &QPushButton::clicked, this, [this] {
+        if (style_.initWaveform) cmdWaveformINit_Click();
+    });
     forms::OnKeyPress(txtInterval, [this](int& key) { txtInterval_KeyPress(key); });
     forms::OnLostFocus(txtInterval, [this] { txtInterval_LostFocus(); });
 }
@@ -184,26 +187,47 @@ ChartPanel::~ChartPanel() {
         if (w && !w->parent()) delete w.data();
 }
 
+QGridLayout* ChartPanel::ScaleGrid() {
+    auto* g = new QGridLayout;
+    g->addWidget(forms::MakeLabel({}, QStringLiteral("Scale Max")), 0, 0);
+    g->addWidget(txtScale, 0, 1);
+    g->addWidget(forms::MakeLabel({}, QStringLiteral("Scale Min")), 1, 0);
+    g->addWidget(txtScaleMin, 1, 1);
+    g->addWidget(txtScale2, 0, 2);
+    g->addWidget(txtScaleMin2, 1, 2);
+    g->addWidget(cmdScale, 0, 3);
+    g->addWidget(cmdAutoScale, 1, 3);
+    g->addWidget(chkAutoAuto, 0, 4);
+    g->addWidget(ShpInd3, 1, 4);
+    g->addWidget(cmdSaveScreen, 0, 5);
+    g->addWidget(cmdRestoreScreen, 1, 5);
+    g->addWidget(cmdDrawTrace, 0, 6);
+    g->addWidget(cmdWaveformINit, 1, 6);
+    return g;
+}
+
 void ChartPanel::cmdScale_Click() {
     PanelStateRec& P = PanelState();
     plot::WaveformState& w = plot::Waveform();
     w.ScaleMax = boxLong(txtScale, 1, w.ScaleMax);
     w.ScaleMin = boxLong(txtScaleMin, 0, w.ScaleMin);
     w.ScaleSpan = w.ScaleMax - w.ScaleMin;
-    Messages();
+    if (style_.manualYields) Messages();
     FillValueLabels(P.ValueLabels, w.ScaleMin, w.ScaleSpan);
-    if (!P.LuxMode) P.ValueLabels2 = P.ValueLabels;
+    if (style_.manualSetsRightLabels && !P.LuxMode) P.ValueLabels2 = P.ValueLabels;
     DrawGridLabels2(*Picture2, *Picture1);
     plot::RestorePlotBackground(*Picture1);
-    Messages();
+    if (style_.manualYields) Messages();
 }
 
 void ChartPanel::cmdAutoScale_Click() {
     PanelStateRec& P = PanelState();
     plot::WaveformState& w = plot::Waveform();
     if (P.SampleCount > 5) {
-        ShpInd3->setVisible(true);
-        Paint(ShpInd3, ColorGood());
+        if (style_.autoLamp) {
+            ShpInd3->setVisible(true);
+            Paint(ShpInd3, ColorGood());
+        }
         Messages();
         P.UnitLabel = P.UnitLabel2 = QStringLiteral("Scaled");
         if (P.SampleBuf[P.SampleCount - 1] != 0) {
@@ -217,19 +241,30 @@ void ChartPanel::cmdAutoScale_Click() {
             w.ScaleMax = boxLong(txtScale, 1, w.ScaleMax);
             if (P.ProxMode && P.ProxScheme == 1) w.ScaleMin = -100;
             txtScaleMin->setText(QString::number(w.ScaleMin));
-            lnk::Shared().CollectRunning = false;
+            if (style_.autoStopYields == 0) lnk::Shared().CollectRunning = false;
             w.ScaleSpan = w.ScaleMax + std::abs(w.ScaleMin);
             Messages();
             FillValueLabels(P.ValueLabels, w.ScaleMin, w.ScaleSpan);
             P.ValueLabels2 = P.ValueLabels;
             DrawGridLabels2(*Picture2, *Picture1);
-            for (int i = 0; i <= plot::kNewestColumn; ++i) w.PlotTrace[i] = 1;
+            if (style_.autoStopYields > 0) {
+                lnk::Shared().CollectRunning = false;
+                Messages(style_.autoStopYields);
+            }
+            if (style_.autoResetsTrace)
+                for (int i = 0; i <= plot::kNewestColumn; ++i) w.PlotTrace[i] = 1;
             plot::RestorePlotBackground(*Picture1);
             if (host_.collect) host_.collect();
         }
     }
-    ShpInd3->setVisible(false);
+    if (style_.autoLamp) ShpInd3->setVisible(false);
     Messages();
+}
+
+void ChartPanel::cmdWaveformINit_Click() {
+    DrawGrid(*Picture1);
+    DrawGridLabels2(*Picture2, *Picture1);
+    plot::SavePlotBackground(*Picture1);
 }
 
 void ChartPanel::relabelTime(int32_t intervalMs) {

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QObject>
 #include <QPointer>
@@ -62,6 +63,21 @@ QString TimeLabel(int32_t intervalMs, int k);
 // The trigger-to-read delay list of the light-only windows: "0", "5", ... "500", position 8
 // selected, filled without running a handler.
 void FillTriggerDelayList(QComboBox& list);
+// How a design's scale handlers differ from the multi-function ones (the defaults).
+struct ChartStyle {
+    // Manual re-scale: the right labels follow the left ones outside light operations, and the
+    // handler yields after the span and at its end.
+    bool manualSetsRightLabels = true;
+    bool manualYields = true;
+    // Automatic re-scale: ShpInd(3) shows while it works; the run is stopped before the new span
+    // (0) or, after the labels, with this many yields (a stopped pass then ends before the
+    // restart); the trace is reset with the background.
+    bool autoLamp = true;
+    int autoStopYields = 0;
+    bool autoResetsTrace = true;
+    // "Init Waveform" redraws the grid and the labels and keeps them as the background.
+    bool initWaveform = false;
+};
 
 class ChartPanel : public QObject {
     Q_OBJECT
@@ -77,6 +93,7 @@ public:
     // Frees the controls no window took into its layout.
     ~ChartPanel() override;
     void setHost(Host host) { host_ = std::move(host); }
+    void setStyle(const ChartStyle& style) { style_ = style; }
 
     // Picture2 (504 x 360, the axis labels) holds Picture1 (404 x 304, the chart).
     forms::PictureBox* Picture2 = nullptr;
@@ -91,9 +108,13 @@ public:
     QPushButton* cmdDrawTrace = nullptr;
     QPushButton* cmdSaveScreen = nullptr;
     QPushButton* cmdRestoreScreen = nullptr;
-    QPushButton* cmdWaveformINit = nullptr;  // no handler
+    QPushButton* cmdWaveformINit = nullptr;  // a handler only where the style has one
     QCheckBox* chkAutoAuto = nullptr;
     forms::Shape* ShpInd3 = nullptr;  // ShpInd(3): the automatic re-scale at work
+
+    // The scale boxes and the chart's buttons in their grid: Scale Max and Min with their boxes,
+    // the right scale box, the re-scale buttons, Auto-Auto, and the screen and test buttons.
+    QGridLayout* ScaleGrid();
 
     void cmdScale_Click();
     void cmdAutoScale_Click();
@@ -102,12 +123,14 @@ public:
     void cmdDrawTrace_Click();
     void cmdSaveScreen_Click();
     void cmdRestoreScreen_Click();
+    void cmdWaveformINit_Click();
 
 private:
     // Steps shared by the Enter key and the focus loss: stop, relabel the time axis, clear.
     void relabelTime(int32_t intervalMs);
 
     Host host_;
+    ChartStyle style_;
     std::vector<QPointer<QWidget>> controls_;
 };
 

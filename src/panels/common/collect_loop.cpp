@@ -125,6 +125,58 @@ QString ReadingHex(uint8_t high, uint8_t low) {
     return s;
 }
 
+void ClearRunStore(forms::PictureBox& chart) {
+    PanelStateRec& P = PanelState();
+    plot::WaveformState& W = plot::Waveform();
+    for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[i] = 1;
+    plot::RestorePlotBackground(chart);
+    W.TraceStartCol = plot::kNewestColumn;
+    P.SampleCount = 0;
+    P.SampleBuf.fill(1);
+    P.SampleBuf2.fill(1);
+}
+
+void ResetRunRanges() {
+    PanelStateRec& P = PanelState();
+    P.OverRangeCount = 0;
+    P.UnderRangeCount = 0;
+    P.PeakReading = -999999;
+    P.NextGainIndex = P.GainIndex;
+    P.NextIrdrIndex = P.IrdrIndex;
+}
+
+void StartWrites(CollectRun& run, const std::function<void()>& writeCommand,
+                 const std::function<void()>& writeControl, const QLineEdit* delayBox,
+                 QLineEdit* intervalBox) {
+    PanelStateRec& P = PanelState();
+    plot::WaveformState& W = plot::Waveform();
+    writeCommand();
+    writeControl();
+    P.ConversionDelayMs = forms::CInt(forms::Val(delayBox->text())).value_or(P.ConversionDelayMs);
+    intervalBox->setVisible(true);
+    if (P.ProxIrMode) {
+        intervalBox->setVisible(false);
+        run.interval = 0;
+    }
+    W.ScaleSpan = W.ScaleMax - W.ScaleMin;
+}
+
+std::optional<lnk::Reply> TakeDirectReading(const DirectReading& d) {
+    if (d.once) {
+        if (d.writeCommand) d.writeCommand();
+        Messages();
+        if (ExitPending()) return std::nullopt;
+    }
+    if (d.syncFirst) {
+        if (d.syncDelay) d.syncDelay();
+        if (d.sync) d.sync();
+    }
+    if (d.once && d.conversionWait) d.conversionWait();
+    // Request and reply are one exchange: nothing else may use the record between them.
+    forms::TransferScope exchange;
+    return SendRegisterRead(2, d.address, d.dataRegister, d.replyLength);
+}
+
 namespace {
 // A running collection repaints its chart at the screen's pace rather than on every pass;
 // a run started inside another one's end keeps the setting of the run around it.

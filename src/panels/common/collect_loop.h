@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+#include "link/exchange.h"
 #include "platform/forms/controls.h"
 
 namespace forms {
@@ -142,6 +143,44 @@ void ClearStatistics(forms::ControlArray<QLineEdit>& boxes, int last);
 // The text of the high and low reply byte: upper-case hex, the low byte two digits, the whole
 // padded to four ("0A3F").
 QString ReadingHex(uint8_t high, uint8_t low);
+
+// The start of a run's store: the trace back to the bottom row and its background restored,
+// the newest column the start of the scroll, no sample counted and every slot of both sample
+// arrays 1.
+void ClearRunStore(forms::PictureBox& chart);
+// The automatic ranges' counters of a run back to their start: no reading out of range, the
+// peak at its lowest, the next range and driver current the present ones.
+void ResetRunRanges();
+
+// The start's writes and settings: both registers written from their boxes, the conversion
+// delay from its box (a text beyond 16 bits keeps the last), the interval box shown, or hidden
+// with no first wait in a paired operation, and the scale's span.
+void StartWrites(CollectRun& run, const std::function<void()>& writeCommand,
+                 const std::function<void()>& writeControl, const QLineEdit* delayBox,
+                 QLineEdit* intervalBox);
+
+// The direct reading of a pass: in a one-shot operation the command write that starts the
+// conversion and a yield; in external timing with the first sync asked for, its delay and the
+// sync; in a one-shot operation the conversion wait; then the data read as one exchange.
+// nullopt when an Exit came in the yield (no more transfers).
+struct DirectReading {
+    bool once = false;
+    bool syncFirst = false;
+    std::function<void()> writeCommand;
+    std::function<void()> syncDelay;
+    std::function<void()> sync;
+    std::function<void()> conversionWait;
+    uint8_t address = 0;
+    uint8_t dataRegister = 0;
+    uint32_t replyLength = 3;
+};
+std::optional<lnk::Reply> TakeDirectReading(const DirectReading& d);
+
+// A box a pass fills every time: one whose text stays is not repainted.
+template <class Box>
+void ShowIfChanged(Box* box, const QString& text) {
+    if (box->text() != text) box->setText(text);
+}
 
 // Runs of RunCollection in progress: 1 while a collection runs, however often it restarted.
 int CollectDepth();

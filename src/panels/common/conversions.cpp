@@ -14,4 +14,15 @@ int32_t LuxFromCount(double count) {
     return forms::CLng(lux).value_or(0);
 }
 
+int32_t DecodeSixteenBit(uint8_t high, uint8_t low) {
+    PanelStateRec& P = PanelState();
+    P.ReadingSign = 1;
+    if (P.ProxScheme == 1 && high >= 128) {
+        P.ReadingSign = -1;
+        // The exclusive or is taken on 16 bits.
+        return -((((high - 128) * 256 + low) ^ 32767) + 1);
+    }
+    return high * 256 + low;
+}
+
 }  // namespace panels

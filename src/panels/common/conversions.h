@@ -10,4 +10,9 @@ namespace panels {
 // with halves to even.
 int32_t LuxFromCount(double count);
 
+// A data register pair as a proximity count: in scheme 1 a high byte from 128 up is the 16-bit
+// two's complement value at every resolution; otherwise high x 256 + low. ReadingSign is the
+// sign of the result.
+int32_t DecodeSixteenBit(uint8_t high, uint8_t low);
+
 }  // namespace panels

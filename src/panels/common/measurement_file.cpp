@@ -39,6 +39,10 @@ QDateTime MeasurementNow() {
     return clockFn() ? clockFn()() : QDateTime::currentDateTime();
 }
 
+QString MeasurementRegisters(const QString& reg0, const QString& reg1) {
+    return QStringLiteral("Reg0:&h") + reg0 + QStringLiteral(" :Reg1 &h") + reg1;
+}
+
 QByteArray MeasurementText(const QString& registerPart, const QString& intervalText, const QDateTime& when,
                            std::span<const int32_t> buf, std::span<const int32_t> buf2, int32_t count,
                            const StampFormat& stamp) {

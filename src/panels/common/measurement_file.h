@@ -40,6 +40,9 @@ inline StampFormat ShortStamp() {
 void SetMeasurementClock(std::function<QDateTime()> clock);
 QDateTime MeasurementNow();
 
+// The header's register part of the two-register windows: "Reg0:&h" r0 " :Reg1 &h" r1.
+QString MeasurementRegisters(const QString& reg0, const QString& reg1);
+
 // The file's text for samples 11..count-1: "Seq,Lux,Integration,", the window's register part
 // (e.g. "Reg0:&h00 :Reg1 &h40"), ",Interval ", the interval text, ", ", date, ",", time (as
 // `stamp` writes them),

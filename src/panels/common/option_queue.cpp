@@ -19,6 +19,10 @@ void WriteOrQueue(std::initializer_list<bool*> pendingFlags, const std::function
     if (writers) writers();
 }
 
+void ReadBackOrQueue(const std::function<void()>& read) {
+    WriteOrQueue({&PanelState().PendingReadBack}, read);
+}
+
 bool SelectAndCall(forms::OptionArray& options, int index, const std::function<void(int)>& handler) {
     if (!options.Exists(index)) return false;
     options.setValue(index, true);

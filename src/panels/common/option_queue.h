@@ -19,6 +19,10 @@ bool WritesQueued();
 // performs the writes between two samples). Otherwise runs the writers.
 void WriteOrQueue(std::initializer_list<bool*> pendingFlags, const std::function<void()>& writers);
 
+// A read-back button: while WritesQueued() the read is queued (PendingReadBack and
+// WritePending), otherwise `read` runs now.
+void ReadBackOrQueue(const std::function<void()>& read);
+
 // Selects element index (which runs its handler when the selection changes) and then calls the
 // handler once more, as the load and the loops do. An element the layout does not hold is
 // neither selected nor handled: false.

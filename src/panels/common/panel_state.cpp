@@ -14,6 +14,11 @@ PanelStateRec& PanelState() {
     return gPanel;
 }
 
+int32_t& CurrentSample() {
+    PanelStateRec& P = PanelState();
+    return P.SampleBuf[P.SampleCount < 0 ? 0 : P.SampleCount > kSampleLast ? kSampleLast : P.SampleCount];
+}
+
 void ResetPanelState() {
     gPanel = PanelStateRec{};
 }

@@ -99,8 +99,8 @@ struct PanelStateRec {
     int32_t LastCounter = 0;
 
     // Paired measurements.
-    int32_t ProxCount = 0;
-    int32_t IrCount = 0;  // the IR count of the last Prox-IR pair, never signed
+    int32_t IrCount = 0;    // the IR count of the last Prox-IR pair, never signed
+    int32_t ProxCount = 0;  // the proximity count of the last pair a collection pass took
     int32_t CoverAlsCount = 0;
 
     // The light-and-proximity windows' stability check and Prox-IR adjustment. The adjusted
@@ -140,6 +140,8 @@ struct PanelStateRec {
 
 PanelStateRec& PanelState();
 void ResetPanelState();
+// SampleBuf(SampleCount), the slot of the reading a pass takes.
+int32_t& CurrentSample();
 
 // Puts every shared module state back to program start: the link's, the chart's and PanelState.
 // Tests call it between cases.

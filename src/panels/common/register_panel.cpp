@@ -1,6 +1,7 @@
 #include "panels/common/register_panel.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <algorithm>
 
@@ -10,8 +11,19 @@
 namespace panels {
 
 RegisterPanel::RegisterPanel(const RegisterPanelConfig& config, QWidget* parent)
-    : QGroupBox(config.caption, parent), count_(static_cast<int>(config.headings.size())) {
+    : QGroupBox(config.caption, parent),
+      count_(static_cast<int>(config.headings.size())),
+      readLamps_(config.readLamps),
+      rows_(config.readRows),
+      syncLamp_(config.syncLamp) {
     setObjectName(QStringLiteral("Frame2"));
+    if (config.registerButtons)
+        buildRegisterColumns(config);
+    else
+        buildCompactColumns(config);
+}
+
+void RegisterPanel::buildRegisterColumns(const RegisterPanelConfig& config) {
     auto* g = new QGridLayout(this);
     g->setHorizontalSpacing(2);
     g->setVerticalSpacing(2);
@@ -66,6 +78,92 @@ RegisterPanel::RegisterPanel(const RegisterPanelConfig& config, QWidget* parent)
     }
 }
 
+void RegisterPanel::buildCompactColumns(const RegisterPanelConfig& config) {
+    auto* g = new QGridLayout(this);
+    g->setHorizontalSpacing(4);
+    g->setVerticalSpacing(2);
+    auto named = [](QWidget* w, const char* name, int i) {
+        w->setObjectName(QString::fromLatin1(name) + QStringLiteral("_") + QString::number(i));
+    };
+    auto box = [&](const char* name, int i, const QString& text) {
+        auto* e = new QLineEdit(text);
+        named(e, name, i);
+        e->setFixedWidth(34);
+        e->setAlignment(Qt::AlignCenter);
+        return e;
+    };
+    auto lamp = [&](int i) {
+        auto* s = ShpIndrd.add(i, new forms::Shape(nullptr, 13, 13));
+        named(s, "ShpInd", i);
+        return s;
+    };
+    // A box with its lamp beside it.
+    auto cell = [](QLineEdit* e, forms::Shape* s) {
+        auto* h = new QHBoxLayout;
+        h->setSpacing(2);
+        h->addWidget(e);
+        h->addWidget(s);
+        return h;
+    };
+    g->addWidget(new QLabel(QStringLiteral("Write")), 1, 0);
+    g->addWidget(new QLabel(QStringLiteral("Read")), 2, 0);
+    for (int r = 0; r < count_; ++r) {
+        g->addWidget(new QLabel(config.headings[r]), 0, r + 1, Qt::AlignCenter);
+        auto* hex = txtRegHex.add(
+            r, box("txtRegHex", r, r < config.initialTexts.size() ? config.initialTexts[r] : QString()));
+        // The write lamps are the window's lamps 0.., the read-back lamps those in readLamps.
+        auto* wlamp = ShpIndwr.add(r, new forms::Shape(nullptr, 13, 13));
+        named(wlamp, "ShpInd", r);
+        auto* rd = txtRegRd.add(r, box("txtRegRd", r, QStringLiteral("XX")));
+        g->addLayout(cell(hex, wlamp), 1, r + 1);
+        g->addLayout(cell(rd, lamp(r < int(readLamps_.size()) ? readLamps_[r] : r)), 2, r + 1);
+        forms::OnKeyPress(hex, [this, r](int& key) {
+            if (handlers_.keyPress) handlers_.keyPress(r, key);
+        });
+        forms::OnLostFocus(hex, [this, r] {
+            if (handlers_.lostFocus) handlers_.lostFocus(r);
+        });
+    }
+    int row = 3;
+    if (!rows_.empty())
+        g->addWidget(new QLabel(QStringLiteral("Meas  MSB       LSB")), row++, 0, 1, count_ + 1);
+    for (const ReadRowConfig& rc : rows_) {
+        g->addWidget(new QLabel(rc.caption), row, 0);
+        auto* high = txtRegRd.add(rc.high, box("txtRegRd", rc.high, QString()));
+        auto* low = txtRegRd.add(rc.low, box("txtRegRd", rc.low, QString()));
+        g->addLayout(cell(high, lamp(rc.highLamp)), row, 1);
+        g->addLayout(cell(low, lamp(rc.lowLamp)), row, 2);
+        ++row;
+    }
+    if (syncLamp_ >= 0) {
+        auto* h = new QHBoxLayout;
+        h->addWidget(lamp(syncLamp_));
+        h->addWidget(new QLabel(config.syncCaption));
+        h->addStretch();
+        g->addLayout(h, row, 0, 1, count_ + 1);
+    }
+}
+
+forms::Shape* RegisterPanel::ReadLamp(int r) const {
+    return ShpIndrd[r < int(readLamps_.size()) ? readLamps_[r] : r];
+}
+
+int RegisterPanel::UpperCaseEntry(int r) {
+    QLineEdit* e = txtRegHex[r];
+    if (!e) return 0;
+    e->setText(e->text().toUpper());
+    return lnk::HexToInt(e->text()).value_or(0);
+}
+
+void RegisterPanel::ShowReadRow(int row, uint8_t low, uint8_t high) {
+    if (row < 0 || row >= int(rows_.size())) return;
+    const ReadRowConfig& rc = rows_[row];
+    if (QLineEdit* e = txtRegRd[rc.low]) e->setText(lnk::Hex2(low));
+    if (QLineEdit* e = txtRegRd[rc.high]) e->setText(lnk::Hex2(high));
+    Blink(ShpIndrd[rc.lowLamp]);
+    Blink(ShpIndrd[rc.highLamp]);
+}
+
 void RegisterPanel::ShowRegister(int r, uint8_t value) {
     if (QLineEdit* e = txtRegHex[r]) e->setText(lnk::Hex2(value));
 }
@@ -80,7 +178,7 @@ uint8_t RegisterPanel::WriteValue(int r) const {
 void RegisterPanel::ShowReadBack(int r, uint8_t value, bool compare) {
     QLineEdit* rd = txtRegRd[r];
     if (rd) rd->setText(lnk::Hex2(value));
-    forms::Shape* s = ShpIndrd[r];
+    forms::Shape* s = ReadLamp(r);
     Blink(s);
     QLineEdit* hex = txtRegHex[r];
     if (compare && rd && hex && hex->text() != rd->text()) Paint(s, ColorFail());

@@ -20,11 +20,27 @@
 
 namespace panels {
 
+// A row of a data register pair's read-back boxes under the register columns, the high byte
+// shown first, each box with its lamp (ShpIndrd at the lamp's index).
+struct ReadRowConfig {
+    QString caption;  // e.g. "ADC"
+    int low, high;    // txtRegRd indexes
+    int lowLamp, highLamp;
+};
+
 struct RegisterPanelConfig {
     QString caption = QStringLiteral("Device Registers");
     QStringList headings;       // one per register, e.g. "Opr", "Con", ...
     QStringList initialTexts;   // write boxes' layout texts (may be shorter than headings)
     std::vector<int> readOnly;  // registers whose write box, indicator and "Wr" are hidden
+    // false: no "R0".."Rn" row and no "Wr"/"Rd" buttons (the window's own buttons write and
+    // read); the read-back lamps then take the indexes in readLamps.
+    bool registerButtons = true;
+    std::vector<int> readLamps;  // ShpIndrd index of register r's read-back lamp, by r
+    std::vector<ReadRowConfig> readRows;
+    // A lamp for each sync command under the rows (ShpIndrd at this index), or none at -1.
+    int syncLamp = -1;
+    QString syncCaption;
 };
 
 class RegisterPanel : public QGroupBox {
@@ -64,10 +80,24 @@ public:
     int NormalizeEntry(int r);
     // The focus-loss rule: upper-cased and cut to the first two characters.
     void NormalizeOnLostFocus(int r);
+    // The Enter rule of a panel that checks no range: the text upper-cased, nothing else.
+    // Returns HexToInt of the box (0 when it does not convert).
+    int UpperCaseEntry(int r);
+    // A read row's two boxes from a reply's low and high byte, each lamp blinking.
+    void ShowReadRow(int row, uint8_t low, uint8_t high);
+    // The read-back lamp of register r.
+    forms::Shape* ReadLamp(int r) const;
+    forms::Shape* SyncLamp() const { return syncLamp_ < 0 ? nullptr : ShpIndrd[syncLamp_]; }
 
 private:
+    void buildRegisterColumns(const RegisterPanelConfig& config);
+    void buildCompactColumns(const RegisterPanelConfig& config);
+
     int count_;
     Handlers handlers_;
+    std::vector<int> readLamps_;
+    std::vector<ReadRowConfig> rows_;
+    int syncLamp_ = -1;
 };
 
 }  // namespace panels

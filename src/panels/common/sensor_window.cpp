@@ -146,6 +146,20 @@ QString SensorWindow::defaultDataFile() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/Data.txt");
 }
 
+void SensorWindow::loadDataFile(QLineEdit* path, QString& fileName) {
+    fileName = defaultDataFile();
+    path->setText(fileName);
+}
+
+void SensorWindow::loadInterval(QLineEdit* interval, const QString& text) {
+    PanelStateRec& P = PanelState();
+    interval->setText(text);
+    P.SampleIntervalMs = forms::CLng(forms::Val(interval->text())).value_or(0);
+    lnk::Shared().CollectRunning = false;
+    Messages();
+    for (int k = 0; k < kLabelCount; ++k) P.TimeLabels[k] = QString::number(40 * k);
+}
+
 void SensorWindow::Form_Activate() {
     lnk::Link().ActiveDeviceForm = this;
 }

@@ -84,6 +84,11 @@ protected:
     static void setRegisterToolTips(RegisterPanel& panel);
     // The program's folder followed by "/Data.txt".
     static QString defaultDataFile();
+    // The recording path's start: the program folder's "/Data.txt" in the dialog's name and box.
+    static void loadDataFile(QLineEdit* path, QString& fileName);
+    // The interval box's start: its text, SampleIntervalMs from it, no collection, one yield; and
+    // the time labels 0, 40, ..., 400.
+    static void loadInterval(QLineEdit* interval, const QString& text);
 
     void Form_Activate() override;
 

@@ -55,8 +55,9 @@ void BrowseRecording(QLineEdit* path, QString& fileName) {
     if (!fileName.isEmpty()) path->setText(fileName);
 }
 
-void StopData(QLabel* status) {
+void StopData(QLabel* status, int yieldsFirst) {
     lnk::Shared().CollectRunning = false;
+    if (yieldsFirst > 0) Messages(yieldsFirst);
     lnk::Shared().AbortRequested = true;
     status->setText(QStringLiteral("Data Collection Halted"));
     Messages();
@@ -81,15 +82,53 @@ void ShowCollectionEnded(QPushButton* collect, QPushButton* sample, QPushButton*
     sample->setEnabled(true);
 }
 
-void EndSampling(QLabel* status) {
+void BeginCollection(QLabel* status, QPushButton* collect, QPushButton* sample, QPushButton* stop,
+                     QPushButton* exit) {
+    lnk::Shared().ReadCount = 2;
+    ShowCollectionStarted(status, collect, sample, stop, exit);
+    PanelState().WritePending = false;
+    lnk::Shared().AbortRequested = false;
+}
+
+void ShowCollectionEnded(QPushButton* collect, QPushButton* stop) {
+    collect->setEnabled(true);
+    stop->setVisible(false);
+    collect->setText(QStringLiteral("Collect Data Graphical Real Time Data"));
+}
+
+void EndSampling(QLabel* status, int yieldsFirst) {
     lnk::Shared().AbortRequested = true;
     status->setText(QStringLiteral("Data Collection Halted"));
-    StopData(status);
+    StopData(status, yieldsFirst);
 }
 
 void Terminate(QPushButton* button) {
     lnk::Shared().AbortRequested = true;
     button->setVisible(false);
+}
+
+void SendSyncCommand(uint8_t address, forms::Shape* lamp, bool lampFirst) {
+    constexpr uint8_t kSync = 0x80;
+    WrapOpen();
+    if (lampFirst) Blink(lamp);
+    SendCommand(address, kSync);
+    if (!lampFirst) Blink(lamp);
+    WrapClose();
+}
+
+void TriggerConversion(uint8_t address, forms::Shape* lamp) {
+    if (!PanelState().InternalTiming) SendSyncCommand(address, lamp, true);
+    PanelState().Triggered = true;
+}
+
+void PollRegistersTick() {
+    lnk::Shared().ReadCount = 2;
+    SendRegisterRead(2, lnk::Shared().I2cReadAddr, 0, 3);
+    Messages();
+}
+
+void IntegrationTick() {
+    PanelState().ElapsedMs += 25;
 }
 
 uint8_t SamplePortB() {

@@ -24,6 +24,12 @@ namespace panels {
 // usable in a run passes none).
 void ShowCollectionStarted(QLabel* status, QPushButton* collect, QPushButton* sample, QPushButton* stop,
                            QPushButton* exit);
+// The start's last steps before the store is cleared: ReadCount 2, ShowCollectionStarted, and
+// the queue and the stop request dropped.
+void BeginCollection(QLabel* status, QPushButton* collect, QPushButton* sample, QPushButton* stop,
+                     QPushButton* exit);
+// A collection has ended: collecting enabled again with its idle caption, Stop hidden.
+void ShowCollectionEnded(QPushButton* collect, QPushButton* stop);
 
 // The light-only windows' collection has ended: Collect back with its end caption, Stop
 // hidden, one yield, then sampling enabled.
@@ -49,12 +55,25 @@ void WriteRecording(const RecordingControls& c, const QString& registers, const 
 void BrowseRecording(QLineEdit* path, QString& fileName);
 
 // "Stop  Data Acquisition": both loops told to stop, "Data Collection Halted", one yield; a stop
-// with nothing running lapses at once.
-void StopData(QLabel* status);
+// with nothing running lapses at once. With yieldsFirst the collection is told first and the
+// messages run that many times before the sample loop is told.
+void StopData(QLabel* status, int yieldsFirst = 0);
 // "Stop" of the sampling frame: the sample loop told to stop, the status line, then StopData.
-void EndSampling(QLabel* status);
+void EndSampling(QLabel* status, int yieldsFirst = 0);
 // "Terminate": the sample loop told to stop; its own button hidden.
 void Terminate(QPushButton* button);
+
+// The sync command (0x80) to address, with the link opened and closed around it unless a loop
+// holds it; the lamp blinks after the command, or before it with lampFirst.
+void SendSyncCommand(uint8_t address, forms::Shape* lamp, bool lampFirst = false);
+// The trigger of the next conversion: the sync command, lamp first, unless InternalTiming; then
+// Triggered.
+void TriggerConversion(uint8_t address, forms::Shape* lamp);
+
+// The register poll timer's tick: registers 0 and 1 read (ReadCount 2) and dropped, one yield.
+void PollRegistersTick();
+// The integration timer's tick: 25 ms more in ElapsedMs.
+void IntegrationTick();
 
 // The port B pins through the GPIO window's exchange, with the link opened and closed around it
 // unless a loop holds it.

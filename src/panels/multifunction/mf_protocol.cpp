@@ -146,16 +146,6 @@ int32_t DecodeCount(uint8_t high, uint8_t low, bool signedBranch) {
     return h * 256 + low;
 }
 
-int32_t DecodeSixteenBit(uint8_t high, uint8_t low) {
-    PanelStateRec& P = PanelState();
-    P.ReadingSign = 1;
-    if (P.ProxScheme == 1 && high >= 128) {
-        P.ReadingSign = -1;
-        return -(xor16((high - 128) * 256 + low, 32767) + 1);
-    }
-    return high * 256 + low;
-}
-
 void SetThresholdReadMasks() {
     PanelStateRec& P = PanelState();
     if (P.AdcBits == 16) {

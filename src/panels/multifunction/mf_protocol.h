@@ -65,10 +65,8 @@ const Operation& OperationOf(int index);
 // high byte from SignThreshold up is the two's complement negative value. Otherwise the count
 // high x 256 + low. ReadingSign is the sign of the result.
 int32_t DecodeCount(uint8_t high, uint8_t low, bool signedBranch);
-// The second pair's Prox-IR proximity count: in scheme 1 a high byte from 128 up is the 16-bit
-// two's complement value at every resolution, leaving SignThreshold and SignMask alone.
-// ReadingSign is the sign of the result.
-int32_t DecodeSixteenBit(uint8_t high, uint8_t low);
+// The second pair's Prox-IR proximity count is common's DecodeSixteenBit, which leaves
+// SignThreshold and SignMask alone.
 
 // Masks of the threshold routines, by AdcBits (16 and 12 only; other resolutions keep them):
 // reading 128/32767 and 8/2047, writing 128/65535 and 8/4095.

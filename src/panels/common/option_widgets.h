@@ -1,0 +1,31 @@
+// The option buttons of a window's frames: an option array of a register field, or one of plain
+// captions, each button named after its array and index.
+#pragma once
+
+#include <QString>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "panels/common/register_field.h"
+#include "platform/forms/controls.h"
+
+class QBoxLayout;
+class QWidget;
+
+namespace panels {
+
+// "name_i", the object name of element i of a control array.
+QString IndexedName(const char* name, int i);
+// Each control keeps its room while hidden, so showing or hiding it moves nothing beside it.
+void KeepRoomWhenHidden(std::initializer_list<QWidget*> controls);
+
+// One button per element of the field in `frame`, in the order given (every element when none
+// is given), added to `into`.
+void AddFieldOptions(forms::OptionArray& arr, const RegisterField& field, QWidget* frame, QBoxLayout* into,
+                     const std::vector<int>& order = {});
+// One button per (index, caption).
+void AddCaptionOptions(forms::OptionArray& arr, const QString& name,
+                       const std::vector<std::pair<int, QString>>& items, QWidget* frame, QBoxLayout* into);
+
+}  // namespace panels

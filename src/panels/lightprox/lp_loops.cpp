@@ -1,0 +1,295 @@
+// The collection of the light-and-proximity window on the common skeleton, the paired Prox-IR
+// measurement, the stops, the recording and the timers.
+#include "link/hexutil.h"
+#include "link/link_state.h"
+#include "panels/common/collect_loop.h"
+#include "panels/common/conversions.h"
+#include "panels/common/indicators.h"
+#include "panels/common/measurement_file.h"
+#include "panels/common/panel_state.h"
+#include "panels/common/requests.h"
+#include "panels/common/sample_loop.h"
+#include "panels/common/window_handlers.h"
+#include "panels/lightprox/lightprox_protocol.h"
+#include "panels/lightprox/lightprox_window.h"
+#include "platform/clock/clock.h"
+#include "platform/forms/convert.h"
+#include "platform/forms/doevents.h"
+#include "plot/modwaveform_als.h"
+
+namespace panels::lp {
+
+namespace {
+
+// Both stops let the messages run this often before the sample loop is told.
+constexpr int kStopYields = 100;
+
+// A box of whole milliseconds; a text beyond 32 bits keeps the value it had.
+int32_t boxMs(const QLineEdit* box, int32_t& last) {
+    last = forms::CLng(forms::Val(box->text())).value_or(last);
+    return last;
+}
+
+bool isNumber(const QString& text) {
+    bool ok = false;
+    text.trimmed().toDouble(&ok);
+    return ok;
+}
+
+}  // namespace
+
+class LightProxCollect : public CollectSteps {
+public:
+    explicit LightProxCollect(LightProxWindow& w) : w_(w) {}
+
+    bool MayStart() override {
+        // A layout without a fallback cannot start powered down: the user picks an operation.
+        if (PanelState().RegShadow[0] < kFirstOperation && w_.layout_.powerDownFallback < 0) {
+            w_.Label18->setText(QStringLiteral("Select an Operation first"));
+            return false;
+        }
+        return true;
+    }
+
+    std::optional<int32_t> IntervalMs() override {
+        return forms::CLng(forms::Val(w_.Chart->txtInterval->text()));
+    }
+
+    void StartRun(CollectRun& run) override {
+        PanelStateRec& P = PanelState();
+        ResetRunRanges();
+        w_.lblRange->setVisible(false);
+        w_.ShpInd[2]->setVisible(true);
+
+        StartWrites(
+            run, [this] { w_.cmdSetCommand_Click(); }, [this] { w_.cmdSetControl_Click(); },
+            w_.txtSampling_Delay, w_.Chart->txtInterval);
+        if (P.RegShadow[0] < kFirstOperation) {
+            w_.SelectPowerDownFallback();
+            Messages();
+        }
+        w_.txtReading->clear();
+        w_.txtReading2->clear();
+        w_.txtReading3->clear();
+        if (P.ExternalTiming) w_.ChkEOC1.setValue(0, 1);
+        BeginCollection(w_.Label18, w_.cmdCollectData, w_.cmdSample, w_.cmdStopData, w_.Command4);
+
+        ClearRunStore(*w_.Picture1);
+        w_.txtReading3->clear();
+    }
+
+    void RunStarted() override {
+        for (QWidget* c : std::initializer_list<QWidget*>{w_.Label6, w_.Label14, w_.txtTime1, w_.txtTime3})
+            c->setVisible(true);
+        w_.TimerIPol->setEnabled(false);
+    }
+
+    bool Paced() override { return !PanelState().OnceMode; }
+
+    void TakeSample(CollectRun& run) override {
+        PanelStateRec& P = PanelState();
+        ShowIfChanged(w_.txtTime3, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+        if (!P.ProxIrMode) directReading();
+        if (P.ProxIrMode && !P.ProxAdjMode) pairedReading();
+    }
+
+    void ServeQueued() override {
+        PanelStateRec& P = PanelState();
+        if (P.PendingReadBack) w_.Read_Registers();
+        if (P.PendingControlWrite) w_.cmdSetControl_Click();
+        if (P.PendingCommandWrite) w_.cmdSetCommand_Click();
+    }
+
+    void Trigger() override { w_.Trig_TSR6310X(); }
+
+    void Triggered(CollectRun& run) override {
+        ShowIfChanged(w_.txtTime1, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+    }
+
+    std::optional<int32_t> ChartRow() override {
+        const plot::WaveformState& W = plot::Waveform();
+        return ChartRowFor(PanelState().CurrentReading, W.ScaleMin, W.ScaleMax);
+    }
+
+    void ShowCount(int32_t captured) override { ShowIfChanged(w_.lblLoop_Count, forms::Str(captured)); }
+
+    void FinishPass(CollectRun&) override {
+        PanelStateRec& P = PanelState();
+        ShowIfChanged(w_.txtReading, QString::number(P.CurrentReading));
+        if (P.CurrentReading > P.PeakReading) P.PeakReading = P.CurrentReading;
+    }
+
+    void EndRun() override {
+        ShowCollectionEnded(w_.cmdCollectData, w_.cmdStopData);
+        Messages();
+        w_.cmdSample->setEnabled(true);
+        w_.Command4->setVisible(true);
+    }
+
+    forms::PictureBox& Chart() override { return *w_.Picture1; }
+
+private:
+    void directReading() {
+        PanelStateRec& P = PanelState();
+        DirectReading d;
+        d.once = P.OnceMode;
+        d.syncFirst = P.ExternalTiming && w_.ChkEOC1.Value(0) == 1;
+        d.writeCommand = [this] { w_.cmdSetCommand_Click(); };
+        d.syncDelay = [this] { w_.SleepForBox(boxMs(w_.txtSync1Delay[0], syncDelay_)); };
+        d.sync = [this] { w_.cmdSync_Click(); };
+        d.conversionWait = [this] { w_.SleepForBox(boxMs(w_.txtSampling_Delay, samplingDelay_)); };
+        d.address = lnk::Shared().I2cReadAddr;
+        d.dataRegister = kDataRegister;
+        const std::optional<Reply> reply = TakeDirectReading(d);
+        if (!reply) return;
+        const Reply& r = *reply;
+        const int32_t count = DecodeReading(r[2], r[1], P.ProxMode);
+        CurrentSample() = count;
+        P.LastCount = count;
+        ShowIfChanged(w_.txtADCRaw, forms::Str(count));
+        P.CurrentReading = count * P.KFactor;
+        P.AutoRangeValue = P.CurrentReading;
+        if (P.LuxMode) {
+            const int32_t lux = LuxFromCount(forms::Val(w_.txtADCRaw->text()));
+            CurrentSample() = lux;
+            P.CurrentReading = lux;
+            P.AutoRangeValue = lux;
+        }
+    }
+
+    void pairedReading() {
+        PanelStateRec& P = PanelState();
+        w_.cmdProx_IR_Click();
+        P.IrCount = forms::CLng(forms::Val(w_.txtProx_IR[5]->text())).value_or(P.IrCount);
+        P.ProxCount = forms::CLng(forms::Val(w_.txtProx_IR[4]->text())).value_or(P.ProxCount);
+        const QString diff = w_.txtProx_IR[6]->text();
+        if (isNumber(diff)) {
+            const int32_t v = forms::CLng(forms::Val(diff)).value_or(P.CurrentReading);
+            CurrentSample() = v;
+            ShowIfChanged(w_.txtADCRaw, forms::Str(v));
+            P.LastCount = P.CurrentReading = v * P.KFactor;
+        } else {
+            // "NA": the pass repeats the last reading.
+            CurrentSample() = P.CurrentReading;
+        }
+    }
+
+    LightProxWindow& w_;
+    int32_t syncDelay_ = 0;
+    int32_t samplingDelay_ = 0;
+};
+
+void LightProxWindow::cmdCollectData_Click() {
+    LightProxCollect steps(*this);
+    RunCollection(steps);
+}
+
+bool LightProxWindow::writeCommand(uint8_t value) {
+    SendRegisterWrite(lnk::Shared().I2cReadAddr, 0, {value});
+    return lnk::Link().LastUsbStatus == 0;
+}
+
+void LightProxWindow::cmdProx_IR_Click() {
+    PanelStateRec& P = PanelState();
+    cmdProx_IR->setEnabled(false);
+    // A delay beyond 16 bits keeps the last one.
+    P.ConversionDelayMs = forms::CInt(forms::Val(txtSampling_Delay->text())).value_or(P.ConversionDelayMs);
+    const uint8_t proxCommand = ProxOnceCommand(P.RegShadow[0], P.ProxScheme);
+    const uint8_t irCommand = IrOnceCommand(P.RegShadow[0]);
+    Messages(2);
+    WrapOpen();
+
+    // One conversion, then its data bytes (high, low); nullopt once a transfer has failed.
+    auto measure = [&](uint8_t command, bool yieldFirst) -> std::optional<std::pair<uint8_t, uint8_t>> {
+        if (yieldFirst) Messages();
+        if (!writeCommand(command)) return std::nullopt;
+        Messages();
+        SleepForBox(P.ConversionDelayMs);
+        Messages();
+        lnk::Shared().ReadCount = 2;
+        const Reply r = readData();
+        if (!r.ok() || lnk::Link().LastUsbStatus != 0) return std::nullopt;
+        return std::pair{r[2], r[1]};
+    };
+    const auto prox = measure(proxCommand, false);
+    const auto ir = prox ? measure(irCommand, true) : std::nullopt;
+    bool done = false;
+    if (ir) {
+        Messages();
+        done = writeCommand(kPowerDown);
+        Messages(2);
+    }
+    if (done) {
+        const auto [proxHigh, proxLow] = *prox;
+        const auto [irHigh, irLow] = *ir;
+        Messages();
+        txtProx_IR[0]->setText(lnk::Hex2(proxHigh));
+        txtProx_IR[1]->setText(lnk::Hex2(proxLow));
+        txtProx_IR[2]->setText(lnk::Hex2(irHigh));
+        txtProx_IR[3]->setText(lnk::Hex2(irLow));
+        Messages();
+        const int32_t proxCount = DecodeSixteenBit(proxHigh, proxLow);
+        P.IrCount = irHigh * 256 + irLow;
+        txtProx_IR[4]->setText(QString::number(proxCount));
+        txtProx_IR[5]->setText(QString::number(P.IrCount));
+        txtProx_IR[6]->setText(QString::number(proxCount - P.IrCount));
+        // A saturated count (the windows call it "NA") leaves no difference to show.
+        const bool proxSaturated = proxCount == P.FullScaleCount;
+        const bool irSaturated = P.IrCount == P.FullScaleCount;
+        Paint(ShpOVRange[0], proxSaturated ? ColorFail() : ColorGood());
+        Paint(ShpOVRange[1], irSaturated ? ColorFail() : ColorGood());
+        if (proxSaturated || irSaturated) txtProx_IR[6]->setText(QStringLiteral("NA"));
+    }
+    WrapClose();
+    cmdProx_IR->setEnabled(true);
+}
+
+void LightProxWindow::SleepForBox(int32_t ms) {
+    if (ms <= 0) return;
+    // The wait lets a conversion finish, so a stop does not cut it short.
+    forms::SleepResponsive(static_cast<uint32_t>(ms), {}, {cmdStopData, cmdEndSampling, cmdAbort});
+}
+
+void LightProxWindow::cmdSample_Click() {
+    // The sampling loop's steps are not built yet: Start does nothing.
+}
+
+void LightProxWindow::cmdStopData_Click() {
+    StopData(Label18, kStopYields);
+}
+
+void LightProxWindow::cmdEndSampling_Click() {
+    EndSampling(Label18, kStopYields);
+}
+
+void LightProxWindow::cmdAbort_Click() {
+    Terminate(cmdAbort);
+}
+
+void LightProxWindow::cmdStartRec_Click(int) {
+    WriteRecording({txtFilePath, chkAppend, Label18, cmdCollectData, cmdSample},
+                   MeasurementRegisters(Frame2->txtRegHex[0]->text(), Frame2->txtRegHex[1]->text()),
+                   Chart->txtInterval->text());
+}
+
+void LightProxWindow::cmdBrowse_Click() {
+    BrowseRecording(txtFilePath, CommonDialog2FileName);
+}
+
+void LightProxWindow::cmdBatchShow_Click() {
+    // Opens the sequence window, which lives beside this window.
+}
+
+void LightProxWindow::TmrSample_Timer() {
+    cmdSample_Click();
+}
+
+void LightProxWindow::TimerIPol_Timer() {
+    PollRegistersTick();
+}
+
+void LightProxWindow::Tmr_Integration_Timer() {
+    IntegrationTick();
+}
+
+}  // namespace panels::lp

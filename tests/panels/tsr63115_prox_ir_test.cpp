@@ -1,0 +1,97 @@
+// The TSR63115 window's paired Prox-IR measurement alone, through the chip model: its five
+// requests, the counts and their difference, the saturated "NA", a failed first transfer and
+// the conversion wait of its delay box.
+#include "lightprox_fixture.h"
+#include "panels/common/indicators.h"
+
+using lptest::kLightGreen;
+using lptest::kLightRed;
+using lptest::LightProxFixture;
+using panels::PanelState;
+
+namespace {
+
+// At 12 bits, 1000 lux, 50 mA and 327.7 kHz (the load's settings): infrared of 73.25 lux gives
+// the IR count 300, and the target's return of 219.85 lux on top of it the proximity count 1200.
+class Tsr63115Pair : public LightProxFixture {
+protected:
+    sim::Light light() const override { return {400, 73.25, 0.04397, 0}; }
+};
+
+TEST_F(Tsr63115Pair, OnePairShowsBothCountsAndTheirDifference) {
+    frmTSR63115& w = opened();
+    w.Label13_DblClick();
+    w.cmdProx_IR->click();
+    EXPECT_EQ(requests(),
+              (std::vector<std::string>{"OUT 2 00 89 00 60", "OUT 2 02 89 02", "OUT 2 00 89 00 40",
+                                        "OUT 2 02 89 02", "OUT 2 00 89 00 00"}));
+    EXPECT_EQ(w.txtProx_IR[4]->text(), "1200");
+    EXPECT_EQ(w.txtProx_IR[5]->text(), "300");
+    EXPECT_EQ(w.txtProx_IR[6]->text(), "900");
+    EXPECT_EQ(w.txtProx_IR[0]->text(), "04");
+    EXPECT_EQ(w.txtProx_IR[1]->text(), "B0");
+    EXPECT_EQ(w.txtProx_IR[2]->text(), "01");
+    EXPECT_EQ(w.txtProx_IR[3]->text(), "2C");
+    EXPECT_EQ(PanelState().IrCount, 300);
+    EXPECT_EQ(w.ShpOVRange[0]->fillColorIndex(), kLightGreen);
+    EXPECT_EQ(w.ShpOVRange[1]->fillColorIndex(), kLightGreen);
+    EXPECT_TRUE(w.cmdProx_IR->isEnabled());
+    EXPECT_EQ(chip->reg(0), 0x00);
+    EXPECT_EQ(PanelState().RegShadow[0], 0x00);  // the one-shots are not the register's image
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+}
+
+TEST_F(Tsr63115Pair, CommandsKeepTheTimingBitsOfRegisterZero) {
+    frmTSR63115& w = opened();
+    typeAndEnter(w.Frame2->txtRegHex[0], QStringLiteral("B8"));
+    clearTrace();
+    w.cmdProx_IR_Click();
+    EXPECT_EQ(writes(),
+              (std::vector<std::string>{"OUT 2 00 89 00 78", "OUT 2 00 89 00 58", "OUT 2 00 89 00 00"}));
+}
+
+class Tsr63115IrSaturated : public LightProxFixture {
+protected:
+    sim::Light light() const override { return {400, 2000, 0.01, 0}; }
+};
+
+TEST_F(Tsr63115IrSaturated, AnIrCountAtFullScaleGivesNa) {
+    frmTSR63115& w = opened();
+    w.cmdProx_IR_Click();
+    EXPECT_EQ(w.txtProx_IR[5]->text(), "4095");
+    EXPECT_EQ(w.txtProx_IR[6]->text(), "NA");
+    EXPECT_EQ(w.ShpOVRange[1]->fillColorIndex(), kLightRed);
+    EXPECT_EQ(PanelState().IrCount, 4095);
+}
+
+TEST_F(Tsr63115Pair, AFailedFirstTransferChangesNoBoxAndEnablesTheButtonAgain) {
+    frmTSR63115& w = opened();
+    for (int i = 0; i < 7; ++i) w.txtProx_IR[i]->setText(QStringLiteral("zz"));
+    PanelState().IrCount = 77;
+    backend->injectTimeOuts(1);
+    w.cmdProx_IR_Click();
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(w.txtProx_IR[i]->text(), "zz") << i;
+    EXPECT_EQ(PanelState().IrCount, 77);
+    EXPECT_TRUE(w.cmdProx_IR->isEnabled());
+    for (const std::string& r : requests()) EXPECT_NE(r, "OUT 2 02 89 02");
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+}
+
+TEST_F(Tsr63115Pair, TheDelayBoxSetsEachConversionWait) {
+    struct Case {
+        const char* text;
+        uint32_t ms;  // the pair's two waits together
+    };
+    // A negative delay sleeps nothing; one beyond 16 bits keeps the last (8 ms from the load).
+    const Case cases[] = {{"8", 16}, {"0", 0}, {"-5", 0}, {"3", 6}, {"70000", 6}, {"abc", 0}};
+    frmTSR63115& w = opened();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        w.txtSampling_Delay->setText(QString::fromLatin1(c.text));
+        const uint32_t t0 = clock.nowMs();
+        w.cmdProx_IR_Click();
+        EXPECT_EQ(clock.nowMs() - t0, c.ms);
+    }
+}
+
+}  // namespace
