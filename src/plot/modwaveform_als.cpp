@@ -1,5 +1,6 @@
 #include "plot/modwaveform_als.h"
 
+#include <QRegion>
 #include <algorithm>
 #include <cstring>
 
@@ -183,8 +184,9 @@ constexpr int kRowCost = 2;
 // Writes the columns first..last, each block of columns the cheaper way: one column at a time
 // where few pixels change (a smooth trace scrolled over its own last drawing), row by row where
 // most do (noise, long joins, a picture drawn on since the last scroll).
+// What it wrote goes into drawn, a rectangle per block.
 void WriteColumns(QImage& img, const ScrollScratch& s, const PlotBackgroundStore& bg, int first, int last,
-                  QRgb color, bool reuse) {
+                  QRgb color, bool reuse, QRegion& drawn) {
     QRgb* base = reinterpret_cast<QRgb*>(img.bits());
     const qsizetype stride = img.bytesPerLine() / qsizetype(sizeof(QRgb));
     // A block's row reads the background's rows, which end at PlotBackgroundStore::kSize.
@@ -207,6 +209,7 @@ void WriteColumns(QImage& img, const ScrollScratch& s, const PlotBackgroundStore
         const int hi = std::max({hi4[0], hi4[1], hi4[2], hi4[3]});
         const int pixels = n4[0] + n4[1] + n4[2] + n4[3];
         if (pixels == 0) continue;
+        drawn += QRect(x, lo, end - x + 1, hi - lo + 1);
 #ifdef PLOT_HAVE_SWEEP
         if (SweepAvailable() && x + kBlock <= sweepWidth && hi < sweepRows &&
             (hi - lo + 1) * kRowCost < pixels) {
@@ -323,6 +326,7 @@ void ScrollTrace(forms::PictureBox& pic, int32_t startCol) {
     const int first = startCol < 1 ? 0 : startCol - 1;
 
     QImage& img = pic.Image();
+    const qint64 keyBefore = img.cacheKey();
     const bool drawable = detail::Prepare32(img);
     const int height = drawable ? img.height() : 0;
     const int lastDrawn = drawable ? std::min(kLastColumn, img.width() - 1) : -1;
@@ -384,9 +388,10 @@ void ScrollTrace(forms::PictureBox& pic, int32_t startCol) {
     s.ClearFrom(std::max(first, lastDrawn + 1));
     const int toWrite = toWriteV[0] + toWriteV[1] + toWriteV[2] + toWriteV[3];
 
+    QRegion drawn;
     if (toWrite > 0) {
         gState.PlotBackground.IndexAlikeRows();
-        WriteColumns(img, s, gState.PlotBackground, first, lastDrawn, color, reuse);
+        WriteColumns(img, s, gState.PlotBackground, first, lastDrawn, color, reuse, drawn);
     }
     if (drawable) {
         if (lastDrawn >= first) {
@@ -397,7 +402,7 @@ void ScrollTrace(forms::PictureBox& pic, int32_t startCol) {
         s.drawnKey = img.cacheKey();
         s.drawnColor = color;
     }
-    pic.Refresh();
+    pic.Refresh(drawn, keyBefore);
 }
 
 void DrawStoredTrace(forms::PictureBox& pic, std::span<const int32_t> values) {
