@@ -1,7 +1,8 @@
 #include "plot/modwaveform_als.h"
 
-#include <QRegion>
+#include <QRect>
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -184,9 +185,13 @@ constexpr int kRowCost = 2;
 // Writes the columns first..last, each block of columns the cheaper way: one column at a time
 // where few pixels change (a smooth trace scrolled over its own last drawing), row by row where
 // most do (noise, long joins, a picture drawn on since the last scroll).
-// What it wrote goes into drawn, a rectangle per block.
+// What it wrote goes into drawn: one rectangle per few blocks, since a region of many uneven
+// rectangles costs more to build than the pixels it spares the repaint.
+constexpr int kStripColumns = 7 * kBlock;
+using DrawnStrips = std::array<QRect, ScrollScratch::kColumns / kStripColumns + 1>;
+
 void WriteColumns(QImage& img, const ScrollScratch& s, const PlotBackgroundStore& bg, int first, int last,
-                  QRgb color, bool reuse, QRegion& drawn) {
+                  QRgb color, bool reuse, DrawnStrips& drawn) {
     QRgb* base = reinterpret_cast<QRgb*>(img.bits());
     const qsizetype stride = img.bytesPerLine() / qsizetype(sizeof(QRgb));
     // A block's row reads the background's rows, which end at PlotBackgroundStore::kSize.
@@ -209,7 +214,8 @@ void WriteColumns(QImage& img, const ScrollScratch& s, const PlotBackgroundStore
         const int hi = std::max({hi4[0], hi4[1], hi4[2], hi4[3]});
         const int pixels = n4[0] + n4[1] + n4[2] + n4[3];
         if (pixels == 0) continue;
-        drawn += QRect(x, lo, end - x + 1, hi - lo + 1);
+        QRect& strip = drawn[x / kStripColumns];
+        strip |= QRect(x, lo, end - x + 1, hi - lo + 1);
 #ifdef PLOT_HAVE_SWEEP
         if (SweepAvailable() && x + kBlock <= sweepWidth && hi < sweepRows &&
             (hi - lo + 1) * kRowCost < pixels) {
@@ -388,7 +394,7 @@ void ScrollTrace(forms::PictureBox& pic, int32_t startCol) {
     s.ClearFrom(std::max(first, lastDrawn + 1));
     const int toWrite = toWriteV[0] + toWriteV[1] + toWriteV[2] + toWriteV[3];
 
-    QRegion drawn;
+    DrawnStrips drawn{};
     if (toWrite > 0) {
         gState.PlotBackground.IndexAlikeRows();
         WriteColumns(img, s, gState.PlotBackground, first, lastDrawn, color, reuse, drawn);

@@ -25,8 +25,17 @@ void PictureBox::Refresh() {
     schedule(rect());
 }
 
-void PictureBox::Refresh(const QRegion& drawn, qint64 keyBefore) {
-    schedule(keyBefore == refreshedKey_ ? drawn : QRegion(rect()));
+void PictureBox::Refresh(std::span<const QRect> drawn, qint64 keyBefore) {
+    if (keyBefore != refreshedKey_) {
+        Refresh();
+        return;
+    }
+    // A box not on the screen is painted whole when it shows: no region to build for it.
+    QRegion dirty;
+    if (isVisible())
+        for (const QRect& r : drawn)
+            if (!r.isEmpty()) dirty += r;
+    schedule(dirty);
 }
 
 void PictureBox::repaintNow(const QRegion& dirty) {
