@@ -2,23 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QEvent>
+#include "support/paint_counter.h"
 
 namespace {
 
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-void RunEvents() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
+using testsupport::PaintCounter;
+using testsupport::RunEvents;
 
 TEST(TextBox, ASetFromCodeRaisesChangeAndRepaintsOnlyWhenTheTextChanges) {
     struct Case {

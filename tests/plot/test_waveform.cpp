@@ -16,6 +16,7 @@
 #include "plot/fastdrawing.h"
 #include "plot/modwaveform_als.h"
 #include "support/chart_grid.h"
+#include "support/paint_counter.h"
 
 namespace {
 
@@ -56,18 +57,8 @@ std::string FirstDifference(const QImage& got, const QImage& want) {
     return {};
 }
 
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-void RunEvents() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
+using testsupport::PaintCounter;
+using testsupport::RunEvents;
 
 class StripChart : public ::testing::Test {
 protected:
