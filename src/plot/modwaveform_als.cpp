@@ -332,8 +332,10 @@ void ScrollTrace(forms::PictureBox& pic, int32_t startCol) {
     const int first = startCol < 1 ? 0 : startCol - 1;
 
     QImage& img = pic.Image();
-    const qint64 keyBefore = img.cacheKey();
+    const QImage::Format formatBefore = img.format();
+    qint64 keyBefore = img.cacheKey();
     const bool drawable = detail::Prepare32(img);
+    if (img.format() != formatBefore) keyBefore = 0;  // converted: repainted whole
     const int height = drawable ? img.height() : 0;
     const int lastDrawn = drawable ? std::min(kLastColumn, img.width() - 1) : -1;
     const int repairRows = std::min(height, PlotBackgroundStore::kSize);

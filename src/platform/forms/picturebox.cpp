@@ -26,7 +26,7 @@ void PictureBox::Refresh() {
 }
 
 void PictureBox::Refresh(std::span<const QRect> drawn, qint64 keyBefore) {
-    if (keyBefore != refreshedKey_) {
+    if (keyBefore == 0 || keyBefore != refreshedKey_) {
         Refresh();
         return;
     }

@@ -22,8 +22,9 @@ public:
     void Refresh();  // schedule a repaint of the image
     // Schedules a repaint of the part of the image a drawing changed: drawn is what it changed
     // (empty rectangles stand for nothing), keyBefore the image's cacheKey() before it took
-    // write access. An image written to since the last refresh (its key moved on meanwhile) is
-    // repainted whole, so a drawing that did not call Refresh still reaches the screen as it did.
+    // write access (0: not known). An image written to since the last refresh (its key moved on
+    // meanwhile) is repainted whole, so a drawing that did not call Refresh still reaches the
+    // screen as it did.
     void Refresh(std::span<const QRect> drawn, qint64 keyBefore);
     // While above 0, Refresh repaints at most once per that many milliseconds (real time) and
     // defers the rest to one later repaint: a fast loop then pays for the frames a screen can
