@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QTemporaryFile>
 #include <memory>
 
 #include "link/link_state.h"
@@ -113,7 +114,15 @@ BENCHMARK(BM_RunningWindow)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMil
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A full-HD screen, as a person has it: on the offscreen platform's own small screen the
+    // window scrolls and most of its boxes would never be painted.
+    QTemporaryFile screen;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && screen.open()) {
+        screen.write(R"({ "screens": [ { "name": "hd", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
+                     R"( "logicalDpi": 96, "logicalBaseDpi": 96 } ] })");
+        screen.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toLocal8Bit());
+    }
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     benchmark::Initialize(&argc, argv);

@@ -1,6 +1,8 @@
 #include "plot/modwaveform_als.h"
 
+#include <QRect>
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -183,8 +185,13 @@ constexpr int kRowCost = 2;
 // Writes the columns first..last, each block of columns the cheaper way: one column at a time
 // where few pixels change (a smooth trace scrolled over its own last drawing), row by row where
 // most do (noise, long joins, a picture drawn on since the last scroll).
+// What it wrote goes into drawn: one rectangle per few blocks, since a region of many uneven
+// rectangles costs more to build than the pixels it spares the repaint.
+constexpr int kStripColumns = 7 * kBlock;
+using DrawnStrips = std::array<QRect, ScrollScratch::kColumns / kStripColumns + 1>;
+
 void WriteColumns(QImage& img, const ScrollScratch& s, const PlotBackgroundStore& bg, int first, int last,
-                  QRgb color, bool reuse) {
+                  QRgb color, bool reuse, DrawnStrips& drawn) {
     QRgb* base = reinterpret_cast<QRgb*>(img.bits());
     const qsizetype stride = img.bytesPerLine() / qsizetype(sizeof(QRgb));
     // A block's row reads the background's rows, which end at PlotBackgroundStore::kSize.
@@ -207,6 +214,8 @@ void WriteColumns(QImage& img, const ScrollScratch& s, const PlotBackgroundStore
         const int hi = std::max({hi4[0], hi4[1], hi4[2], hi4[3]});
         const int pixels = n4[0] + n4[1] + n4[2] + n4[3];
         if (pixels == 0) continue;
+        QRect& strip = drawn[x / kStripColumns];
+        strip |= QRect(x, lo, end - x + 1, hi - lo + 1);
 #ifdef PLOT_HAVE_SWEEP
         if (SweepAvailable() && x + kBlock <= sweepWidth && hi < sweepRows &&
             (hi - lo + 1) * kRowCost < pixels) {
@@ -323,7 +332,10 @@ void ScrollTrace(forms::PictureBox& pic, int32_t startCol) {
     const int first = startCol < 1 ? 0 : startCol - 1;
 
     QImage& img = pic.Image();
+    const QImage::Format formatBefore = img.format();
+    qint64 keyBefore = img.cacheKey();
     const bool drawable = detail::Prepare32(img);
+    if (img.format() != formatBefore) keyBefore = 0;  // converted: repainted whole
     const int height = drawable ? img.height() : 0;
     const int lastDrawn = drawable ? std::min(kLastColumn, img.width() - 1) : -1;
     const int repairRows = std::min(height, PlotBackgroundStore::kSize);
@@ -384,9 +396,10 @@ void ScrollTrace(forms::PictureBox& pic, int32_t startCol) {
     s.ClearFrom(std::max(first, lastDrawn + 1));
     const int toWrite = toWriteV[0] + toWriteV[1] + toWriteV[2] + toWriteV[3];
 
+    DrawnStrips drawn{};
     if (toWrite > 0) {
         gState.PlotBackground.IndexAlikeRows();
-        WriteColumns(img, s, gState.PlotBackground, first, lastDrawn, color, reuse);
+        WriteColumns(img, s, gState.PlotBackground, first, lastDrawn, color, reuse, drawn);
     }
     if (drawable) {
         if (lastDrawn >= first) {
@@ -397,7 +410,7 @@ void ScrollTrace(forms::PictureBox& pic, int32_t startCol) {
         s.drawnKey = img.cacheKey();
         s.drawnColor = color;
     }
-    pic.Refresh();
+    pic.Refresh(drawn, keyBefore);
 }
 
 void DrawStoredTrace(forms::PictureBox& pic, std::span<const int32_t> values) {

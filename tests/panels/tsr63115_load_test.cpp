@@ -5,6 +5,7 @@
 #include "app/chip_table.h"
 #include "lightprox_fixture.h"
 #include "panels/common/indicators.h"
+#include "panels/lightprox/ALS_Batch.h"
 #include "windows/frmGPIO.h"
 #include "windows/frmStartup.h"
 
@@ -170,6 +171,23 @@ TEST_F(Tsr63115Load, DeviceListClickSetsTheSameAddresses) {
     EXPECT_EQ(lnk::Shared().I2cReadAddr, 0x89);
     EXPECT_EQ(w.txtI2CAddr->text(), "44");
     EXPECT_EQ(w.txtI2cXmitAdr->text(), "88");
+}
+
+}  // namespace
+
+namespace {
+
+// The hidden "Run Script" button shows the sequence window beside this one, modeless; the
+// sequence itself is the sequence window's own test.
+TEST_F(Tsr63115Load, RunScriptShowsTheSequenceWindowModeless) {
+    frmTSR63115& w = opened();
+    ASSERT_TRUE(w.cmdBatchShow->isHidden());
+    w.cmdBatchShow->click();
+    ALS_Batch& batch = ALS_Batch::Default();
+    EXPECT_TRUE(batch.isVisible());
+    EXPECT_FALSE(batch.isModal());
+    EXPECT_EQ(batch.windowTitle(), "ALS, IR, Prox Sequence");
+    EXPECT_TRUE(w.isVisible());
 }
 
 }  // namespace

@@ -175,4 +175,45 @@ TEST_F(Responsive, AfterStopTheScreenShowsTheRunsLastValuesInTheBoxesAndTheChart
     EXPECT_EQ(w.lblLoop_Count->property("text").toString(), " 290");
 }
 
+// Counts the layout requests that reach one window's widgets.
+class LayoutCounter : public QObject {
+public:
+    explicit LayoutCounter(QWidget* window) : window_(window) {}
+    int requests = 0;
+    bool counting = false;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (counting && e->type() == QEvent::LayoutRequest && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            if (w == window_ || window_->isAncestorOf(w)) ++requests;
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+TEST_F(Responsive, ARunningCollectionInTheDeveloperViewLaysTheWindowOutNoMore) {
+    // Every pass shows a new count, time and reading: a control whose size follows its text
+    // would have the whole window laid out again on each pass.
+    frmTSR63118& w = open();
+    w.Label13_DblClick();  // the full developer view, with the sampling frame and its count
+    ASSERT_FALSE(PanelState().DeveloperView);
+    w.OptMeasure.setValue(6, true);
+    w.Chart->txtInterval->setText("0");
+    LayoutCounter layouts(&w);
+    QCoreApplication::instance()->installEventFilter(&layouts);
+    bool countShown = false;
+    // From the twentieth sample to the Stop: the run's start and end show and hide controls of
+    // their own.
+    run(w, 300, [&](int count) {
+        layouts.counting = count >= 20 && count < 300;
+        if (layouts.counting) countShown = countShown || w.lblLoop_Count->isVisible();
+    });
+    QCoreApplication::instance()->removeEventFilter(&layouts);
+    EXPECT_TRUE(countShown);
+    EXPECT_EQ(w.lblLoop_Count->text(), " 290");
+    EXPECT_EQ(layouts.requests, 0);
+}
+
 }  // namespace

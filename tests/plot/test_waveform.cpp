@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
+#include <QScreen>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -14,6 +16,7 @@
 #include "plot/fastdrawing.h"
 #include "plot/modwaveform_als.h"
 #include "support/chart_grid.h"
+#include "support/paint_counter.h"
 
 namespace {
 
@@ -54,18 +57,8 @@ std::string FirstDifference(const QImage& got, const QImage& want) {
     return {};
 }
 
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-void RunEvents() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
+using testsupport::PaintCounter;
+using testsupport::RunEvents;
 
 class StripChart : public ::testing::Test {
 protected:
@@ -401,6 +394,56 @@ TEST_F(StripChart, ScrollAndRestoreRefreshThePicture) {
     plot::RestorePlotBackground(pic);
     RunEvents();
     EXPECT_GE(counter.paints, 1);
+    pic.hide();
+}
+
+// What the screen shows of a shown picture box: the window system's copy, not a fresh paint.
+QImage OnScreen(const QWidget& w) {
+    return w.screen()
+        ->grabWindow(w.winId(), 0, 0, w.width(), w.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(StripChart, TheScreenShowsThePictureAfterScrollsAndDrawingsWithoutARefresh) {
+    // A scroll repaints only what it changed; the rest of the screen must still be the picture,
+    // including pixels drawn straight into the image by someone who never refreshed it, and the
+    // scrolls whose repaint was deferred to the next frame.
+    std::mt19937 rng(3);
+    pic.show();
+    RunEvents();
+    Waveform().TraceStartCol = 403;
+    int32_t v = 150;
+    auto settle = [&] {
+        // Longer than a deferred frame, so a held repaint has gone out.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 40) QApplication::processEvents();
+    };
+    for (const int coalesce : {0, 16}) {
+        pic.setRefreshCoalescing(coalesce);
+        for (int pass = 0; pass < 240; ++pass) {
+            v = pass % 80 < 40 ? std::clamp<int32_t>(v + int32_t(rng() % 11) - 5, 1, 304)
+                               : int32_t(rng() % 304) + 1;
+            Waveform().PlotTrace[403] = v;
+            if (pass % 29 == 28) {
+                // Drawn without a Refresh, away from where the trace runs now.
+                for (int k = 0; k < 50; ++k)
+                    reinterpret_cast<QRgb*>(pic.Image().scanLine(int(rng() % kH)))[rng() % kW] =
+                        0xFF000000u | (rng() & 0xFFFFFFu);
+            }
+            plot::ScrollTrace(pic, Waveform().TraceStartCol);
+            if (Waveform().TraceStartCol > 1) --Waveform().TraceStartCol;
+            if (pass % 7 == 6) {
+                settle();
+                ASSERT_EQ(FirstDifference(OnScreen(pic), pic.Image()), "")
+                    << "pass " << pass << ", coalescing " << coalesce;
+            } else {
+                QApplication::processEvents();
+            }
+        }
+    }
+    pic.setRefreshCoalescing(0);
     pic.hide();
 }
 

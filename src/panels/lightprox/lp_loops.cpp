@@ -10,6 +10,7 @@
 #include "panels/common/requests.h"
 #include "panels/common/sample_loop.h"
 #include "panels/common/window_handlers.h"
+#include "panels/lightprox/ALS_Batch.h"
 #include "panels/lightprox/lightprox_protocol.h"
 #include "panels/lightprox/lightprox_window.h"
 #include "platform/clock/clock.h"
@@ -277,7 +278,7 @@ void LightProxWindow::cmdBrowse_Click() {
 }
 
 void LightProxWindow::cmdBatchShow_Click() {
-    // Opens the sequence window, which lives beside this window.
+    ALS_Batch::Default().Show();
 }
 
 void LightProxWindow::TmrSample_Timer() {

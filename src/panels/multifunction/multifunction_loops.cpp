@@ -33,12 +33,6 @@ void sleepBox(MultiFunctionWindow& w, const QLineEdit* box) {
     if (ms > 0) w.SleepForBox(static_cast<uint32_t>(ms));
 }
 
-// The boxes a pass fills every time: a box whose text stays is not repainted.
-template <class W>
-void show(W* box, const QString& text) {
-    if (box->text() != text) box->setText(text);
-}
-
 bool isNumeric(const QString& text) {
     bool ok = false;
     text.trimmed().toDouble(&ok);
@@ -118,7 +112,7 @@ public:
 
     void TakeSample(CollectRun& run) override {
         PanelStateRec& P = PanelState();
-        show(w_.txtTime3, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+        w_.txtTime3->setText(forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
         uint8_t hexHigh = 0, hexLow = 0;
 
         if (!P.ProxIrMode && !P.CoverGlassMode) {
@@ -143,7 +137,7 @@ public:
             const int32_t value = DecodeCount(r[2], r[1], P.ProxMode);
             currentSample() = value;
             P.LastCount = value;
-            show(w_.txtADCRaw, forms::Str(value));
+            w_.txtADCRaw->setText(forms::Str(value));
             P.CurrentReading = value;
             P.AutoRangeValue = value;
             if (P.LuxMode) {
@@ -203,7 +197,7 @@ public:
     void Trigger() override { w_.Trig_TSR6310X(); }
 
     void Triggered(CollectRun& run) override {
-        show(w_.txtTime1, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+        w_.txtTime1->setText(forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
     }
 
     std::optional<int32_t> ChartRow() override {
@@ -224,11 +218,11 @@ public:
         return ChartRowFor(P.CurrentReading, W.ScaleMin, W.ScaleMax);
     }
 
-    void ShowCount(int32_t captured) override { show(w_.lblLoop_Count, forms::Str(captured)); }
+    void ShowCount(int32_t captured) override { w_.lblLoop_Count->setText(forms::Str(captured)); }
 
     void FinishPass(CollectRun&) override {
         PanelStateRec& P = PanelState();
-        show(w_.txtReading, QString::number(P.CurrentReading));
+        w_.txtReading->setText(QString::number(P.CurrentReading));
         if (P.CurrentReading > P.PeakReading) P.PeakReading = P.CurrentReading;
         if (P.AutoGain || P.AutoIrdr) w_.AutoRange();
         if (w_.Chart->chkAutoAuto->isChecked()) {
@@ -243,7 +237,7 @@ public:
                 Messages();
             }
         }
-        if (!P.InternalTiming) show(w_.txtReading2, forms::Str(P.LastCounter));
+        if (!P.InternalTiming) w_.txtReading2->setText(forms::Str(P.LastCounter));
     }
 
     void EndRun() override {

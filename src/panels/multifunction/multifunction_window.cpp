@@ -267,6 +267,10 @@ void MultiFunctionWindow::buildControls() {
         txtSampleByte[i]->setVisible(false);
     }
     lblLoop_Count = MakeLabel(QStringLiteral("lblLoop_Count"), QString());
+    // Its size fixed for every count it shows: a label whose size may change has the whole
+    // window laid out again on each new text, i.e. on every pass of a run.
+    forms::FixWidthFor(lblLoop_Count, {QStringLiteral("-10"), QStringLiteral(" 1000")});
+    lblLoop_Count->setFixedHeight(lblLoop_Count->sizeHint().height());
     Label11 = MakeLabel(QStringLiteral("Label11"), QStringLiteral("Captured Readings"));
     {
         auto* g = new QGridLayout(Frame3);

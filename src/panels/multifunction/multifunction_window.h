@@ -26,6 +26,7 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/shape.h"
 #include "platform/forms/timer.h"
+#include "platform/forms/widgets.h"
 
 namespace panels::mf {
 
@@ -222,30 +223,30 @@ public:
     QPushButton* cmdClearHist = nullptr;
     QLineEdit* txtSampling_Delay = nullptr;
     QLabel* Label9_0 = nullptr;  // Label9(0)
-    QLineEdit* txtADHex = nullptr;
-    QLineEdit* txtADDec = nullptr;
-    forms::ControlArray<QLineEdit> txtSampleByte;  // 0..2
+    forms::TextBox* txtADHex = nullptr;
+    forms::TextBox* txtADDec = nullptr;
+    forms::ControlArray<forms::TextBox> txtSampleByte;  // 0..2
     QLabel* lblLoop_Count = nullptr;
     QLabel* Label11 = nullptr;
 
     QGroupBox* Frame9 = nullptr;
     QGroupBox* Frame10 = nullptr;
-    forms::ControlArray<QLineEdit> txtProx_IR;      // 0..6
-    QGroupBox* Frame12 = nullptr;                   // "Cover in place WorkBook"
-    forms::ControlArray<QLineEdit> txtRatio_Limit;  // 0
-    forms::ControlArray<QLabel> lblCoverRdgs;       // 0..4
+    forms::ControlArray<forms::TextBox> txtProx_IR;  // 0..6
+    QGroupBox* Frame12 = nullptr;                    // "Cover in place WorkBook"
+    forms::ControlArray<QLineEdit> txtRatio_Limit;   // 0
+    forms::ControlArray<QLabel> lblCoverRdgs;        // 0..4
     QLabel* lblCoverlimits = nullptr;
     QGroupBox* Frame14 = nullptr;                // "Auto-Gain Switch%"
     forms::ControlArray<QLineEdit> txtGainTrip;  // 0, 1
 
     // Readings and statistics.
     QLabel* Label16 = nullptr;
-    QLineEdit* txtReading = nullptr;
-    QLineEdit* txtReading2 = nullptr;
-    QLineEdit* txtReading3 = nullptr;
+    forms::TextBox* txtReading = nullptr;
+    forms::TextBox* txtReading2 = nullptr;
+    forms::TextBox* txtReading3 = nullptr;
     QLabel* Label17 = nullptr;
     QLabel* Label36 = nullptr;
-    QLineEdit* txtADCRaw = nullptr;
+    forms::TextBox* txtADCRaw = nullptr;
     QGroupBox* FrmMeasureDetails = nullptr;
     forms::ControlArray<QLineEdit> txtADMax;  // 0..7
     QLabel* Label18 = nullptr;
@@ -259,8 +260,8 @@ public:
     forms::OptionArray OptTimeBase;
     QLabel* Label6 = nullptr;   // "Meas.Time"
     QLabel* Label14 = nullptr;  // "Trig to Record"
-    QLineEdit* txtTime1 = nullptr;
-    QLineEdit* txtTime3 = nullptr;
+    forms::TextBox* txtTime1 = nullptr;
+    forms::TextBox* txtTime3 = nullptr;
     QGroupBox* frmGraph = nullptr;  // "Graph Option Select"
     forms::OptionArray OptGraph;
     QPushButton* cmdCollectData = nullptr;

@@ -1,7 +1,9 @@
 #include "platform/forms/picturebox.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+#include <utility>
 
 namespace forms {
 
@@ -20,18 +22,40 @@ void PictureBox::Cls() {
 }
 
 void PictureBox::Refresh() {
-    if (coalesceMs_ <= 0 || !sinceRepaint_.isValid() || sinceRepaint_.elapsed() >= coalesceMs_) {
-        sinceRepaint_.restart();
-        update();
+    schedule(rect());
+}
+
+void PictureBox::Refresh(std::span<const QRect> drawn, qint64 keyBefore) {
+    if (keyBefore == 0 || keyBefore != refreshedKey_) {
+        Refresh();
         return;
     }
+    // A box not on the screen is painted whole when it shows: no region to build for it.
+    QRegion dirty;
+    if (isVisible())
+        for (const QRect& r : drawn)
+            if (!r.isEmpty()) dirty += r;
+    schedule(dirty);
+}
+
+void PictureBox::repaintNow(const QRegion& dirty) {
+    sinceRepaint_.restart();
+    if (!dirty.isEmpty()) update(dirty);
+}
+
+void PictureBox::schedule(const QRegion& dirty) {
+    refreshedKey_ = image_.cacheKey();
+    if (coalesceMs_ <= 0 || !sinceRepaint_.isValid() || sinceRepaint_.elapsed() >= coalesceMs_) {
+        repaintNow(dirty);
+        return;
+    }
+    pendingDirty_ += dirty;
     if (repaintPending_) return;
     repaintPending_ = true;
     const int wait = coalesceMs_ - static_cast<int>(sinceRepaint_.elapsed());
     QTimer::singleShot(wait > 0 ? wait : 0, this, [this] {
         repaintPending_ = false;
-        sinceRepaint_.restart();
-        update();
+        repaintNow(std::exchange(pendingDirty_, QRegion()));
     });
 }
 
@@ -41,12 +65,16 @@ void PictureBox::setRefreshCoalescing(int ms) {
     if (ending) update();  // whatever the last deferred frame held is shown now
 }
 
-void PictureBox::paintEvent(QPaintEvent*) {
+void PictureBox::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    p.drawImage(0, 0, image_);
+    // Only the parts asked for: the rest of the box already shows the image.
+    for (const QRect& r : e->region()) {
+        const QRect part = r & image_.rect();
+        if (!part.isEmpty()) p.drawImage(part.topLeft(), image_, part);
+    }
     // An image smaller than the box (replaced from outside) leaves the rest in the back colour.
     if (image_.width() < width() || image_.height() < height()) {
-        const QRegion rest = QRegion(rect()) - QRegion(image_.rect());
+        const QRegion rest = (e->region() & rect()) - QRegion(image_.rect());
         for (const QRect& r : rest) p.fillRect(r, back_);
     }
 }

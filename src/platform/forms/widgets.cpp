@@ -22,9 +22,9 @@ QGroupBox* MakeGroup(const QString& name, const QString& caption) {
     return named(new QGroupBox(caption), name, {});
 }
 
-QLineEdit* MakeEdit(const QString& name, const QString& text, int width, const QString& tip,
-                    Qt::Alignment align) {
-    auto* e = named(new QLineEdit(text), name, tip);
+TextBox* MakeEdit(const QString& name, const QString& text, int width, const QString& tip,
+                  Qt::Alignment align) {
+    auto* e = named(new TextBox(text), name, tip);
     if (width > 0) e->setFixedWidth(width);
     e->setAlignment(align);
     return e;

@@ -12,11 +12,22 @@
 
 namespace forms {
 
+// A text box whose text set from code is left alone when it already shows that text: such a set
+// raises no Change, and would still lay the text out and repaint the box, which a loop setting
+// its boxes every pass pays for each time. Calls through a plain QLineEdit pointer set as usual.
+class TextBox : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    void setText(const QString& text) {
+        if (text != QLineEdit::text()) QLineEdit::setText(text);
+    }
+};
+
 // An empty name leaves the object unnamed; an empty tip sets none.
 QGroupBox* MakeGroup(const QString& name, const QString& caption);
 // width 0 leaves the box's width to the layout.
-QLineEdit* MakeEdit(const QString& name, const QString& text, int width = 50, const QString& tip = {},
-                    Qt::Alignment align = Qt::AlignLeft);
+TextBox* MakeEdit(const QString& name, const QString& text, int width = 50, const QString& tip = {},
+                  Qt::Alignment align = Qt::AlignLeft);
 QPushButton* MakeButton(const QString& name, const QString& caption, const QString& tip = {});
 QLabel* MakeLabel(const QString& name, const QString& caption, const QString& tip = {});
 // A square status light.
