@@ -136,6 +136,17 @@ void FillValueLabels(std::array<QString, 11>& labels, int32_t scaleMin, int32_t 
     for (int k = 0; k < kLabelCount; ++k) labels[k] = QString::number(int64_t(scaleMin) + int64_t(k) * step);
 }
 
+QString TimeLabel(int32_t intervalMs, int k) {
+    if (k == 0) return QStringLiteral("0.00");
+    return forms::Format(intervalMs / 1000.0 * 400 * k / 10, QStringLiteral("##.00"));
+}
+
+void FillTriggerDelayList(QComboBox* list) {
+    const QSignalBlocker quiet(list);
+    list->clear();
+    for (int v = 0; v <= 500; v += 5) list->addItem(QString::number(v));
+}
+
 ChartPanel::ChartPanel(QObject* parent) : QObject(parent) {
     Picture2 = new forms::PictureBox(kLabelPictureWidth, kLabelPictureHeight);
     Picture2->setObjectName(QStringLiteral("Picture2"));

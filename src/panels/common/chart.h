@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFont>
 #include <QLineEdit>
 #include <QObject>
@@ -54,6 +55,12 @@ GridLabelPlacement PlaceGridLabels(const QFont& font, const std::array<QString, 
 // labels(k) = scaleMin + k x step for k = 0..10, step = span / 10 rounded (halves to even), as
 // whole numbers without a blank.
 void FillValueLabels(std::array<QString, 11>& labels, int32_t scaleMin, int32_t span);
+
+// TimeLabels(k) of a sample interval: "0.00", then interval / 1000 x 400 x k / 10 as "##.00".
+QString TimeLabel(int32_t intervalMs, int k);
+// The light-only windows' trigger-to-read delay list: "0", "5", ... "500", filled without
+// running a handler; the loops wait its position in ms, not the number shown.
+void FillTriggerDelayList(QComboBox* list);
 
 class ChartPanel : public QObject {
     Q_OBJECT

@@ -84,11 +84,6 @@ std::optional<QString> StartRefusal(uint8_t r0) {
     return std::nullopt;
 }
 
-QString TimeLabel(int32_t intervalMs, int k) {
-    if (k == 0) return QStringLiteral("0.00");
-    return forms::Format(intervalMs / 1000.0 * 400 * k / 10, QStringLiteral("##.00"));
-}
-
 QString ElapsedCaption(const QString& lastTimeLabel) {
     return QStringLiteral("400 Samples, Total Elapsed Time ") + lastTimeLabel + QStringLiteral(" Seconds");
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "panels/common/chart.h"
 #include "panels/common/register_field.h"
 
 namespace panels::lo {
@@ -88,8 +89,7 @@ QString LimitMessage(Limit which, int32_t ceiling);
 // Why neither loop may start with this command register, or nullopt.
 std::optional<QString> StartRefusal(uint8_t r0);
 
-// TimeLabels(k) of a sample interval: "0.00", then interval / 1000 x 400 x k / 10 as "##.00".
-QString TimeLabel(int32_t intervalMs, int k);
+using panels::TimeLabel;
 // The chart's caption under the time axis.
 QString ElapsedCaption(const QString& lastTimeLabel);
 
