@@ -2,6 +2,8 @@
 // scene, the trace and loop helpers of the sensor windows' fixture.
 #pragma once
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "link/hexutil.h"
@@ -22,6 +24,31 @@ protected:
     void SetUp() override {
         SensorTraceFixture::SetUp();
         mountChip();
+    }
+    void TearDown() override {
+        usbkit::Trace::instance().closeFile();
+        SensorTraceFixture::TearDown();
+    }
+
+    // The trace also goes to a file with the fake clock's time of each line as it is made.
+    void recordTimes() {
+        ASSERT_TRUE(dir.isValid());
+        std::string why;
+        usbkit::Trace::instance().setClock([this] { return clock.nowMs(); });
+        ASSERT_TRUE(usbkit::Trace::instance().setFile(dir.filePath("trace.txt").toStdString(), true, &why)) << why;
+    }
+    // The recorded lines that start with prefix, with their times.
+    std::vector<Timed> recorded(const std::string& prefix) const {
+        std::vector<Timed> out;
+        QFile f(dir.filePath("trace.txt"));
+        if (!f.open(QIODevice::ReadOnly)) return out;
+        for (const QByteArray& raw : f.readAll().split('\n')) {
+            const int blank = raw.indexOf(' ');
+            if (blank < 0) continue;
+            const std::string line = raw.mid(blank + 1).toStdString();
+            if (line.rfind(prefix, 0) == 0) out.push_back({line, raw.left(blank).toUInt()});
+        }
+        return out;
     }
 
     // 500 lux: half the first range, a 12-bit count of 2048.
@@ -54,6 +81,7 @@ protected:
     }
 
     std::shared_ptr<sim::Tsr63120> chip;
+    QTemporaryDir dir;
 };
 
 }  // namespace t120test
