@@ -25,6 +25,7 @@
 #include "panels/multifunction/frmTSR63118.h"
 #include "panels/multifunction/frmTSR63121.h"
 #include "panels/multifunction/frmTSR63123.h"
+#include "panels/tsr63120/frmTSR63120.h"
 #include "sim/tsr63118.h"
 #include "support/caption_fit.h"
 #include "windows/frmAbout2.h"
@@ -84,6 +85,8 @@ std::vector<WindowView> allViews() {
         {"Tsr63121Developer", []() -> forms::Form& { return sensorView(frmTSR63121::Default(), true); }},
         {"Tsr63123Compact", []() -> forms::Form& { return sensorView(frmTSR63123::Default(), false); }},
         {"Tsr63123Developer", []() -> forms::Form& { return sensorView(frmTSR63123::Default(), true); }},
+        {"Tsr63120Compact", []() -> forms::Form& { return sensorView(frmTSR63120::Default(), false); }},
+        {"Tsr63120Developer", []() -> forms::Form& { return sensorView(frmTSR63120::Default(), true); }},
     };
 }
 

@@ -33,8 +33,6 @@ constexpr int kCommandFrameCompact = 1155 / 15;
 constexpr int kCommandFrameFull = 2235 / 15;
 constexpr int kTimeFrameCompact = 975 / 15;
 constexpr int kTimeFrameFull = 1695 / 15;
-// Where a frame's content starts below its caption.
-constexpr int kFrameTop = 18;
 
 QString indexed(const char* name, int i) {
     return QString::fromLatin1(name) + QStringLiteral("_") + QString::number(i);
@@ -53,15 +51,6 @@ forms::CheckBox* makeCheck(const QString& name, const QString& caption) {
     auto* c = new forms::CheckBox(caption);
     c->setObjectName(name);
     return c;
-}
-
-// A frame whose content is laid out at its full height and placed by hand, so that a shorter
-// frame cuts off what lies below its edge instead of squeezing it.
-void clipContent(QGroupBox* frame, QWidget* body) {
-    body->setParent(frame);
-    const QSize s = body->sizeHint();
-    body->setGeometry(0, kFrameTop, s.width() + 6, s.height());
-    frame->setFixedWidth(s.width() + 6);
 }
 
 }  // namespace
@@ -227,7 +216,7 @@ QWidget* frmTSR63120::buildLayout() {
         g->addWidget(ShpInd[10], 3, 2);
         g->addWidget(txtRegRd[7], 3, 3);
         g->addWidget(ShpInd[11], 3, 4);
-        g->addWidget(MakeLabel(QString(), QStringLiteral("Sync &&h80")), 4, 0);
+        g->addWidget(MakeLabel(QString(), QStringLiteral("Sync &h80")), 4, 0);
         g->addWidget(ShpInd[12], 4, 2);
         auto* b = new QGridLayout;
         b->addWidget(cmdSetCommand, 0, 0);
@@ -245,28 +234,31 @@ QWidget* frmTSR63120::buildLayout() {
     left->addWidget(Frame2);
     left->addWidget(FrmDevice);
     {
-        // The range choice on top: it alone shows in the compact view.
-        auto* body = new QWidget;
-        auto* v = new QVBoxLayout(body);
-        v->setContentsMargins(6, 0, 0, 0);
+        // The range choice on top: it alone stays above the compact view's cut.
+        // Tight margins: the full view's frame height holds all four choices.
+        for (QGroupBox* g : {frGain, frPwr, frMeasQty, frmMeasure}) {
+            g->layout()->setContentsMargins(6, 0, 6, 2);
+            g->layout()->setSpacing(0);
+        }
+        auto* v = new QVBoxLayout(frmadccontrol);
+        v->setContentsMargins(6, 0, 6, 2);
+        v->setSpacing(2);
         v->addWidget(frGain);
-        v->addSpacing(10);
         auto* row = new QHBoxLayout;
         row->addWidget(frPwr);
         row->addWidget(frMeasQty);
         row->addWidget(frmMeasure);
         v->addLayout(row);
-        clipContent(frmadccontrol, body);
+        v->addStretch();
     }
     left->addWidget(frmadccontrol);
     {
-        auto* body = new QWidget;
-        auto* v = new QVBoxLayout(body);
-        v->setContentsMargins(6, 0, 0, 0);
+        auto* v = new QVBoxLayout(frItime);
+        v->setContentsMargins(6, 0, 6, 2);
         auto* internal = new QHBoxLayout;
         auto* external = new QHBoxLayout;
         for (const FieldOption& o : TimingField().options) {
-            auto* b = new forms::OptionButton(o.caption, body);
+            auto* b = new forms::OptionButton(o.caption, frItime);
             b->setObjectName(indexed("OptITime", o.index));
             OptITime.add(o.index, b);
             (o.index < 4 ? internal : external)->addWidget(b);
@@ -274,10 +266,9 @@ QWidget* frmTSR63120::buildLayout() {
         internal->addStretch();
         external->addStretch();
         v->addLayout(internal);
-        v->addSpacing(12);
         v->addWidget(lblExternalTiming);
         v->addLayout(external);
-        clipContent(frItime, body);
+        v->addStretch();
     }
     left->addWidget(frItime);
     left->addStretch();
@@ -486,13 +477,18 @@ QWidget* frmTSR63120::buildLayout() {
 }
 
 void frmTSR63120::declareViews() {
-    std::vector<QWidget*> full{FrmDevice,     Frame2,        Frame3,      Frame5,       Frame7,
-                               Frame6,        cmdSetCommand, cmdSetControl, cmdReadTB,  cmdRead_ADC,
-                               cmdSync,       frmDataRecord, frmTimeBase, frmGraphSelect, ChkExternalTime[2],
-                               OptITime[2],   OptITime[3]};
+    std::vector<QWidget*> full{FrmDevice,     Frame2,        Frame3,        Frame5,      Frame7,
+                               Frame6,        cmdSetCommand, cmdSetControl, cmdReadTB,   cmdRead_ADC,
+                               cmdSync,       frmDataRecord, frmTimeBase,   frmGraphSelect,
+                               ChkExternalTime[2], OptITime[2], OptITime[3]};
     std::vector<QWidget*> compactHides = full;
     compactHides.push_back(txtTimeBaseReading);
     compactHides.push_back(Label16);
+    // What lies below the shortened frames' cut: power, conversion and light type, and the
+    // external-timing choices.
+    const std::vector<QWidget*> belowCut{frPwr, frMeasQty, frmMeasure, lblExternalTiming, OptITime[4], OptITime[5]};
+    compactHides.insert(compactHides.end(), belowCut.begin(), belowCut.end());
+    full.insert(full.end(), belowCut.begin(), belowCut.end());
     setViews({{}, compactHides}, {full, {}});
     setViewHeights({{frmadccontrol, kCommandFrameCompact}, {frItime, kTimeFrameCompact}},
                    {{frmadccontrol, kCommandFrameFull}, {frItime, kTimeFrameFull}});
