@@ -150,6 +150,8 @@ void frmTSR63120::buildControls() {
     lblLoop_Count->setFixedHeight(lblLoop_Count->sizeHint().height());
     Label18 = MakeLabel(QStringLiteral("Label18"), QString());
     Label18->setMinimumWidth(380);
+    // A status line whose height follows its text would move what lies below it.
+    Label18->setFixedHeight(Label18->fontMetrics().height() + 4);
     cmdSample = MakeButton(QStringLiteral("cmdSample"),
                            QStringLiteral("Trigger / Read Light Sensor with Selected Delay Time"));
     cmdEndSampling = MakeButton(QStringLiteral("cmdEndSampling"), QStringLiteral("Stop Sampling"));
@@ -401,7 +403,7 @@ QWidget* frmTSR63120::buildLayout() {
         run->addWidget(cmdAbort);
         run->addWidget(shpSample);
         run->addStretch();
-        for (QWidget* w : std::initializer_list<QWidget*>{cmdEndSampling, shpSample}) {
+        for (QWidget* w : std::initializer_list<QWidget*>{cmdEndSampling, shpSample, cmdSample, Command4}) {
             QSizePolicy p = w->sizePolicy();
             p.setRetainSizeWhenHidden(true);
             w->setSizePolicy(p);
