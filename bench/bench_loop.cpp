@@ -153,7 +153,8 @@ void MeasurePassOwnWork(benchmark::State& state, Collect collect, Exchange excha
         } else {
             forms::SetYieldHook([&] {
                 // Not the yields of the link's open, which come before the link is held.
-                if (forms::TransferInFlight() || !lnk::Shared().CollectRunning || !lnk::Shared().KeepConnected)
+                if (forms::TransferInFlight() || !lnk::Shared().CollectRunning ||
+                    !lnk::Shared().KeepConnected)
                     return;
                 onPass();
             });

@@ -56,7 +56,10 @@ std::vector<Chip> chips() {
         // Its window needs the proximity-offset table loaded hidden first.
         {"TSR63118", 0x44, [] { return std::make_shared<sim::Tsr63118>(sim::Scene::bench()); },
          [] { frmProxOff::Default().Hide(); }, [] { frmTSR63118::Default().Show(); }},
-        {"TSR63120", 0x44, [] { return std::make_shared<sim::Tsr63120>(sim::Scene::bench()); }, {},
+        {"TSR63120",
+         0x44,
+         [] { return std::make_shared<sim::Tsr63120>(sim::Scene::bench()); },
+         {},
          [] { frmTSR63120::Default().Show(); }},
         // The TSR63118 model without its light sensor and package offset.
         {"TSR63121",

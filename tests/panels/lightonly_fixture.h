@@ -20,9 +20,9 @@
 #include "platform/forms/dialogs.h"
 #include "platform/forms/doevents.h"
 #include "platform/forms/form.h"
+#include "sensor_trace_fixture.h"
 #include "sim/scene.h"
 #include "sim/tsr63103.h"
-#include "sensor_trace_fixture.h"
 #include "windows/frmI2C_General.h"
 
 namespace lotest {

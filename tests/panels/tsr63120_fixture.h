@@ -35,7 +35,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         std::string why;
         usbkit::Trace::instance().setClock([this] { return clock.nowMs(); });
-        ASSERT_TRUE(usbkit::Trace::instance().setFile(dir.filePath("trace.txt").toStdString(), true, &why)) << why;
+        ASSERT_TRUE(usbkit::Trace::instance().setFile(dir.filePath("trace.txt").toStdString(), true, &why))
+            << why;
     }
     // The recorded lines that start with prefix, with their times.
     std::vector<Timed> recorded(const std::string& prefix) const {

@@ -97,10 +97,9 @@ TEST_F(Tsr63120Load, LeavesTheDefaultsAndTheCompactView) {
 
     // The compact view: the hidden frames and the two shortened ones.
     EXPECT_TRUE(P.DeveloperView);
-    for (QWidget* hidden : std::initializer_list<QWidget*>{w.FrmDevice, w.Frame2, w.Frame3, w.Frame5, w.Frame6,
-                                                           w.Frame7, w.frmDataRecord, w.frmTimeBase,
-                                                           w.frmGraphSelect, w.cmdSetCommand, w.OptITime[2],
-                                                           w.OptITime[3], w.ChkExternalTime[2]})
+    for (QWidget* hidden : std::initializer_list<QWidget*>{
+             w.FrmDevice, w.Frame2, w.Frame3, w.Frame5, w.Frame6, w.Frame7, w.frmDataRecord, w.frmTimeBase,
+             w.frmGraphSelect, w.cmdSetCommand, w.OptITime[2], w.OptITime[3], w.ChkExternalTime[2]})
         EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
     EXPECT_FALSE(w.frmMode->isHidden());
     EXPECT_EQ(w.frmadccontrol->height(), 77);

@@ -12,7 +12,8 @@ protected:
     // Requests of the trace from the first one that starts with `from` on.
     static Lines requestsFrom(const std::string& from) {
         const Lines r = requests();
-        auto it = std::find_if(r.begin(), r.end(), [&](const std::string& l) { return l.rfind(from, 0) == 0; });
+        auto it =
+            std::find_if(r.begin(), r.end(), [&](const std::string& l) { return l.rfind(from, 0) == 0; });
         return Lines(it, r.end());
     }
 };
@@ -29,13 +30,14 @@ TEST_F(Tsr63120Loops, SamplingRefusesWhileTheCoreIsOff) {
 TEST_F(Tsr63120Loops, SamplingTriggersWaitsTheListPositionAndReads) {
     frmTSR63120& w = opened();
     w.OptPwr.setValue(1, true);
-    w.OptITime.setValue(4, true);  // external timing: the trigger is a sync
+    w.OptITime.setValue(4, true);         // external timing: the trigger is a sync
     w.CboIntTime[5]->setCurrentIndex(3);  // "15": the loop waits 3 ms
     clearTrace();
     std::vector<QString> counts;
     recordTimes();
     sample(w, 4, [&](int) {
-        if (counts.empty() || counts.back() != w.lblLoop_Count->text()) counts.push_back(w.lblLoop_Count->text());
+        if (counts.empty() || counts.back() != w.lblLoop_Count->text())
+            counts.push_back(w.lblLoop_Count->text());
     });
 
     const Lines r = requests();
@@ -117,8 +119,8 @@ TEST_F(Tsr63120Loops, ExternalTimingSendsTwoSyncsEachWithItsDelay) {
 
     const Lines r = requestsFrom("OUT 2 00 88 80");
     ASSERT_GE(r.size(), 8u);
-    EXPECT_EQ(Lines(r.begin(), r.begin() + 5),
-              (Lines{"OUT 2 00 88 80", "OUT 2 00 88 80", "OUT 2 02 89 01", "OUT 2 00 88 80", "OUT 2 00 88 80"}));
+    EXPECT_EQ(Lines(r.begin(), r.begin() + 5), (Lines{"OUT 2 00 88 80", "OUT 2 00 88 80", "OUT 2 02 89 01",
+                                                      "OUT 2 00 88 80", "OUT 2 00 88 80"}));
     const auto syncs = recorded("OUT 2 00 88 80");
     const auto reads = recorded("OUT 2 02 89 01");
     ASSERT_GE(syncs.size(), 4u);

@@ -3,8 +3,8 @@
 // frame, Test Comm, the device list, the sync trigger and the write of an option made after a
 // failed single read.
 #include "platform/forms/convert.h"
-#include "windows/frmGPIO.h"
 #include "tsr63120_fixture.h"
+#include "windows/frmGPIO.h"
 
 namespace t120test {
 namespace {
@@ -128,9 +128,24 @@ TEST_F(Tsr63120Options, ResistorScalesRangesAndCalculations) {
         const char* period;
         std::array<const char*, 4> integration;  // 16, 12, 8 and 4 bits
     } cases[] = {
-        {0, "500000", {"1000", "4000", "16000", "64000"}, "655.000", ".001527", {"100.053", "6.252", ".389", ".023"}},
-        {1, "250000", {"2000", "8000", "32000", "128000"}, "1310.000", ".000763", {"50.027", "3.126", ".195", ".011"}},
-        {2, "100000", {"5000", "20000", "80000", "320000"}, "3275.000", ".000305", {"20.011", "1.250", ".078", ".005"}},
+        {0,
+         "500000",
+         {"1000", "4000", "16000", "64000"},
+         "655.000",
+         ".001527",
+         {"100.053", "6.252", ".389", ".023"}},
+        {1,
+         "250000",
+         {"2000", "8000", "32000", "128000"},
+         "1310.000",
+         ".000763",
+         {"50.027", "3.126", ".195", ".011"}},
+        {2,
+         "100000",
+         {"5000", "20000", "80000", "320000"},
+         "3275.000",
+         ".000305",
+         {"20.011", "1.250", ".078", ".005"}},
     };
     const auto& P = panels::PanelState();
     for (const auto& c : cases) {

@@ -1,9 +1,9 @@
 // What the TSR63120's bytes and numbers mean, without a window: the command-register fields,
 // the lux text of a count, the calculation frame at a resistor of 0, the loops' refusal and the
 // count axis labels.
-#include <gtest/gtest.h>
-
 #include "panels/tsr63120/tsr63120_protocol.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -15,12 +15,12 @@ TEST(Tsr63120Protocol, FieldsChangeOnlyTheirBits) {
         int index;
         uint8_t from, to;
     } cases[] = {
-        {PowerField(), 1, 0x04, 0x84},      {PowerField(), 0, 0xFF, 0x7F},
-        {QuantityField(), 0, 0x84, 0xC4},   {QuantityField(), 1, 0xFF, 0xBF},
-        {MeasureField(), 2, 0x84, 0xA4},    {MeasureField(), 1, 0xFF, 0xDF},
-        {TimingField(), 5, 0x87, 0x97},     {TimingField(), 0, 0xFF, 0xE3},
+        {PowerField(), 1, 0x04, 0x84},    {PowerField(), 0, 0xFF, 0x7F},   {QuantityField(), 0, 0x84, 0xC4},
+        {QuantityField(), 1, 0xFF, 0xBF}, {MeasureField(), 2, 0x84, 0xA4}, {MeasureField(), 1, 0xFF, 0xDF},
+        {TimingField(), 5, 0x87, 0x97},   {TimingField(), 0, 0xFF, 0xE3},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.field.apply(c.from, c.index), c.to) << c.field.control.toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(c.field.apply(c.from, c.index), c.to) << c.field.control.toStdString();
     EXPECT_EQ(RangeField(500000).apply(0x84, 3), 0x87);
 }
 

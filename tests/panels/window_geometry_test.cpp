@@ -9,9 +9,9 @@
 #include <string>
 
 #include "mf_window_param.h"
-#include "tsr63120_fixture.h"
 #include "platform/forms/doevents.h"
 #include "support/caption_fit.h"
+#include "tsr63120_fixture.h"
 
 namespace paneltest {
 namespace {

@@ -236,13 +236,15 @@ int main(int argc, char** argv) {
         settle(600);
         const QString compact = out + QStringLiteral("/tsr63120-compact") + suffix;
         QGuiApplication::primaryScreen()->grabWindow(0).save(compact);
-        std::printf("%s: window %dx%d\n", qPrintable(compact), w.frameGeometry().width(), w.frameGeometry().height());
+        std::printf("%s: window %dx%d\n", qPrintable(compact), w.frameGeometry().width(),
+                    w.frameGeometry().height());
         w.Label13_DblClick();
         w.move(0, 0);
         settle(600);
         const QString full = out + QStringLiteral("/tsr63120-full") + suffix;
         QGuiApplication::primaryScreen()->grabWindow(0).save(full);
-        std::printf("%s: window %dx%d\n", qPrintable(full), w.frameGeometry().width(), w.frameGeometry().height());
+        std::printf("%s: window %dx%d\n", qPrintable(full), w.frameGeometry().width(),
+                    w.frameGeometry().height());
         const QString running = out + QStringLiteral("/tsr63120-collecting") + suffix;
         QTimer::singleShot(6000, &w, [&w, running] {
             QGuiApplication::primaryScreen()->grabWindow(0).save(running);

@@ -72,7 +72,8 @@ void frmTSR63120::buildControls() {
     txtRegHex.add(0, MakeEdit(QStringLiteral("txtRegHex_0"), QStringLiteral("80"), 34));
     for (int r : {0, 4, 5, 6, 7}) txtRegRd.add(r, MakeEdit(indexed("txtRegRd", r), QString(), 34));
     for (int i : {0, 4, 8, 9, 10, 11, 12}) ShpInd.add(i, MakeShape(indexed("ShpInd", i)));
-    cmdSetCommand = MakeButton(QStringLiteral("cmdSetCommand"), QStringLiteral("Write Command Register b000"));
+    cmdSetCommand =
+        MakeButton(QStringLiteral("cmdSetCommand"), QStringLiteral("Write Command Register b000"));
     cmdSetControl = MakeButton(QStringLiteral("cmdSetControl"), QStringLiteral("Read Command Register b000"));
     cmdReadTB = MakeButton(QStringLiteral("cmdReadTB"), QStringLiteral("Read T.B. Counter"));
     cmdRead_ADC = MakeButton(QStringLiteral("cmdRead_ADC"), QStringLiteral("Read ADC "));
@@ -94,7 +95,8 @@ void frmTSR63120::buildControls() {
     frmMeasure = MakeGroup(QStringLiteral("frmMeasure"), QStringLiteral("Light"));
     fieldOptions(OptMeasure, MeasureField(), frmMeasure, new QVBoxLayout(frmMeasure));
     frItime = MakeGroup(QStringLiteral("frItime"), TimingField().frame);
-    lblExternalTiming = MakeLabel(QStringLiteral("lblExternalTiming"), QStringLiteral("External Timing -- Data Output"));
+    lblExternalTiming =
+        MakeLabel(QStringLiteral("lblExternalTiming"), QStringLiteral("External Timing -- Data Output"));
 
     // Calculations and the resistor.
     Frame7 = MakeGroup(QStringLiteral("Frame7"), QStringLiteral("Integration Time Calculations "));
@@ -170,12 +172,14 @@ void frmTSR63120::buildControls() {
     txtInterval = MakeEdit(QStringLiteral("txtInterval"), QStringLiteral("25"), 60);
     cmdScale = MakeButton(QStringLiteral("cmdScale"), QStringLiteral("Manual Re-Scale"));
     cmdAutoScale = MakeButton(QStringLiteral("cmdAutoScale"), QStringLiteral("Automatic Re-Scale"));
-    cmdCollectData = MakeButton(QStringLiteral("cmdCollectData"), QStringLiteral("Collect / Graph Real Time Data"));
+    cmdCollectData =
+        MakeButton(QStringLiteral("cmdCollectData"), QStringLiteral("Collect / Graph Real Time Data"));
     forms::FixWidthFor(cmdCollectData,
                        {QStringLiteral("Collect / Graph Real Time Data"),
                         QStringLiteral("Real Time data display is executing, Click -Stop Real Time- to End"),
                         QStringLiteral("Collect Data Graphical Real Time Data")});
-    cmdStopData = MakeButton(QStringLiteral("cmdStopData"), QStringLiteral("Stop Real Time Data Acquisition"));
+    cmdStopData =
+        MakeButton(QStringLiteral("cmdStopData"), QStringLiteral("Stop Real Time Data Acquisition"));
     Label6 = MakeLabel(QStringLiteral("Label6"), QStringLiteral("Trigger to Trigger Time"));
     Label14 = MakeLabel(QStringLiteral("Label14"), QStringLiteral("Trig to Record Time"));
     txtTime1 = MakeEdit(QStringLiteral("txtTime1"), QString(), 50);
@@ -297,9 +301,12 @@ QWidget* frmTSR63120::buildLayout() {
     mid->addWidget(Frame6);
     {
         auto* g = new QGridLayout(Frame7);
-        const std::pair<const char*, QLineEdit*> rows[] = {
-            {"FOSC kHz", txtFOSC_Freq}, {"Period mSec", txtFoscPeriod}, {"2^N", txt2N},
-            {"Clock Counts", txtClockCounts2}, {"Integration mSec", txtCalcITIme}, {"Full Scale Lux", txtFSR}};
+        const std::pair<const char*, QLineEdit*> rows[] = {{"FOSC kHz", txtFOSC_Freq},
+                                                           {"Period mSec", txtFoscPeriod},
+                                                           {"2^N", txt2N},
+                                                           {"Clock Counts", txtClockCounts2},
+                                                           {"Integration mSec", txtCalcITIme},
+                                                           {"Full Scale Lux", txtFSR}};
         int r = 0;
         for (const auto& [caption, box] : rows) {
             g->addWidget(MakeLabel(QString(), QString::fromLatin1(caption)), r / 2, (r % 2) * 2);
@@ -389,7 +396,8 @@ QWidget* frmTSR63120::buildLayout() {
         g->addWidget(txtTimeBaseReading, 2, 1);
         g->addWidget(Label11, 3, 0);
         g->addWidget(lblLoop_Count, 3, 1);
-        for (QWidget* w : std::initializer_list<QWidget*>{Label28, txtCaclulated_Lux, Label16, txtTimeBaseReading}) {
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{Label28, txtCaclulated_Lux, Label16, txtTimeBaseReading}) {
             QSizePolicy p = w->sizePolicy();
             p.setRetainSizeWhenHidden(true);
             w->setSizePolicy(p);
@@ -461,10 +469,10 @@ QWidget* frmTSR63120::buildLayout() {
     columns->addLayout(right);
 
     // The layout's hidden controls.
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdSetIntHigh, cmdSetIntLow, cmdRead_All, cmdEndSampling,
-                                                      cmdAbort, shpSample, cmdStopData, Label6, Label14, txtTime1,
-                                                      txtTime3, ChkSync[0], ChkSync[1], txtDelaySync[0],
-                                                      txtDelaySync[1], txtTimeBaseReading, Label16})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             cmdSetIntHigh, cmdSetIntLow, cmdRead_All, cmdEndSampling, cmdAbort, shpSample, cmdStopData,
+             Label6, Label14, txtTime1, txtTime3, ChkSync[0], ChkSync[1], txtDelaySync[0], txtDelaySync[1],
+             txtTimeBaseReading, Label16})
         w->setVisible(false);
     // The layout's selections: the command register 04 the load writes, 500k, "ADC Reading".
     OptPwr.setValue(0, true);
@@ -479,16 +487,17 @@ QWidget* frmTSR63120::buildLayout() {
 }
 
 void frmTSR63120::declareViews() {
-    std::vector<QWidget*> full{FrmDevice,     Frame2,        Frame3,        Frame5,      Frame7,
-                               Frame6,        cmdSetCommand, cmdSetControl, cmdReadTB,   cmdRead_ADC,
-                               cmdSync,       frmDataRecord, frmTimeBase,   frmGraphSelect,
-                               ChkExternalTime[2], OptITime[2], OptITime[3]};
+    std::vector<QWidget*> full{FrmDevice,   Frame2,        Frame3,        Frame5,         Frame7,
+                               Frame6,      cmdSetCommand, cmdSetControl, cmdReadTB,      cmdRead_ADC,
+                               cmdSync,     frmDataRecord, frmTimeBase,   frmGraphSelect, ChkExternalTime[2],
+                               OptITime[2], OptITime[3]};
     std::vector<QWidget*> compactHides = full;
     compactHides.push_back(txtTimeBaseReading);
     compactHides.push_back(Label16);
     // What lies below the shortened frames' cut: power, conversion and light type, and the
     // external-timing choices.
-    const std::vector<QWidget*> belowCut{frPwr, frMeasQty, frmMeasure, lblExternalTiming, OptITime[4], OptITime[5]};
+    const std::vector<QWidget*> belowCut{frPwr,       frMeasQty,  frmMeasure, lblExternalTiming,
+                                         OptITime[4], OptITime[5]};
     compactHides.insert(compactHides.end(), belowCut.begin(), belowCut.end());
     full.insert(full.end(), belowCut.begin(), belowCut.end());
     setViews({{}, compactHides}, {full, {}});
@@ -573,7 +582,8 @@ void frmTSR63120::Form_Load() {
     P.SampleIntervalMs = 100;
     S.CollectRunning = false;
     Messages();
-    for (int k = 0; k < kLabelCount; ++k) P.TimeLabels[static_cast<size_t>(k)] = TimeLabel(P.SampleIntervalMs, k);
+    for (int k = 0; k < kLabelCount; ++k)
+        P.TimeLabels[static_cast<size_t>(k)] = TimeLabel(P.SampleIntervalMs, k);
     FillTriggerDelayList(CboIntTime[5]);
 
     txtScale2->setText(QStringLiteral("4095"));

@@ -128,7 +128,7 @@ public:
     QGroupBox* frmMode = nullptr;
     forms::OptionArray OptMode;  // element 2 "Test Comm"
     QLabel* LblCommTest = nullptr;
-    QGroupBox* frmTimeBase = nullptr;  // "Sampling Time Base Control"
+    QGroupBox* frmTimeBase = nullptr;   // "Sampling Time Base Control"
     forms::CheckArray ChkExternalTime;  // element 2
     forms::CheckBox* ChkOneShot = nullptr;
     QLineEdit* txtOneShotDelay = nullptr;

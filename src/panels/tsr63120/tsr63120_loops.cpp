@@ -86,8 +86,10 @@ public:
         w_.txtCaclulated_Lux->clear();
         w_.txtADC_Reading->clear();
         w_.txtTimeBaseReading->clear();
-        if (w_.OptGraph.Value(0)) W.ScaleMax = forms::CLng(forms::Val(w_.txtScale2->text())).value_or(W.ScaleMax);
-        if (w_.OptGraph.Value(1)) W.ScaleMax = forms::CLng(forms::Val(w_.txtScale->text())).value_or(W.ScaleMax);
+        if (w_.OptGraph.Value(0))
+            W.ScaleMax = forms::CLng(forms::Val(w_.txtScale2->text())).value_or(W.ScaleMax);
+        if (w_.OptGraph.Value(1))
+            W.ScaleMax = forms::CLng(forms::Val(w_.txtScale->text())).value_or(W.ScaleMax);
         ShowCollectionStarted(w_.Label18, w_.cmdCollectData, w_.cmdSample, w_.cmdStopData, w_.Command4);
         P.WritePending = false;
         S.AbortRequested = false;

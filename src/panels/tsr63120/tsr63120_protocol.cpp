@@ -5,20 +5,32 @@
 namespace panels::t120 {
 
 const RegisterField& PowerField() {
-    static const RegisterField f{QStringLiteral("OptPwr"), QString(), 0, 0x7F,
-                                 {{0, QStringLiteral("Power Down"), 0}, {1, QStringLiteral("Enable ADC-Core"), kCoreEnable}}};
+    static const RegisterField f{
+        QStringLiteral("OptPwr"),
+        QString(),
+        0,
+        0x7F,
+        {{0, QStringLiteral("Power Down"), 0}, {1, QStringLiteral("Enable ADC-Core"), kCoreEnable}}};
     return f;
 }
 
 const RegisterField& QuantityField() {
-    static const RegisterField f{QStringLiteral("OptMeasQty"), QString(), 0, 0xBF,
-                                 {{0, QStringLiteral("Continuous"), kContinuous}, {1, QStringLiteral("One Shot"), 0}}};
+    static const RegisterField f{
+        QStringLiteral("OptMeasQty"),
+        QString(),
+        0,
+        0xBF,
+        {{0, QStringLiteral("Continuous"), kContinuous}, {1, QStringLiteral("One Shot"), 0}}};
     return f;
 }
 
 const RegisterField& MeasureField() {
-    static const RegisterField f{QStringLiteral("OptMeasure"), QString(), 0, 0xDF,
-                                 {{1, QStringLiteral("Visible Light"), 0}, {2, QStringLiteral("IR Sensing"), kInfrared}}};
+    static const RegisterField f{
+        QStringLiteral("OptMeasure"),
+        QString(),
+        0,
+        0xDF,
+        {{1, QStringLiteral("Visible Light"), 0}, {2, QStringLiteral("IR Sensing"), kInfrared}}};
     return f;
 }
 
@@ -37,8 +49,11 @@ const RegisterField& TimingField() {
 }
 
 RegisterField RangeField(double rextOhms) {
-    RegisterField f{QStringLiteral("OptGain"), QStringLiteral("Range - LUX Sensitivity Select"), 0,
-                    static_cast<uint8_t>(~kRangeMask), {}};
+    RegisterField f{QStringLiteral("OptGain"),
+                    QStringLiteral("Range - LUX Sensitivity Select"),
+                    0,
+                    static_cast<uint8_t>(~kRangeMask),
+                    {}};
     for (int i = 0; i < 4; ++i) f.options.push_back({i, RangeCaption(rextOhms, i), static_cast<uint8_t>(i)});
     return f;
 }

@@ -32,9 +32,9 @@ inline constexpr uint8_t kResultRegister = 1;
 inline constexpr uint8_t kLimitRegister = 2;  // only the first read-back's status is used
 inline constexpr uint32_t kPairReply = 3;
 inline constexpr uint32_t kDataReply = 5;
-inline constexpr uint8_t kPairCount = 2;     // count byte of the register and data reads
-inline constexpr uint8_t kCommandCount = 1;  // "Read Command Register": one byte
-inline constexpr uint8_t kExternalCount = 4; // the data reads of external timing
+inline constexpr uint8_t kPairCount = 2;      // count byte of the register and data reads
+inline constexpr uint8_t kCommandCount = 1;   // "Read Command Register": one byte
+inline constexpr uint8_t kExternalCount = 4;  // the data reads of external timing
 // The status byte of a read that delivered both data bytes.
 inline constexpr uint8_t kBothBytesRead = 2;
 
@@ -46,20 +46,20 @@ inline constexpr double kReferenceOhms = 500000;
 // The resistor choices of the "REXT" options.
 inline constexpr std::array<double, 3> kRextOhms{500000, 250000, 100000};
 
-const RegisterField& PowerField();    // bit 7: (0) "Power Down", (1) "Enable ADC-Core"
-const RegisterField& QuantityField(); // bit 6: (0) "Continuous", (1) "One Shot"
-const RegisterField& MeasureField();  // bit 5: (1) "Visible Light", (2) "IR Sensing"
-const RegisterField& TimingField();   // bits 4:2: "16", "12", "8", "4", "ADC Value", "Time Base"
+const RegisterField& PowerField();     // bit 7: (0) "Power Down", (1) "Enable ADC-Core"
+const RegisterField& QuantityField();  // bit 6: (0) "Continuous", (1) "One Shot"
+const RegisterField& MeasureField();   // bit 5: (1) "Visible Light", (2) "IR Sensing"
+const RegisterField& TimingField();    // bits 4:2: "16", "12", "8", "4", "ADC Value", "Time Base"
 // Bits 1:0, captioned with the full-scale lux of each range at that resistor.
 RegisterField RangeField(double rextOhms);
 
 // A resolution or timing choice of OptITime.
 struct TimingChoice {
-    int32_t fullScaleCount;  // 2^n - 1; 65535 for the external ADC count, 0 for the time base
-    QString countText;       // txt2N
+    int32_t fullScaleCount;           // 2^n - 1; 65535 for the external ADC count, 0 for the time base
+    QString countText;                // txt2N
     std::optional<QString> interval;  // txtInterval, where the choice sets it
-    bool internal;           // the chip times its own conversions
-    bool timeBase;           // the result is the timer count
+    bool internal;                    // the chip times its own conversions
+    bool timeBase;                    // the result is the timer count
 };
 const TimingChoice& Timing(int index);
 

@@ -297,7 +297,8 @@ void frmTSR63120::OptITime_Click(int Index) {
     P.UnitLabel = P.LuxMode ? QStringLiteral("Lux") : QStringLiteral("AD Cnt");
     setRightLabels();
     if (P.LuxMode && P.FullScaleCount != 0) {
-        const double lux = P.RangeLux[static_cast<size_t>(P.GainIndex & 3)] * kReferenceOhms / EffectiveRext(P.RextOhms);
+        const double lux =
+            P.RangeLux[static_cast<size_t>(P.GainIndex & 3)] * kReferenceOhms / EffectiveRext(P.RextOhms);
         txtScale->setText(QString::number(lux, 'g', 15));
     }
     cmdScale_Click();
