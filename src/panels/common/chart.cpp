@@ -141,6 +141,22 @@ QString TimeLabel(int32_t intervalMs, int k) {
     return forms::Format(intervalMs / 1000.0 * 400 * k / 10, QStringLiteral("##.00"));
 }
 
+void ClearTrace(forms::PictureBox& chart) {
+    plot::WaveformState& W = plot::Waveform();
+    for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[static_cast<size_t>(i)] = 1;
+    plot::RestorePlotBackground(chart);
+}
+
+void RelabelTimeAxis(int32_t intervalMs, const std::function<void()>& drawLabels, forms::PictureBox& chart) {
+    PanelStateRec& P = PanelState();
+    lnk::Shared().CollectRunning = false;
+    Messages();
+    for (int k = 0; k < kLabelCount; ++k) P.TimeLabels[static_cast<size_t>(k)] = TimeLabel(intervalMs, k);
+    if (drawLabels) drawLabels();
+    ClearTrace(chart);
+    Messages();
+}
+
 void FillTriggerDelayList(QComboBox* list) {
     const QSignalBlocker quiet(list);
     list->clear();

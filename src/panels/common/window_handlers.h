@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -46,6 +48,17 @@ void StopData(QLabel* status);
 void EndSampling(QLabel* status);
 // "Terminate": the sample loop told to stop; its own button hidden.
 void Terminate(QPushButton* button);
+
+// One pass of the light-only windows' sampling loop: the trigger; the trigger delay list's
+// position (not its number) in ms, then a yield; the count (the first pass shows -9, it stops
+// at the store's end); a yield; the triggered read; the sample shape's blink; a yield.
+struct TriggeredSampleControls {
+    QComboBox* delayList = nullptr;
+    QLabel* loopCount = nullptr;
+    forms::Shape* blink = nullptr;
+};
+void TriggeredSamplePass(const TriggeredSampleControls& c, const std::function<void()>& trigger,
+                         const std::function<void()>& record);
 
 // The port B pins through the GPIO window's exchange, with the link opened and closed around it
 // unless a loop holds it.

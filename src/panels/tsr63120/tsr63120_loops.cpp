@@ -206,22 +206,9 @@ public:
     void Started() override {}
 
     void Pass() override {
-        PanelStateRec& P = PanelState();
-        // The pause is the list position in ms, not the number it shows.
-        const int pause = std::max(0, w_.CboIntTime[5]->currentIndex());
-        w_.Trig_TSR6310X();
-        if (pause != 0) {
-            platform::Sleep(static_cast<uint32_t>(pause));
-            Messages();
-        }
-        if (P.SampleCount < kSampleLast) {
-            ++P.SampleCount;
-            w_.lblLoop_Count->setText(forms::Str(P.SampleCount - 10));
-        }
-        Messages();
-        w_.Record_Triggered_Light_Count();
-        Paint(w_.shpSample, w_.shpSample->fillColorIndex() == ColorOff() ? ColorGood() : ColorOff());
-        Messages();
+        TriggeredSamplePass(
+            {w_.CboIntTime[5], w_.lblLoop_Count, w_.shpSample}, [this] { w_.Trig_TSR6310X(); },
+            [this] { w_.Record_Triggered_Light_Count(); });
     }
 
     void ServeQueued() override { w_.serveQueued(false); }
@@ -285,9 +272,7 @@ void frmTSR63120::DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& 
 }
 
 void frmTSR63120::clearTrace() {
-    plot::WaveformState& W = plot::Waveform();
-    for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[static_cast<size_t>(i)] = 1;
-    plot::RestorePlotBackground(*Picture1);
+    ClearTrace(*Picture1);
 }
 
 void frmTSR63120::relabelValues() {
@@ -330,13 +315,8 @@ void frmTSR63120::txtScale_Click() {
 }
 
 void frmTSR63120::relabelTime(int32_t intervalMs) {
-    PanelStateRec& P = PanelState();
-    lnk::Shared().CollectRunning = false;
-    Messages();
-    for (int k = 0; k < kLabelCount; ++k) P.TimeLabels[static_cast<size_t>(k)] = TimeLabel(intervalMs, k);
-    DrawGridLabels2(*Picture2, *Picture1);
-    clearTrace();
-    Messages();
+    RelabelTimeAxis(
+        intervalMs, [this] { DrawGridLabels2(*Picture2, *Picture1); }, *Picture1);
 }
 
 void frmTSR63120::txtInterval_KeyPress(int& KeyAscii) {
