@@ -191,5 +191,37 @@ TEST_F(Tsr63120Loops, AScaleOfZeroKeepsTheLastChartPoint) {
     EXPECT_EQ(w.txtADC_Reading->text(), "2048") << "the run went on";
 }
 
+TEST_F(Tsr63120Loops, AdcValueChosenDuringARunKeepsWhatItsReadingsStore) {
+    frmTSR63120& w = opened();
+    w.OptITime.setValue(5, true);
+    bool chosen = false;
+    collect(w, 30, [&](int n) {
+        if (n == 4 && !chosen) {
+            chosen = true;
+            w.OptITime.setValue(4, true);
+            EXPECT_TRUE(panels::PanelState().TimeBaseReadout);
+            EXPECT_FALSE(panels::PanelState().AdcReadout);
+            EXPECT_TRUE(w.cmdReadTB->isEnabled());
+            EXPECT_FALSE(w.cmdRead_ADC->isEnabled());
+        }
+    });
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chip->reg(0), 0x90) << "the choice reached the chip";
+    EXPECT_FALSE(lnk::Shared().CollectRunning) << "its re-scale ended the run";
+}
+
+TEST_F(Tsr63120Loops, TheIntervalIsReadOncePerRun) {
+    frmTSR63120& w = opened();
+    w.OptMeasQty.setValue(0, true);  // continuous: nothing but the read in a pass
+    recordTimes();
+    collect(w, 12, [&](int n) {
+        if (n == 3) w.txtInterval->setText(QStringLiteral("50"));
+    });
+    const auto reads = recorded("OUT 2 02 89 01");
+    ASSERT_GE(reads.size(), 10u);
+    // 7 ms less the 3 ms margin, to the last paced pass (the stop's pass reads at once).
+    for (size_t k = 2; k + 2 < reads.size(); ++k) EXPECT_EQ(reads[k + 1].ms - reads[k].ms, 4u) << k;
+}
+
 }  // namespace
 }  // namespace t120test
