@@ -53,6 +53,22 @@ void DrawGrid(forms::PictureBox& pic) {
     fd.SetImageData(pic, data);
 }
 
+void ClearTrace(forms::PictureBox& chart) {
+    plot::WaveformState& W = plot::Waveform();
+    for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[static_cast<size_t>(i)] = 1;
+    plot::RestorePlotBackground(chart);
+}
+
+void RelabelTimeAxis(int32_t intervalMs, const std::function<void()>& drawLabels, forms::PictureBox& chart) {
+    PanelStateRec& P = PanelState();
+    lnk::Shared().CollectRunning = false;
+    Messages();
+    for (int k = 0; k < kLabelCount; ++k) P.TimeLabels[static_cast<size_t>(k)] = TimeLabel(intervalMs, k);
+    if (drawLabels) drawLabels();
+    ClearTrace(chart);
+    Messages();
+}
+
 GridLabelPlacement PlaceGridLabels(const QFont& font, const std::array<QString, 11>& timeLabels,
                                    const QString& unit2, int targetWidth, int plotWidth) {
     GridLabelPlacement g;
@@ -134,33 +150,6 @@ void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic, const Gr
 void FillValueLabels(std::array<QString, 11>& labels, int32_t scaleMin, int32_t span) {
     const int32_t step = forms::CLng(span / 10.0).value_or(0);
     for (int k = 0; k < kLabelCount; ++k) labels[k] = QString::number(int64_t(scaleMin) + int64_t(k) * step);
-}
-
-QString TimeLabel(int32_t intervalMs, int k) {
-    if (k == 0) return QStringLiteral("0.00");
-    return forms::Format(intervalMs / 1000.0 * 400 * k / 10, QStringLiteral("##.00"));
-}
-
-void ClearTrace(forms::PictureBox& chart) {
-    plot::WaveformState& W = plot::Waveform();
-    for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[static_cast<size_t>(i)] = 1;
-    plot::RestorePlotBackground(chart);
-}
-
-void RelabelTimeAxis(int32_t intervalMs, const std::function<void()>& drawLabels, forms::PictureBox& chart) {
-    PanelStateRec& P = PanelState();
-    lnk::Shared().CollectRunning = false;
-    Messages();
-    for (int k = 0; k < kLabelCount; ++k) P.TimeLabels[static_cast<size_t>(k)] = TimeLabel(intervalMs, k);
-    if (drawLabels) drawLabels();
-    ClearTrace(chart);
-    Messages();
-}
-
-void FillTriggerDelayList(QComboBox* list) {
-    const QSignalBlocker quiet(list);
-    list->clear();
-    for (int v = 0; v <= 500; v += 5) list->addItem(QString::number(v));
 }
 
 ChartPanel::ChartPanel(QObject* parent) : QObject(parent) {
@@ -311,6 +300,18 @@ void ChartPanel::cmdRestoreScreen_Click() {
     plot::RestorePlotBackground(*Picture1);
     cmdRestoreScreen->setVisible(true);
     if (host_.cmdCollectData) host_.cmdCollectData->setEnabled(true);
+}
+
+QString TimeLabel(int32_t intervalMs, int k) {
+    if (k == 0) return QStringLiteral("0.00");
+    return forms::Format(intervalMs / 1000.0 * 400 * k / 10, QStringLiteral("##.00"));
+}
+
+void FillTriggerDelayList(QComboBox& list) {
+    const QSignalBlocker quiet(&list);
+    list.clear();
+    for (int v = 0; v <= 500; v += 5) list.addItem(QString::number(v));
+    list.setCurrentIndex(8);
 }
 
 }  // namespace panels

@@ -28,6 +28,11 @@ inline constexpr int kLabelPictureHeight = 360;
 // The grid: vertical lines every tenth of the width over the whole height, horizontal lines
 // every tenth of the height counted from the bottom row (none along the top or left edge).
 void DrawGrid(forms::PictureBox& pic);
+// The trace back to the top row (columns 0..403) and the chart to its saved background.
+void ClearTrace(forms::PictureBox& chart);
+// The interval box's relabelling: a running collection stopped, the time labels of the
+// interval, the labels drawn (drawLabels), the trace cleared, one yield before and after.
+void RelabelTimeAxis(int32_t intervalMs, const std::function<void()>& drawLabels, forms::PictureBox& chart);
 // Every axis label on target, placed after the size of pic: ValueLabels and ValueLabels2 up the
 // left and right, the units under them, TimeLabels along the bottom with the largest time at
 // the left, and the caption under the graph.
@@ -58,14 +63,10 @@ void FillValueLabels(std::array<QString, 11>& labels, int32_t scaleMin, int32_t 
 
 // TimeLabels(k) of a sample interval: "0.00", then interval / 1000 x 400 x k / 10 as "##.00".
 QString TimeLabel(int32_t intervalMs, int k);
-// The trace back to the top row (columns 0..403) and the chart to its saved background.
-void ClearTrace(forms::PictureBox& chart);
-// The interval box's relabelling: a running collection stopped, the time labels of the
-// interval, the labels drawn (drawLabels), the trace cleared, one yield before and after.
-void RelabelTimeAxis(int32_t intervalMs, const std::function<void()>& drawLabels, forms::PictureBox& chart);
-// The light-only windows' trigger-to-read delay list: "0", "5", ... "500", filled without
-// running a handler; the loops wait its position in ms, not the number shown.
-void FillTriggerDelayList(QComboBox* list);
+
+// The trigger-to-read delay list of the light-only windows: "0", "5", ... "500", position 8
+// selected, filled without running a handler.
+void FillTriggerDelayList(QComboBox& list);
 
 class ChartPanel : public QObject {
     Q_OBJECT

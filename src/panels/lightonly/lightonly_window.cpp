@@ -10,7 +10,6 @@
 #include "link/hexutil.h"
 #include "link/link_state.h"
 #include "panels/common/chart.h"
-#include "panels/common/events.h"
 #include "panels/common/indicators.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
@@ -57,6 +56,20 @@ void plainOptions(forms::OptionArray& arr, const char* name, const QStringList& 
         into->addWidget(b);
     }
 }
+
+// A click into a box, as the classic Click event of a text box.
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QObject* parent, std::function<void()> handler)
+        : QObject(parent), handler_(std::move(handler)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonRelease) handler_();
+        return false;
+    }
+
+private:
+    std::function<void()> handler_;
+};
 
 }  // namespace
 
@@ -464,7 +477,7 @@ void LightOnlyWindow::wireHandlers() {
     connect(cmdCollectData, &QPushButton::clicked, this, [this] { cmdCollectData_Click(); });
     connect(cmdScale, &QPushButton::clicked, this, [this] { cmdScale_Click(); });
     connect(cmdAutoScale, &QPushButton::clicked, this, [this] { cmdAutoScale_Click(); });
-    OnClick(txtScale, [this] { txtScale_Click(); });
+    txtScale->installEventFilter(new ClickFilter(txtScale, [this] { txtScale_Click(); }));
     forms::OnKeyPress(txtInterval, [this](int& key) { txtInterval_KeyPress(key); });
     forms::OnLostFocus(txtInterval, [this] { txtInterval_LostFocus(); });
     connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
@@ -528,7 +541,7 @@ void LightOnlyWindow::Form_Load() {
     Messages();
     for (int k = 0; k < kLabelCount; ++k) P.TimeLabels[k] = TimeLabel(P.SampleIntervalMs, k);
 
-    FillTriggerDelayList(CboIntTime[5]);
+    FillTriggerDelayList(*CboIntTime[5]);
     W.ScaleMax = forms::CLng(forms::Val(txtScale->text()) + 0.00001 + chip_.scaleOffset).value_or(W.ScaleMax);
     W.ScaleMin = 0;
     FillValueLabels(P.ValueLabels, 0, W.ScaleMax);

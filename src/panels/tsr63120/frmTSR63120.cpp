@@ -584,7 +584,7 @@ void frmTSR63120::Form_Load() {
     Messages();
     for (int k = 0; k < kLabelCount; ++k)
         P.TimeLabels[static_cast<size_t>(k)] = TimeLabel(P.SampleIntervalMs, k);
-    FillTriggerDelayList(CboIntTime[5]);
+    FillTriggerDelayList(*CboIntTime[5]);
 
     txtScale2->setText(QStringLiteral("4095"));
     txtScale->setText(QStringLiteral("4095"));
