@@ -12,6 +12,9 @@
 //   and its trigger write taken off, decode, chart point, count and scroll, the boxes, yields).
 // - BM_Tsr63113PassOwnWork: the same for the TSR63113 window, whose data read goes through the
 //   window-owned pair.
+// - BM_Tsr63120PassOwnWork: the same for the TSR63120 window (its data read, the one-shot
+//   command write of its trigger steps, lux, chart point, count and scroll, the boxes and the
+//   pass's yields); both exchanges are taken off.
 // - BM_PacedWait/8, /20: with the real clock and the board's full-speed timing (1 ms per
 //   transfer), where each paced wait ends against the tick it aims for (deadline - 3 ms).
 //   Counters: p50_err_us, p99_err_us, max_err_us, mean_interval_ms against requested_ms.
@@ -31,12 +34,13 @@
 #include "panels/common/requests.h"
 #include "panels/lightonly/frmTSR63103.h"
 #include "panels/lightonly/frmTSR63113.h"
-#include "panels/tsr63101/frmTSR63101.h"
 #include "panels/lightprox/frmTSR63115.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63118.h"
 #include "panels/multifunction/frmTSR63121.h"
 #include "panels/multifunction/frmTSR63123.h"
+#include "panels/tsr63101/frmTSR63101.h"
+#include "panels/tsr63120/frmTSR63120.h"
 #include "platform/clock/clock.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/doevents.h"
@@ -48,6 +52,7 @@
 #include "sim/tsr63103.h"
 #include "sim/tsr63115.h"
 #include "sim/tsr63118.h"
+#include "sim/tsr63120.h"
 #include "windows/frmI2C_General.h"
 
 namespace {
@@ -135,31 +140,46 @@ void closeWindow() {
 constexpr int kWarmup = 450;  // past the point where the chart is full
 constexpr int kMeasured = 3000;
 
-// yieldsPerPass: the yields a pass makes outside its exchanges (a paired measurement yields
-// between its transfers); `skip` leaves out yields that are not the pass's own (the
-// window-owned write yields before its transfer, inside the exchange that is measured alone).
+// How the passes are counted: at the yields a pass makes outside its exchanges (yieldsPerPass
+// of them: a paired measurement yields between its transfers; `skip` leaves out yields that are
+// not the pass's own, such as the window-owned write's yield before its transfer, inside the
+// exchange measured alone), or, for a window whose trigger steps yield too, at the end of each
+// pass's pacing wait.
+enum class PassCount { Yield, PaceProbe };
+
+bool noSkip() {
+    return false;
+}
+
 template <class Collect, class Exchange>
 void MeasurePassOwnWork(benchmark::State& state, Collect collect, Exchange exchange, int yieldsPerPass = 1,
-                        bool (*skip)() = [] { return false; }) {
+                        bool (*skip)() = noSkip, PassCount counted = PassCount::Yield) {
     double passUs = 0, exchangeUs = 0;
     for (auto _ : state) {
-        // Each pass yields once outside its exchange: the hook counts passes there.
         int passes = 0;
         Steady::time_point t0{}, t1{};
-        forms::SetYieldHook([&] {
-            // Not the yields of the link's open, which come before the link is held.
-            if (forms::TransferInFlight() || !lnk::Shared().CollectRunning || !lnk::Shared().KeepConnected ||
-                skip())
-                return;
+        const auto onPass = [&] {
             ++passes;
             if (passes == kWarmup * yieldsPerPass) t0 = Steady::now();
             if (passes == (kWarmup + kMeasured) * yieldsPerPass) {
                 t1 = Steady::now();
                 lnk::Shared().CollectRunning = false;
             }
-        });
+        };
+        if (counted == PassCount::PaceProbe) {
+            panels::SetPaceProbe([&](const panels::PaceSample&) { onPass(); });
+        } else {
+            forms::SetYieldHook([&] {
+                // Not the yields of the link's open, which come before the link is held.
+                if (forms::TransferInFlight() || !lnk::Shared().CollectRunning ||
+                    !lnk::Shared().KeepConnected || skip())
+                    return;
+                onPass();
+            });
+        }
         collect();
         forms::SetYieldHook(nullptr);
+        panels::SetPaceProbe(nullptr);
         const double pass = std::chrono::duration<double, std::micro>(t1 - t0).count() / kMeasured;
 
         // The same exchange alone, on a held link.
@@ -320,6 +340,40 @@ void BM_Tsr63101PassOwnWork(benchmark::State& state) {
     closeWindow();
 }
 BENCHMARK(BM_Tsr63101PassOwnWork)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMicrosecond);
+
+// The start window's steps for the "TSR63120" row on a fresh simulated board: the window's
+// load writes the command register; the collection enables the core and writes it once more
+// in every pass (one shot) before the next read.
+void BM_Tsr63120PassOwnWork(benchmark::State& state) {
+    platform::FakeClock fake;
+    platform::SetClock(&fake);
+    std::shared_ptr<sim::SimBackend> backend;
+    freshBoard(backend);
+    sim::Light light;
+    light.ambientLux = 300;
+    backend->board()->mount(0x44, std::make_shared<sim::Tsr63120>(sim::Scene::fixed(light)));
+    frmI2C_General::Default().Hide();
+    frmTSR63120& w = frmTSR63120::Default();
+    w.Show();
+    w.txtInterval->setText("0");
+    if (state.range(0) == 0) w.Hide();
+
+    // The exchanges of a pass: the data read, and the one-shot command write.
+    MeasurePassOwnWork(
+        state, [&] { w.cmdCollectData_Click(); },
+        [] {
+            benchmark::DoNotOptimize(panels::SendRegisterRead(lnk::TransferKind::Window, 2, 0x89, 1, 3));
+            benchmark::DoNotOptimize(panels::SendRegisterWrite(lnk::TransferKind::Window, 0x88, 0, {0x84}));
+        },
+        1, noSkip, PassCount::PaceProbe);
+    closeWindow();
+}
+BENCHMARK(BM_Tsr63120PassOwnWork)
     ->Arg(1)
     ->Arg(0)
     ->UseManualTime()

@@ -11,6 +11,7 @@
 #include "panels/multifunction/frmTSR63121.h"
 #include "panels/multifunction/frmTSR63123.h"
 #include "panels/tsr63101/frmTSR63101.h"
+#include "panels/tsr63120/frmTSR63120.h"
 #include "sim/board.h"
 #include "sim/registerfilechip.h"
 #include "sim/scene.h"
@@ -18,6 +19,7 @@
 #include "sim/tsr63103.h"
 #include "sim/tsr63115.h"
 #include "sim/tsr63118.h"
+#include "sim/tsr63120.h"
 
 namespace app {
 
@@ -75,7 +77,11 @@ std::vector<Chip> chips() {
         // Its window needs the proximity-offset table loaded hidden first.
         {"TSR63118", 0x44, [] { return std::make_shared<sim::Tsr63118>(sim::Scene::bench()); },
          [] { frmProxOff::Default().Hide(); }, [] { frmTSR63118::Default().Show(); }},
-        {"TSR63120", 0x44, registerFile, {}, {}},
+        {"TSR63120",
+         0x44,
+         [] { return std::make_shared<sim::Tsr63120>(sim::Scene::bench()); },
+         {},
+         [] { frmTSR63120::Default().Show(); }},
         // The TSR63118 model without its light sensor and package offset.
         {"TSR63121",
          0x44,

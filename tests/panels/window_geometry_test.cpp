@@ -15,6 +15,7 @@
 #include "platform/forms/doevents.h"
 #include "support/caption_fit.h"
 #include "tsr63101_fixture.h"
+#include "tsr63120_fixture.h"
 
 namespace paneltest {
 namespace {
@@ -218,6 +219,66 @@ TEST_F(LightProxGeometry, ACollectionAndTheProxIrFrameMoveNoControl) {
             EXPECT_EQ(shown.at(k).rect, before.at(k).rect) << nameOf(k) << " moved";
         forms::ResetRuntime();
         panels::ResetSharedState();
+    }
+}
+
+// The TSR63120 window in both views: a collection with its trigger steps, a sampling run and
+// the external-timing choice (which shows the sync boxes and, for the time base, its reading)
+// change captions and visibility, but nothing moves.
+class Tsr63120Geometry : public t120test::Tsr63120Fixture {
+protected:
+    frmTSR63120& openIn(bool developer) {
+        forms::Unload<frmTSR63120>();
+        frmTSR63120& w = open();
+        if (developer) w.Label13_DblClick();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return w;
+    }
+};
+
+TEST_F(Tsr63120Geometry, LoopsAndTimingChoicesMoveNoControl) {
+    for (const bool developer : {false, true}) {
+        SCOPED_TRACE(developer ? "full view" : "compact view");
+        frmTSR63120& w = openIn(developer);
+        const Geometry idle = geometryOf(w);
+        Geometry running;
+        QStringList cut;
+        auto snapshot = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            running = geometryOf(w);
+            for (QWidget* c : w.findChildren<QWidget*>())
+                if (c->isVisibleTo(&w) && testsupport::CaptionOverflow(c) > 0)
+                    cut << QString::fromStdString(testsupport::describe(c));
+        };
+        collect(w, 3, [&](int n) {
+            if (n == 2 && running.empty()) snapshot();
+        });
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(running.empty());
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(", ")).toStdString();
+        expectSame(idle, running, "when the collection started");
+        expectSame(idle, geometryOf(w), "when the collection ended");
+
+        running.clear();
+        sample(w, 3, [&](int n) {
+            if (n == 2 && running.empty()) snapshot();
+        });
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(running.empty());
+        expectSame(idle, running, "when the sample loop started");
+        expectSame(idle, geometryOf(w), "when the sample loop ended");
+
+        if (developer) {
+            for (int timing : {4, 5, 1}) {
+                w.OptITime.setValue(timing, true);
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                expectSame(idle, geometryOf(w), "with another timing choice");
+            }
+        }
+        w.Unload();
+        QCoreApplication::processEvents();
     }
 }
 

@@ -26,6 +26,7 @@
 #include "panels/multifunction/frmTSR63121.h"
 #include "panels/multifunction/frmTSR63123.h"
 #include "panels/tsr63101/frmTSR63101.h"
+#include "panels/tsr63120/frmTSR63120.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/form.h"
 #include "platform/usbkit/usbkit.h"
@@ -34,6 +35,7 @@
 #include "sim/tsr63103.h"
 #include "sim/tsr63115.h"
 #include "sim/tsr63118.h"
+#include "sim/tsr63120.h"
 #include "windows/frmAbout2.h"
 #include "windows/frmGPIO.h"
 #include "windows/frmI2C_General.h"
@@ -281,6 +283,35 @@ int main(int argc, char** argv) {
         w.Lst63101_Mode->setCurrentRow(2);
         w.Lst63101_Mode_MouseUp();
         const QString running = out + QStringLiteral("/tsr63101-collecting") + suffix;
+        QTimer::singleShot(6000, &w, [&w, running] {
+            QGuiApplication::primaryScreen()->grabWindow(0).save(running);
+            std::printf("%s\n", qPrintable(running));
+            w.cmdStopData_Click();
+        });
+        w.cmdCollectData_Click();
+    }
+    // The TSR63120 window on its own chip model: the compact view the load leaves, the full
+    // view, and the full view with a collection running.
+    {
+        for (forms::Form* f : forms::LoadedForms()) f->hide();
+        backend->board()->mount(0x44, std::make_shared<sim::Tsr63120>(sim::Scene::bench()));
+        frmTSR63120& w = frmTSR63120::Default();
+        w.Show();
+        w.move(0, 0);
+        w.raise();
+        settle(600);
+        const QString compact = out + QStringLiteral("/tsr63120-compact") + suffix;
+        QGuiApplication::primaryScreen()->grabWindow(0).save(compact);
+        std::printf("%s: window %dx%d\n", qPrintable(compact), w.frameGeometry().width(),
+                    w.frameGeometry().height());
+        w.Label13_DblClick();
+        w.move(0, 0);
+        settle(600);
+        const QString full = out + QStringLiteral("/tsr63120-full") + suffix;
+        QGuiApplication::primaryScreen()->grabWindow(0).save(full);
+        std::printf("%s: window %dx%d\n", qPrintable(full), w.frameGeometry().width(),
+                    w.frameGeometry().height());
+        const QString running = out + QStringLiteral("/tsr63120-collecting") + suffix;
         QTimer::singleShot(6000, &w, [&w, running] {
             QGuiApplication::primaryScreen()->grabWindow(0).save(running);
             std::printf("%s\n", qPrintable(running));

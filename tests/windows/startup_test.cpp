@@ -73,7 +73,7 @@ TEST_F(StartPathTest, ChoosingAChipLoadsTheConsoleHiddenAsLinkOwner) {
         if (testOpenHandle <= 0 && lnk::Link().OpenInProgress) testOpenHandle = lnk::Link().DriverHandle;
     });
 
-    ChooseEntry(start.cboDeviceSelect, 6);  // TSR63120: no window yet
+    ChooseEntry(start.cboDeviceSelect, 8);  // TSR63122: no window yet
     forms::SetYieldHook(nullptr);
 
     ASSERT_TRUE(forms::IsLoaded<frmI2C_General>());
@@ -86,7 +86,7 @@ TEST_F(StartPathTest, ChoosingAChipLoadsTheConsoleHiddenAsLinkOwner) {
     EXPECT_NE(backend->board()->device(0x44), before);
     EXPECT_EQ(lnk::Shared().ChipRevision, "A");
 
-    ASSERT_EQ(dialogs.prompts(), (std::vector<QString>{"TSR63120: window not available in this build"}));
+    ASSERT_EQ(dialogs.prompts(), (std::vector<QString>{"TSR63122: window not available in this build"}));
     EXPECT_TRUE(start.isVisible());
 
     // The link owner's state after its load.
@@ -229,7 +229,7 @@ TEST_F(StartPathTest, AboutButtonShowsTheAboutBox) {
 TEST_F(StartPathTest, ClosingTheLastWindowEndsTheProgramWithTheLinkClosed) {
     frmStartup& start = frmStartup::Default();
     start.Show();
-    ChooseEntry(start.cboDeviceSelect, 6);  // TSR63120: no window in this build, the start window stays
+    ChooseEntry(start.cboDeviceSelect, 8);  // TSR63122: no window in this build, the start window stays
     ASSERT_TRUE(forms::IsLoaded<frmI2C_General>());
     frmAbout2::Default().Show();
     frmI2C_General::Default().cmdUSBConnect_Click();  // a link left open, as a manual connect would

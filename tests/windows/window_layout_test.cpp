@@ -30,6 +30,7 @@
 #include "panels/multifunction/frmTSR63121.h"
 #include "panels/multifunction/frmTSR63123.h"
 #include "panels/tsr63101/frmTSR63101.h"
+#include "panels/tsr63120/frmTSR63120.h"
 #include "sim/tsr63118.h"
 #include "support/caption_fit.h"
 #include "windows/frmAbout2.h"
@@ -96,6 +97,8 @@ std::vector<WindowView> allViews() {
         plain<frmTSR63113>("Tsr63113"),
         {"Tsr63115Reduced", []() -> forms::Form& { return sensorView(frmTSR63115::Default(), false); }},
         {"Tsr63115Full", []() -> forms::Form& { return sensorView(frmTSR63115::Default(), true); }},
+        {"Tsr63120Compact", []() -> forms::Form& { return sensorView(frmTSR63120::Default(), false); }},
+        {"Tsr63120Developer", []() -> forms::Form& { return sensorView(frmTSR63120::Default(), true); }},
     };
 }
 

@@ -53,6 +53,22 @@ void DrawGrid(forms::PictureBox& pic) {
     fd.SetImageData(pic, data);
 }
 
+void ClearTrace(forms::PictureBox& chart) {
+    plot::WaveformState& W = plot::Waveform();
+    for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[static_cast<size_t>(i)] = 1;
+    plot::RestorePlotBackground(chart);
+}
+
+void RelabelTimeAxis(int32_t intervalMs, const std::function<void()>& drawLabels, forms::PictureBox& chart) {
+    PanelStateRec& P = PanelState();
+    lnk::Shared().CollectRunning = false;
+    Messages();
+    for (int k = 0; k < kLabelCount; ++k) P.TimeLabels[static_cast<size_t>(k)] = TimeLabel(intervalMs, k);
+    if (drawLabels) drawLabels();
+    ClearTrace(chart);
+    Messages();
+}
+
 GridLabelPlacement PlaceGridLabels(const QFont& font, const std::array<QString, 11>& timeLabels,
                                    const QString& unit2, int targetWidth, int plotWidth) {
     GridLabelPlacement g;

@@ -29,6 +29,11 @@ inline constexpr int kLabelPictureHeight = 360;
 // The grid: vertical lines every tenth of the width over the whole height, horizontal lines
 // every tenth of the height counted from the bottom row (none along the top or left edge).
 void DrawGrid(forms::PictureBox& pic);
+// The trace back to the top row (columns 0..403) and the chart to its saved background.
+void ClearTrace(forms::PictureBox& chart);
+// The interval box's relabelling: a running collection stopped, the time labels of the
+// interval, the labels drawn (drawLabels), the trace cleared, one yield before and after.
+void RelabelTimeAxis(int32_t intervalMs, const std::function<void()>& drawLabels, forms::PictureBox& chart);
 // Every axis label on target, placed after the size of pic: ValueLabels and ValueLabels2 up the
 // left and right, the units under them, TimeLabels along the bottom with the largest time at
 // the left, and the caption under the graph.

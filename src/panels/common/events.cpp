@@ -27,6 +27,11 @@ private:
 
 }  // namespace
 
+void OnClick(QWidget* control, std::function<void()> handler) {
+    control->installEventFilter(new EventFilter(
+        control, [](QEvent* e) { return e->type() == QEvent::MouseButtonRelease; }, std::move(handler)));
+}
+
 void OnDoubleClick(QWidget* control, std::function<void()> handler) {
     control->installEventFilter(new EventFilter(
         control, [](QEvent* e) { return e->type() == QEvent::MouseButtonDblClick; }, std::move(handler)));

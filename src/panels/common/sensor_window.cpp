@@ -67,16 +67,17 @@ void SensorWindow::Label13_DblClick() {
 }
 
 void SensorWindow::ShowCompactView() {
-    showView(compact_);
+    showView(compact_, compactHeights_);
 }
 
 void SensorWindow::ShowDeveloperView() {
-    showView(developer_);
+    showView(developer_, developerHeights_);
 }
 
-void SensorWindow::showView(const ViewSet& view) {
+void SensorWindow::showView(const ViewSet& view, const FrameHeights& heights) {
     for (QWidget* w : view.hide) w->setVisible(false);
     for (QWidget* w : view.show) w->setVisible(true);
+    for (const auto& [w, height] : heights) w->setFixedHeight(height);
     // The window folds to what the view shows, or grows to it as far as the screen has room.
     forms::FitToScreen(this);
 }

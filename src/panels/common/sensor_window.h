@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/forms/form.h"
@@ -53,6 +54,8 @@ public:
         std::vector<QWidget*> show;
         std::vector<QWidget*> hide;
     };
+    // Frames a view gives a fixed height: a shortened frame cuts off what lies below its edge.
+    using FrameHeights = std::vector<std::pair<QWidget*, int>>;
     // The compact view (the one the load shows) and the developer view.
     void ShowCompactView();
     void ShowDeveloperView();
@@ -61,6 +64,10 @@ protected:
     void setViews(ViewSet compact, ViewSet developer) {
         compact_ = std::move(compact);
         developer_ = std::move(developer);
+    }
+    void setViewHeights(FrameHeights compact, FrameHeights developer) {
+        compactHeights_ = std::move(compact);
+        developerHeights_ = std::move(developer);
     }
     // Exit's first steps: the stop request of the loops; then the window's timers.
     virtual void StopLoopsForExit() {}
@@ -94,11 +101,13 @@ protected:
 
 private:
     void finishExit();
-    void showView(const ViewSet& view);
+    void showView(const ViewSet& view, const FrameHeights& heights);
 
     std::vector<uint8_t> deviceAddresses_;
     ViewSet compact_;
     ViewSet developer_;
+    FrameHeights compactHeights_;
+    FrameHeights developerHeights_;
 };
 
 }  // namespace panels

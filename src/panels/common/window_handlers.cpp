@@ -1,8 +1,10 @@
 #include "panels/common/window_handlers.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "link/link_state.h"
 #include "link/safe_write.h"
@@ -12,9 +14,11 @@
 #include "panels/common/requests.h"
 #include "panels/common/sample_loop.h"
 #include "panels/common/tool_windows.h"
+#include "platform/clock/clock.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/convert.h"
 #include "platform/forms/dialogs.h"
+#include "platform/forms/shape.h"
 
 namespace panels {
 
@@ -129,6 +133,25 @@ void PollRegistersTick() {
 
 void IntegrationTick() {
     PanelState().ElapsedMs += 25;
+}
+
+void TriggeredSamplePass(const TriggeredSampleControls& c, const std::function<void()>& trigger,
+                         const std::function<void()>& record) {
+    PanelStateRec& P = PanelState();
+    const int pause = std::max(0, c.delayList->currentIndex());
+    trigger();
+    if (pause != 0) {
+        platform::Sleep(static_cast<uint32_t>(pause));
+        Messages();
+    }
+    if (P.SampleCount < kSampleLast) {
+        ++P.SampleCount;
+        c.loopCount->setText(forms::Str(P.SampleCount - 10));
+    }
+    Messages();
+    record();
+    Paint(c.blink, c.blink->fillColorIndex() == ColorOff() ? ColorGood() : ColorOff());
+    Messages();
 }
 
 uint8_t SamplePortB() {

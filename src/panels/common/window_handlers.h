@@ -5,9 +5,11 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "panels/common/measurement_file.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -74,6 +76,16 @@ void TriggerConversion(uint8_t address, forms::Shape* lamp);
 void PollRegistersTick();
 // The integration timer's tick: 25 ms more in ElapsedMs.
 void IntegrationTick();
+// One pass of the light-only windows' sampling loop: the trigger; the trigger delay list's
+// position (not its number) in ms, then a yield; the count (the first pass shows -9, it stops
+// at the store's end); a yield; the triggered read; the sample shape's blink; a yield.
+struct TriggeredSampleControls {
+    QComboBox* delayList = nullptr;
+    QLabel* loopCount = nullptr;
+    forms::Shape* blink = nullptr;
+};
+void TriggeredSamplePass(const TriggeredSampleControls& c, const std::function<void()>& trigger,
+                         const std::function<void()>& record);
 
 // The port B pins through the GPIO window's exchange, with the link opened and closed around it
 // unless a loop holds it.

@@ -218,22 +218,9 @@ public:
     void Started() override {}
 
     void Pass() override {
-        PanelStateRec& P = PanelState();
-        // The pause is the list position in ms, not the number it shows.
-        const int pause = std::max(0, w_.CboIntTime[5]->currentIndex());
-        w_.Trig_TSR6310X();
-        if (pause != 0) {
-            platform::Sleep(static_cast<uint32_t>(pause));
-            Messages();
-        }
-        if (P.SampleCount < kSampleLast) {
-            ++P.SampleCount;
-            w_.lblLoop_Count->setText(forms::Str(P.SampleCount - 10));
-        }
-        Messages();
-        w_.Record_Triggered_Light_Count();
-        Paint(w_.shpSample, w_.shpSample->fillColorIndex() == ColorOff() ? ColorGood() : ColorOff());
-        Messages();
+        TriggeredSamplePass(
+            {w_.CboIntTime[5], w_.lblLoop_Count, w_.shpSample}, [this] { w_.Trig_TSR6310X(); },
+            [this] { w_.Record_Triggered_Light_Count(); });
         w_.cmdRead_Measurements_Click();
     }
 
@@ -301,9 +288,7 @@ void LightOnlyWindow::DrawGridLabels2(forms::PictureBox& target, forms::PictureB
 }
 
 void LightOnlyWindow::clearTrace() {
-    plot::WaveformState& W = plot::Waveform();
-    for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[i] = 1;
-    plot::RestorePlotBackground(*Picture1);
+    ClearTrace(*Picture1);
 }
 
 void LightOnlyWindow::relabelValues() {
@@ -347,13 +332,8 @@ void LightOnlyWindow::txtScale_Click() {
 }
 
 void LightOnlyWindow::relabelTime(int32_t intervalMs) {
-    PanelStateRec& P = PanelState();
-    lnk::Shared().CollectRunning = false;
-    Messages();
-    for (int k = 0; k < kLabelCount; ++k) P.TimeLabels[k] = TimeLabel(intervalMs, k);
-    DrawGridLabels2(*Picture2, *Picture1);
-    clearTrace();
-    Messages();
+    RelabelTimeAxis(
+        intervalMs, [this] { DrawGridLabels2(*Picture2, *Picture1); }, *Picture1);
 }
 
 void LightOnlyWindow::txtInterval_KeyPress(int& KeyAscii) {

@@ -1,0 +1,218 @@
+// frmTSR63120: the TSR63120 window. One command register built by option arrays, an external
+// resistor that scales the ranges and the oscillator, one-shot and externally timed (sync)
+// conversions, the sampling loop and the paced collection on the common skeletons, the chart
+// with a count axis on the right, recording and Exit. Every I2C transfer goes through the
+// window-owned guarded pair except the time-base graph's read, which is quick.
+//
+// Split by concern: frmTSR63120.cpp (controls, layout, load, views), tsr63120_registers.cpp
+// (writes, read-backs, data reads, sync, options, resistor, calculations, Test Comm) and
+// tsr63120_loops.cpp (the two loops, stops, chart handlers, recording).
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "panels/common/register_field.h"
+#include "panels/common/sensor_window.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/picturebox.h"
+#include "platform/forms/shape.h"
+#include "platform/forms/timer.h"
+
+namespace panels::t120 {
+class Tsr63120Collect;
+class Tsr63120Sample;
+}  // namespace panels::t120
+
+class frmTSR63120 : public panels::SensorWindow {
+    Q_OBJECT
+public:
+    frmTSR63120();
+    static frmTSR63120& Default() { return forms::Default<frmTSR63120>(); }
+
+    // Register access.
+    void cmdSetCommand_Click();
+    void cmdSetControl_Click();
+    void cmdRead_All_Click();
+    void Read_Registers();
+    void Read_Command_Register();
+    void cmdRead_ADC_Click();
+    void cmdReadTB_Click();
+    void Record_Triggered_Light_Count();
+    void cmdSync_Click();
+    void Trig_TSR6310X();
+
+    // Options and calculations.
+    void OptPwr_Click(int Index);
+    void OptMeasQty_Click(int Index);
+    void OptMeasure_Click(int Index);
+    void OptITime_Click(int Index);
+    void OptGain_Click(int Index);
+    void OptREXT_Click(int Index);
+    void Frame7_Click();
+    void OptGraph_Click(int Index);
+    void OptMode_Click(int Index);
+
+    // Loops, stops, chart and recording.
+    void cmdSample_Click();
+    void cmdEndSampling_Click();
+    void cmdStopData_Click();
+    void cmdAbort_Click();
+    void cmdCollectData_Click();
+    void cmdScale_Click();
+    void cmdAutoScale_Click();
+    void txtScale_Click();
+    void txtInterval_KeyPress(int& KeyAscii);
+    void txtInterval_LostFocus();
+    void DrawGrid(forms::PictureBox& pic);
+    void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic);
+    void cmdBrowse_Click();
+    void cmdStartRec_Click(int Index);
+
+    // Lux per count of the selected range and resolution (Frame7_Click keeps it).
+    double LuxPerCount = 0;
+
+    // --- Controls ----------------------------------------------------------------------------
+    // "Device Registers": write box 0; read-back boxes 0 and 4-7; ShpInd 0 the write, 4 the
+    // read-back, 8/9 the ADC bytes, 10/11 the time-base bytes, 12 the sync.
+    QGroupBox* Frame2 = nullptr;
+    forms::ControlArray<QLineEdit> txtRegHex;
+    forms::ControlArray<QLineEdit> txtRegRd;
+    forms::ControlArray<forms::Shape> ShpInd;
+    QPushButton* cmdSetCommand = nullptr;
+    QPushButton* cmdSetControl = nullptr;
+    QPushButton* cmdReadTB = nullptr;
+    QPushButton* cmdRead_ADC = nullptr;
+    QPushButton* cmdSync = nullptr;
+    QPushButton* cmdSetIntHigh = nullptr;  // never shown
+    QPushButton* cmdSetIntLow = nullptr;   // never shown
+    QPushButton* cmdRead_All = nullptr;    // never shown
+    QPushButton* cmdClearInt = nullptr;    // no action
+    QPushButton* cmdSpeedRead = nullptr;   // no action
+
+    // "Command Reg: " and "Integration Time", shortened in the compact view.
+    QGroupBox* frmadccontrol = nullptr;
+    QGroupBox* frGain = nullptr;
+    forms::OptionArray OptGain;
+    QGroupBox* frPwr = nullptr;
+    forms::OptionArray OptPwr;
+    QGroupBox* frMeasQty = nullptr;
+    forms::OptionArray OptMeasQty;
+    QGroupBox* frmMeasure = nullptr;
+    forms::OptionArray OptMeasure;  // elements 1 and 2
+    QGroupBox* frItime = nullptr;
+    forms::OptionArray OptITime;
+    QLabel* lblExternalTiming = nullptr;
+
+    // Calculations and the resistor.
+    QGroupBox* Frame7 = nullptr;  // "Integration Time Calculations "
+    QLineEdit* txtFOSC_Freq = nullptr;
+    QLineEdit* txtFoscPeriod = nullptr;
+    QLineEdit* txtClockCounts2 = nullptr;
+    QLineEdit* txt2N = nullptr;
+    QLineEdit* txtCalcITIme = nullptr;
+    QLineEdit* txtFSR = nullptr;
+    QGroupBox* Frame5 = nullptr;  // "Lux Calculation"
+    QLineEdit* txtFSR2 = nullptr;
+    QLineEdit* txtLFactor = nullptr;
+    QGroupBox* Frame6 = nullptr;  // "REXT"
+    forms::OptionArray OptREXT;
+    QLineEdit* txtREXT = nullptr;
+    QLineEdit* txtRREF = nullptr;
+
+    // Mode and timing.
+    QGroupBox* frmMode = nullptr;
+    forms::OptionArray OptMode;  // element 2 "Test Comm"
+    QLabel* LblCommTest = nullptr;
+    QGroupBox* frmTimeBase = nullptr;   // "Sampling Time Base Control"
+    forms::CheckArray ChkExternalTime;  // element 2
+    forms::CheckBox* ChkOneShot = nullptr;
+    QLineEdit* txtOneShotDelay = nullptr;
+    forms::CheckArray ChkSync;  // 0, 1
+    forms::ControlArray<QLineEdit> txtDelaySync;
+    forms::ControlArray<QComboBox> CboIntTime;  // element 5: the trigger delay list
+    QGroupBox* frmGraphSelect = nullptr;
+    forms::OptionArray OptGraph;
+
+    // Readings of the sampling loop ("Frame3") and of the collection.
+    QGroupBox* Frame3 = nullptr;
+    forms::ControlArray<QLineEdit> txtSampleByte;  // 0..4
+    QLineEdit* txtADHex = nullptr;
+    QLineEdit* txtADDec = nullptr;
+    QLineEdit* txtICycHex = nullptr;
+    QLineEdit* txtICYCDec = nullptr;
+    QLineEdit* txtADC_Reading = nullptr;
+    QLabel* Label28 = nullptr;  // "Calc Lux"
+    QLineEdit* txtCaclulated_Lux = nullptr;
+    QLabel* Label16 = nullptr;  // "Time Base"
+    QLineEdit* txtTimeBaseReading = nullptr;
+    QLabel* Label11 = nullptr;  // "Captured Readings"
+    QLabel* lblLoop_Count = nullptr;
+    QLabel* Label18 = nullptr;
+    QPushButton* cmdSample = nullptr;
+    QPushButton* cmdEndSampling = nullptr;
+    QPushButton* cmdAbort = nullptr;  // "Terminate": only through Exit
+    forms::Shape* shpSample = nullptr;
+
+    // Chart.
+    forms::PictureBox* Picture2 = nullptr;
+    forms::PictureBox* Picture1 = nullptr;
+    QLineEdit* txtScale = nullptr;
+    QLineEdit* txtScale2 = nullptr;
+    QLineEdit* txtScaleMin2 = nullptr;
+    QLineEdit* txtInterval = nullptr;
+    QPushButton* cmdScale = nullptr;
+    QPushButton* cmdAutoScale = nullptr;
+    QPushButton* cmdCollectData = nullptr;
+    QPushButton* cmdStopData = nullptr;
+    QLabel* Label6 = nullptr;   // "Trigger to Trigger Time"
+    QLabel* Label14 = nullptr;  // "Trig to Record Time"
+    QLineEdit* txtTime1 = nullptr;
+    QLineEdit* txtTime3 = nullptr;
+
+    // Recording.
+    QGroupBox* frmDataRecord = nullptr;
+    QLineEdit* txtFilePath = nullptr;
+    forms::CheckBox* chkAppend = nullptr;
+    QPushButton* cmdBrowse = nullptr;
+    forms::ControlArray<QPushButton> cmdStartRec;  // 0: "Write to Disk"
+    QString CommonDialog2FileName;
+
+    forms::Timer* TmrSample = nullptr;
+    forms::Timer* TimerIPol = nullptr;
+    forms::Timer* Tmr_Integration = nullptr;
+
+protected:
+    void Form_Load() override;
+    void StopLoopsForExit() override;
+    void StopTimers() override;
+    // Its neighbours of the family, unloaded by name when loaded, never created.
+    QStringList WindowsToUnloadOnExit() const override {
+        return {QStringLiteral("frmTSR63113"), QStringLiteral("frmTSR63103")};
+    }
+
+private:
+    friend class panels::t120::Tsr63120Collect;
+    friend class panels::t120::Tsr63120Sample;
+
+    void buildControls();
+    QWidget* buildLayout();
+    void wireHandlers();
+    void declareViews();
+
+    // RegShadow(0) in the hex box, then the write or the queue with the handler's flags.
+    void commandUpdate(bool commandFlag, bool controlFlag);
+    void applyField(const panels::RegisterField& field, int Index);
+    // The queued command write and its read-back (collection: the command read-back).
+    void serveQueued(bool collection);
+    void serveLeftOver();
+    void relabelTime(int32_t intervalMs);
+    void clearTrace();
+    void relabelValues();
+    void setRightLabels();
+    void setRangeCaptions();
+};
