@@ -23,6 +23,7 @@
 #include "panels/lightonly/frmTSR63103.h"
 #include "panels/lightonly/frmTSR63113.h"
 #include "panels/lightprox/frmTSR63115.h"
+#include "panels/lightprox/frmTSR63122.h"
 #include "panels/multifunction/frm63118INTR.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63111.h"
@@ -96,6 +97,8 @@ std::vector<WindowView> allViews() {
         plain<frmTSR63113>("Tsr63113"),
         {"Tsr63115Reduced", []() -> forms::Form& { return sensorView(frmTSR63115::Default(), false); }},
         {"Tsr63115Full", []() -> forms::Form& { return sensorView(frmTSR63115::Default(), true); }},
+        {"Tsr63122Reduced", []() -> forms::Form& { return sensorView(frmTSR63122::Default(), false); }},
+        {"Tsr63122Full", []() -> forms::Form& { return sensorView(frmTSR63122::Default(), true); }},
     };
 }
 
