@@ -31,13 +31,13 @@
 #include "panels/common/requests.h"
 #include "panels/lightonly/frmTSR63103.h"
 #include "panels/lightonly/frmTSR63113.h"
-#include "panels/tsr63101/frmTSR63101.h"
 #include "panels/lightprox/frmTSR63115.h"
 #include "panels/lightprox/frmTSR63122.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63118.h"
 #include "panels/multifunction/frmTSR63121.h"
 #include "panels/multifunction/frmTSR63123.h"
+#include "panels/tsr63101/frmTSR63101.h"
 #include "platform/clock/clock.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/doevents.h"
@@ -140,8 +140,9 @@ constexpr int kMeasured = 3000;
 // between its transfers); `skip` leaves out yields that are not the pass's own (the
 // window-owned write yields before its transfer, inside the exchange that is measured alone).
 template <class Collect, class Exchange>
-void MeasurePassOwnWork(benchmark::State& state, Collect collect, Exchange exchange, int yieldsPerPass = 1,
-                        bool (*skip)() = [] { return false; }) {
+void MeasurePassOwnWork(
+    benchmark::State& state, Collect collect, Exchange exchange, int yieldsPerPass = 1,
+    bool (*skip)() = [] { return false; }) {
     double passUs = 0, exchangeUs = 0;
     for (auto _ : state) {
         // Each pass yields once outside its exchange: the hook counts passes there.
@@ -337,11 +338,12 @@ panels::lp::LightProxWindow& openLightProx(std::shared_ptr<sim::SimBackend>& bac
     light.infrared = 120;
     light.reflectance = 0.02;
     backend->board()->mount(
-        0x44, std::make_shared<sim::Tsr63115>(sim::Scene::fixed(light), tsr63122 ? sim::Tsr63115::Options::tsr63122()
-                                                                                 : sim::Tsr63115::Options::tsr63115()));
+        0x44, std::make_shared<sim::Tsr63115>(
+                  sim::Scene::fixed(light),
+                  tsr63122 ? sim::Tsr63115::Options::tsr63122() : sim::Tsr63115::Options::tsr63115()));
     frmI2C_General::Default().Hide();
-    panels::lp::LightProxWindow& w = tsr63122 ? static_cast<panels::lp::LightProxWindow&>(frmTSR63122::Default())
-                                              : frmTSR63115::Default();
+    panels::lp::LightProxWindow& w =
+        tsr63122 ? static_cast<panels::lp::LightProxWindow&>(frmTSR63122::Default()) : frmTSR63115::Default();
     w.Show();
     w.OptMeasure.setValue(operation, true);
     return w;

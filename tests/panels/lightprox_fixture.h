@@ -208,6 +208,6 @@ protected:
 }  // namespace lptest
 
 // Runs suite against both layouts of the design.
-#define LUXBENCH_LP_LAYOUTS(suite)                                                              \
+#define LUXBENCH_LP_LAYOUTS(suite)                                                            \
     INSTANTIATE_TEST_SUITE_P(Layouts, suite, ::testing::ValuesIn(::lptest::LightProxKinds()), \
                              ::lptest::LightProxKindName)

@@ -111,9 +111,9 @@ TEST_P(LightProxCollect, QueuedWorkIsServedAsReadBackThenControlThenCommand) {
     const std::vector<std::string> after = requestsFrom(mark);
     // Nothing was sent by the clicks themselves; the next pass serves them after its reading.
     ASSERT_GE(after.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 4),
-              (std::vector<std::string>{"OUT 2 02 89 02", "OUT 2 02 89 00", "OUT 2 00 89 01 75",
-                                        fallbackWrite()}));
+    EXPECT_EQ(
+        std::vector<std::string>(after.begin(), after.begin() + 4),
+        (std::vector<std::string>{"OUT 2 02 89 02", "OUT 2 02 89 00", "OUT 2 00 89 01 75", fallbackWrite()}));
     EXPECT_EQ(chip->reg(1), 0x75);
     EXPECT_FALSE(PanelState().PendingReadBack || PanelState().PendingControlWrite ||
                  PanelState().PendingCommandWrite);
@@ -206,9 +206,9 @@ TEST_P(LightProxCollect, StopYieldsBeforeItTellsTheSampleLoopAndAnOptionThenWrit
     const std::vector<std::string> after = requestsFrom(mark);
     // With the collection told to stop, each write is read back as outside a run.
     ASSERT_GE(after.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 4),
-              (std::vector<std::string>{"OUT 2 00 89 01 76", "OUT 2 02 89 00", fallbackWrite(),
-                                        "OUT 2 02 89 00"}));
+    EXPECT_EQ(
+        std::vector<std::string>(after.begin(), after.begin() + 4),
+        (std::vector<std::string>{"OUT 2 00 89 01 76", "OUT 2 02 89 00", fallbackWrite(), "OUT 2 02 89 00"}));
     EXPECT_FALSE(PanelState().PendingControlWrite);
     EXPECT_EQ(chip->reg(1), 0x76);
     EXPECT_EQ(w.Label18->text(), "Data Collection Halted");
@@ -253,8 +253,8 @@ TEST_P(LightProxCollect, MeasurementFileOfARunFromTheLoad) {
     const QStringList lines =
         QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 3);
-    EXPECT_TRUE(lines[0].startsWith(QString::fromStdString("Seq,Lux,Integration,Reg0:&h" + kind().fallbackByte +
-                                                           " :Reg1 &h74,Interval 10, ")))
+    EXPECT_TRUE(lines[0].startsWith(QString::fromStdString(
+        "Seq,Lux,Integration,Reg0:&h" + kind().fallbackByte + " :Reg1 &h74,Interval 10, ")))
         << lines[0].toStdString();
     // The first eleven readings are not written.
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral(", Qty") + forms::Str(count - 11)))
@@ -264,7 +264,6 @@ TEST_P(LightProxCollect, MeasurementFileOfARunFromTheLoad) {
     EXPECT_EQ(lines.back(), "END");
     EXPECT_TRUE(w.Label18->text().startsWith(forms::Str(count - 10) + " Measurement set(s) written: "));
 }
-
 
 LUXBENCH_LP_LAYOUTS(LightProxCollect);
 }  // namespace

@@ -105,10 +105,10 @@ TEST_P(LightProxLoad, ReducedViewAndFullViewShowTheirSets) {
         w.FrmDevice, w.Frame4,        w.Frame5,        w.Frame11,       w.Frame9,      w.Frame2,
         w.Frame8,    w.Frame3,        w.frmTimeBase,   w.frmDataRecord, w.OptITime[2], w.OptITime[3],
         w.Frame10,   w.OptMeasure[3], w.OptMeasure[7], w.cmdSetCommand, w.cmdProx_IR,  w.cmdSync};
-    std::vector<QWidget*> both = {w.frmMeasure,       w.OptITime[0],    w.OptITime[1],   w.frGain,
-                                  w.Frame6,           w.Frame7,         w.frmMode,       w.Picture2,
-                                  w.Chart->cmdScale,  w.Chart->cmdAutoScale, w.cmdCollectData,
-                                  w.cmdStopData,      w.Command4,       w.txtReading};
+    std::vector<QWidget*> both = {
+        w.frmMeasure,     w.OptITime[0], w.OptITime[1], w.frGain,          w.Frame6,
+        w.Frame7,         w.frmMode,     w.Picture2,    w.Chart->cmdScale, w.Chart->cmdAutoScale,
+        w.cmdCollectData, w.cmdStopData, w.Command4,    w.txtReading};
     for (int i : kind().compactOperations) both.push_back(w.OptMeasure[i]);
     const std::vector<QWidget*> never = {w.txtReading2,
                                          w.txtReading3,

@@ -292,7 +292,6 @@ TEST_F(Tsr63115Options, ATriggeredReadingShowsItsBytesAndCount) {
     EXPECT_TRUE(P.Triggered);
 }
 
-
 LUXBENCH_LP_LAYOUTS(LightProxOptions);
 }  // namespace
 

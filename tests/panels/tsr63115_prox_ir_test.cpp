@@ -94,7 +94,6 @@ TEST_P(LightProxPair, TheDelayBoxSetsEachConversionWait) {
     }
 }
 
-
 LUXBENCH_LP_LAYOUTS(LightProxPair);
 LUXBENCH_LP_LAYOUTS(LightProxIrSaturated);
 }  // namespace

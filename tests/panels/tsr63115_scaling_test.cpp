@@ -182,6 +182,5 @@ TEST_P(LightProxChart, ExitDuringACollectionEndsTheRunThenTheProgram) {
     EXPECT_FALSE(w.TmrSample->Enabled());
 }
 
-
 LUXBENCH_LP_LAYOUTS(LightProxChart);
 }  // namespace

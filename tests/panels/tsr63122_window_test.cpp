@@ -116,7 +116,8 @@ TEST_F(Tsr63122Window, ARunFromPowerDownFallsBackOnIrContOnEveryPath) {
     };
     const std::vector<Case> cases = {
         {"Collect", {}, [](Window& w) { w.cmdCollectData->click(); }},
-        {"Enter in the interval box", {},
+        {"Enter in the interval box",
+         {},
          [](Window& w) { typeAndEnter(w.Chart->txtInterval, QStringLiteral("10")); }},
         // A run leaves readings to scale from; "Power Down" is chosen again before the re-scale.
         {"Automatic Re-Scale",

@@ -19,9 +19,9 @@
 #include <functional>
 #include <string>
 
-#include "panels/lightprox/ALS_Batch.h"
 #include "panels/lightonly/frmTSR63103.h"
 #include "panels/lightonly/frmTSR63113.h"
+#include "panels/lightprox/ALS_Batch.h"
 #include "panels/lightprox/frmTSR63115.h"
 #include "panels/lightprox/frmTSR63122.h"
 #include "panels/multifunction/frm63118INTR.h"

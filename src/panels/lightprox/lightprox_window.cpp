@@ -58,8 +58,7 @@ void LightProxWindow::buildControls() {
     AddFieldOptions(OptMeasure, OperationField(), frmMeasure, new QVBoxLayout(frmMeasure),
                     layout_.operations);
     for (int i : layout_.tallOperations)
-        if (OptMeasure.Exists(i))
-            OptMeasure[i]->setFixedHeight(2 * OptMeasure[i]->sizeHint().height());
+        if (OptMeasure.Exists(i)) OptMeasure[i]->setFixedHeight(2 * OptMeasure[i]->sizeHint().height());
     if (OptMeasure.Exists(4))
         OptMeasure[4]->setToolTip(
             QStringLiteral("Dual Reading Mode, Prox and IR are measured separately and the result is "
