@@ -35,6 +35,7 @@
 #include "panels/lightonly/frmTSR63103.h"
 #include "panels/lightonly/frmTSR63113.h"
 #include "panels/lightprox/frmTSR63115.h"
+#include "panels/lightprox/frmTSR63122.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63118.h"
 #include "panels/multifunction/frmTSR63121.h"
@@ -380,30 +381,36 @@ BENCHMARK(BM_Tsr63120PassOwnWork)
     ->Iterations(3)
     ->Unit(benchmark::kMicrosecond);
 
-// The start window's steps for the "TSR63115" row on a fresh simulated board, in the operation
-// given.
-frmTSR63115& openLightProx(std::shared_ptr<sim::SimBackend>& backend, int operation) {
+// The start window's steps for the "TSR63115" row, or the "TSR63122" row, on a fresh simulated
+// board, in the operation given.
+panels::lp::LightProxWindow& openLightProx(std::shared_ptr<sim::SimBackend>& backend, int operation,
+                                           bool tsr63122) {
     freshBoard(backend);
     sim::Light light;
     light.ambientLux = 300;
     light.infrared = 120;
     light.reflectance = 0.02;
-    backend->board()->mount(0x44, std::make_shared<sim::Tsr63115>(sim::Scene::fixed(light)));
+    backend->board()->mount(
+        0x44, std::make_shared<sim::Tsr63115>(
+                  sim::Scene::fixed(light),
+                  tsr63122 ? sim::Tsr63115::Options::tsr63122() : sim::Tsr63115::Options::tsr63115()));
     frmI2C_General::Default().Hide();
-    frmTSR63115& w = frmTSR63115::Default();
+    panels::lp::LightProxWindow& w =
+        tsr63122 ? static_cast<panels::lp::LightProxWindow&>(frmTSR63122::Default()) : frmTSR63115::Default();
     w.Show();
     w.OptMeasure.setValue(operation, true);
     return w;
 }
 
-// range(0) the operation: 5 "ALS Cont." (one data read a pass), 4 "(Prox-IR) Calculated" (the
-// pair's five transfers a pass, its conversion waits set to 0); range(1) shown or hidden.
+// range(0) the operation: 5 "ALS Cont." and 6 "IR Cont" (one data read a pass), 4 "(Prox-IR)
+// Calculated" (the pair's five transfers a pass, its conversion waits set to 0); range(1) shown
+// or hidden; range(2) the window: 0 the TSR63115's, 1 the TSR63122's.
 void BM_LightProxPassOwnWork(benchmark::State& state) {
     platform::FakeClock fake;
     platform::SetClock(&fake);
     std::shared_ptr<sim::SimBackend> backend;
     const int operation = static_cast<int>(state.range(0));
-    frmTSR63115& w = openLightProx(backend, operation);
+    panels::lp::LightProxWindow& w = openLightProx(backend, operation, state.range(2) == 1);
     fake.sleepMs(200);  // first conversions in
     w.Chart->txtInterval->setText("0");
     w.txtSampling_Delay->setText("0");
@@ -447,11 +454,13 @@ void BM_LightProxPassOwnWork(benchmark::State& state) {
     closeWindow();
 }
 BENCHMARK(BM_LightProxPassOwnWork)
-    ->ArgNames({"operation", "shown"})
-    ->Args({5, 1})
-    ->Args({5, 0})
-    ->Args({4, 1})
-    ->Args({4, 0})
+    ->ArgNames({"operation", "shown", "tsr63122"})
+    ->Args({5, 1, 0})
+    ->Args({5, 0, 0})
+    ->Args({4, 1, 0})
+    ->Args({4, 0, 0})
+    ->Args({6, 1, 1})
+    ->Args({6, 0, 1})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMicrosecond);

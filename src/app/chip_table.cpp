@@ -5,6 +5,7 @@
 #include "panels/lightonly/frmTSR63103.h"
 #include "panels/lightonly/frmTSR63113.h"
 #include "panels/lightprox/frmTSR63115.h"
+#include "panels/lightprox/frmTSR63122.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63111.h"
 #include "panels/multifunction/frmTSR63118.h"
@@ -90,7 +91,14 @@ std::vector<Chip> chips() {
          },
          {},
          [] { frmTSR63121::Default().Show(); }},
-        {"TSR63122", 0x44, registerFile, {}, {}},
+        // The TSR63115 model without its light sensor.
+        {"TSR63122",
+         0x44,
+         [] {
+             return std::make_shared<sim::Tsr63115>(sim::Scene::bench(), sim::Tsr63115::Options::tsr63122());
+         },
+         {},
+         [] { frmTSR63122::Default().Show(); }},
         // The TSR63118 model without its proximity emitter and package offset.
         {"TSR63123",
          0x44,

@@ -1,7 +1,7 @@
-// The TSR63115 window's collection as a user runs it on a fixed scene with the fake clock: the
-// power-down fallback, lux at full scale, the queue's order, the paired operation's passes and
-// its "NA", the stop that yields before it tells the sample loop, the stop pressed while nothing
-// runs, and the measurement file of a run from the load.
+// The light-and-proximity windows' collection as a user runs it on a fixed scene with the fake
+// clock: the power-down fallback, lux at full scale, the queue's order, the paired operation's
+// passes and its "NA", the stop that yields before it tells the sample loop, the stop pressed
+// while nothing runs, and the measurement file of a run from the load.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,9 +17,11 @@ using panels::PanelState;
 
 namespace {
 
-class Tsr63115Collect : public LightProxFixture {
+class Tsr63115Collect : public LightProxFixture {};
+
+class LightProxCollect : public lptest::LayoutFixture {
 protected:
-    // The requests from the first that equals `from`, after skipping `skip` of them.
+    // The requests after skipping `skip` of them.
     static std::vector<std::string> requestsFrom(size_t skip) {
         std::vector<std::string> r = requests();
         if (skip >= r.size()) return {};
@@ -92,8 +94,8 @@ TEST_F(Tsr63115Saturating, LuxAtFullScaleIsTheRangeTimesTheCountOverFullScalePlu
     }
 }
 
-TEST_F(Tsr63115Collect, QueuedWorkIsServedAsReadBackThenControlThenCommand) {
-    frmTSR63115& w = opened();
+TEST_P(LightProxCollect, QueuedWorkIsServedAsReadBackThenControlThenCommand) {
+    panels::lp::LightProxWindow& w = opened();
     size_t mark = 0;
     bool queued = false;
     collect(w, 8, [&](int c) {
@@ -109,16 +111,16 @@ TEST_F(Tsr63115Collect, QueuedWorkIsServedAsReadBackThenControlThenCommand) {
     const std::vector<std::string> after = requestsFrom(mark);
     // Nothing was sent by the clicks themselves; the next pass serves them after its reading.
     ASSERT_GE(after.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 4),
-              (std::vector<std::string>{"OUT 2 02 89 02", "OUT 2 02 89 00", "OUT 2 00 89 01 75",
-                                        "OUT 2 00 89 00 A0"}));
+    EXPECT_EQ(
+        std::vector<std::string>(after.begin(), after.begin() + 4),
+        (std::vector<std::string>{"OUT 2 02 89 02", "OUT 2 02 89 00", "OUT 2 00 89 01 75", fallbackWrite()}));
     EXPECT_EQ(chip->reg(1), 0x75);
     EXPECT_FALSE(PanelState().PendingReadBack || PanelState().PendingControlWrite ||
                  PanelState().PendingCommandWrite);
 }
 
-TEST_F(Tsr63115Collect, ProxIrPassesMeasureThePairWithoutPacing) {
-    frmTSR63115& w = opened();
+TEST_P(LightProxCollect, ProxIrPassesMeasureThePairWithoutPacing) {
+    panels::lp::LightProxWindow& w = opened();
     w.OptMeasure[4]->click();
     clearTrace();
     std::vector<uint32_t> passStarts;
@@ -149,8 +151,8 @@ TEST_F(Tsr63115Collect, ProxIrPassesMeasureThePairWithoutPacing) {
     EXPECT_EQ(chip->reg(0), 0x00);
 }
 
-TEST_F(Tsr63115Collect, AProxIrNaRepeatsTheLastReading) {
-    frmTSR63115& w = opened();
+TEST_P(LightProxCollect, AProxIrNaRepeatsTheLastReading) {
+    panels::lp::LightProxWindow& w = opened();
     w.OptMeasure[4]->click();
     int switchedAt = -1;
     int32_t before = 0;
@@ -172,8 +174,8 @@ TEST_F(Tsr63115Collect, AProxIrNaRepeatsTheLastReading) {
     EXPECT_EQ(P.CurrentReading, before);
 }
 
-TEST_F(Tsr63115Collect, StopYieldsBeforeItTellsTheSampleLoopAndAnOptionThenWritesAtOnce) {
-    frmTSR63115& w = opened();
+TEST_P(LightProxCollect, StopYieldsBeforeItTellsTheSampleLoopAndAnOptionThenWritesAtOnce) {
+    panels::lp::LightProxWindow& w = opened();
     bool stopped = false, clicked = false;
     long yieldsAtStop = 0, yieldsAtClick = 0;
     size_t mark = 0;
@@ -204,9 +206,9 @@ TEST_F(Tsr63115Collect, StopYieldsBeforeItTellsTheSampleLoopAndAnOptionThenWrite
     const std::vector<std::string> after = requestsFrom(mark);
     // With the collection told to stop, each write is read back as outside a run.
     ASSERT_GE(after.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 4),
-              (std::vector<std::string>{"OUT 2 00 89 01 76", "OUT 2 02 89 00", "OUT 2 00 89 00 A0",
-                                        "OUT 2 02 89 00"}));
+    EXPECT_EQ(
+        std::vector<std::string>(after.begin(), after.begin() + 4),
+        (std::vector<std::string>{"OUT 2 00 89 01 76", "OUT 2 02 89 00", fallbackWrite(), "OUT 2 02 89 00"}));
     EXPECT_FALSE(PanelState().PendingControlWrite);
     EXPECT_EQ(chip->reg(1), 0x76);
     EXPECT_EQ(w.Label18->text(), "Data Collection Halted");
@@ -214,8 +216,8 @@ TEST_F(Tsr63115Collect, StopYieldsBeforeItTellsTheSampleLoopAndAnOptionThenWrite
     EXPECT_FALSE(lnk::Link().UsbOpened);
 }
 
-TEST_F(Tsr63115Collect, AStopWithNothingRunningLapsesSoTheFallbackReachesTheChip) {
-    frmTSR63115& w = opened();
+TEST_P(LightProxCollect, AStopWithNothingRunningLapsesSoTheFallbackReachesTheChip) {
+    panels::lp::LightProxWindow& w = opened();
     ASSERT_FALSE(w.cmdStopData->isHidden());  // clickable from the load
     w.cmdStopData->click();
     EXPECT_EQ(w.Label18->text(), "Data Collection Halted");
@@ -224,16 +226,17 @@ TEST_F(Tsr63115Collect, AStopWithNothingRunningLapsesSoTheFallbackReachesTheChip
     w.OptMFreq[1]->click();
     EXPECT_EQ(writes(), (std::vector<std::string>{"OUT 2 00 89 01 54", "OUT 2 00 89 00 00"}));
     collect(w, 3);
-    EXPECT_TRUE(contains(requests(), {"OUT 2 00 89 00 A0"}));
-    EXPECT_EQ(chip->reg(0), 0xA0);
-    EXPECT_EQ(PanelState().LastCount, 2048);
+    EXPECT_TRUE(contains(requests(), {fallbackWrite()}));
+    EXPECT_EQ(chip->reg(0), std::stoi(kind().fallbackByte, nullptr, 16));
+    EXPECT_TRUE(w.OptMeasure.Value(kind().fallback));
+    EXPECT_EQ(PanelState().LastCount, kind().fallbackCount);
 }
 
-TEST_F(Tsr63115Collect, MeasurementFileOfARunFromTheLoad) {
+TEST_P(LightProxCollect, MeasurementFileOfARunFromTheLoad) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("lp.txt"));
-    frmTSR63115& w = opened();
+    panels::lp::LightProxWindow& w = opened();
     w.txtFilePath->setText(path);
     int passes = 0, last = -1;
     collect(w, 25, [&](int c) {
@@ -250,15 +253,17 @@ TEST_F(Tsr63115Collect, MeasurementFileOfARunFromTheLoad) {
     const QStringList lines =
         QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 3);
-    EXPECT_TRUE(lines[0].startsWith("Seq,Lux,Integration,Reg0:&hA0 :Reg1 &h74,Interval 10, "))
+    EXPECT_TRUE(lines[0].startsWith(QString::fromStdString(
+        "Seq,Lux,Integration,Reg0:&h" + kind().fallbackByte + " :Reg1 &h74,Interval 10, ")))
         << lines[0].toStdString();
     // The first eleven readings are not written.
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral(", Qty") + forms::Str(count - 11)))
         << lines[0].toStdString();
     EXPECT_EQ(lines.size(), 1 + (count - 11) + 1);
-    EXPECT_EQ(lines[1], " 0, 500, 1");
+    EXPECT_EQ(lines[1], " 0, " + QString::number(kind().fallbackReading) + ", 1");
     EXPECT_EQ(lines.back(), "END");
     EXPECT_TRUE(w.Label18->text().startsWith(forms::Str(count - 10) + " Measurement set(s) written: "));
 }
 
+LUXBENCH_LP_LAYOUTS(LightProxCollect);
 }  // namespace

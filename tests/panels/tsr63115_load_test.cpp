@@ -1,5 +1,5 @@
-// The TSR63115 window as the start window opens it: the chip row, the load's requests and what
-// it leaves, the two views, the communication test and the device list.
+// The light-and-proximity windows as the start window opens them: the chip row, the load's
+// requests and what it leaves, the two views, the communication test and the device list.
 #include <QCoreApplication>
 
 #include "app/chip_table.h"
@@ -9,33 +9,44 @@
 #include "windows/frmGPIO.h"
 #include "windows/frmStartup.h"
 
+using lptest::LayoutFixture;
 using lptest::LightProxFixture;
 using panels::PanelState;
 
 namespace {
 
 class Tsr63115Load : public LightProxFixture {};
+class LightProxLoad : public LayoutFixture {};
 
-TEST_F(Tsr63115Load, StartRowMountsTheModelAndOpensTheWindow) {
+TEST_P(LightProxLoad, StartRowMountsTheModelAndOpensTheWindow) {
     backend->board()->unmountAll();
     app::InstallChipTable(backend->board());
     frmStartup& start = frmStartup::Default();
-    start.cboDeviceSelect->setCurrentIndex(4);
-    ASSERT_EQ(start.cboDeviceSelect->currentText(), "TSR63115");
+    start.cboDeviceSelect->setCurrentIndex(start.cboDeviceSelect->findText(kind().row));
+    ASSERT_EQ(start.cboDeviceSelect->currentText(), kind().row);
     start.cboDeviceSelect_Click();
     win::SetChipTable({});
 
-    frmTSR63115& w = frmTSR63115::Default();
+    panels::lp::LightProxWindow& w = kind().show();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(lnk::Link().ActiveDeviceForm.data(), &w);
+    EXPECT_EQ(w.windowTitle(), kind().caption);
     auto model = std::dynamic_pointer_cast<sim::Tsr63115>(backend->board()->device(0x44));
     ASSERT_NE(model, nullptr);
-    EXPECT_TRUE(model->options().light);
+    EXPECT_EQ(model->options().light, kind().model.light);
     EXPECT_EQ(model->reg(0), 0x00);
     EXPECT_EQ(model->reg(1), 0x74);
+
+    // The light codes, reachable through the register box alone, count only with a light sensor.
+    w.Label13_DblClick();
+    typeAndEnter(w.Frame2->txtRegHex[0], QStringLiteral("A0"));
+    clock.advanceUs(20000);
+    w.cmdRead_ADC->click();
+    EXPECT_EQ(w.Frame2->txtRegRd[5]->text() == "00" && w.Frame2->txtRegRd[4]->text() == "00",
+              !kind().model.light);
 }
 
-TEST_F(Tsr63115Load, TheTSR63122RowStaysUnavailable) {
+TEST_F(Tsr63115Load, TheTSR63122RowOpensItsOwnWindow) {
     app::InstallChipTable(backend->board());
     frmStartup& start = frmStartup::Default();
     start.cboDeviceSelect->setCurrentIndex(8);
@@ -43,10 +54,11 @@ TEST_F(Tsr63115Load, TheTSR63122RowStaysUnavailable) {
     start.cboDeviceSelect_Click();
     win::SetChipTable({});
     EXPECT_FALSE(forms::IsLoaded<frmTSR63115>());
+    EXPECT_TRUE(forms::IsLoaded<frmTSR63122>());
 }
 
-TEST_F(Tsr63115Load, LoadSendsItsTwentyEightRequestsAndLeavesTheChipAtPowerDown) {
-    frmTSR63115& w = open();
+TEST_P(LightProxLoad, LoadSendsItsTwentyEightRequestsAndLeavesTheChipAtPowerDown) {
+    panels::lp::LightProxWindow& w = open();
     std::vector<std::string> expected;
     auto write = [&](const char* rv) {
         expected.push_back(std::string("OUT 2 00 89 ") + rv);
@@ -64,7 +76,7 @@ TEST_F(Tsr63115Load, LoadSendsItsTwentyEightRequestsAndLeavesTheChipAtPowerDown)
     EXPECT_EQ(chip->reg(1), 0x74);
 
     const panels::PanelStateRec& P = PanelState();
-    EXPECT_EQ(w.windowTitle(), "TSR63115  Multi-Function  Sensor Evaluation Software");
+    EXPECT_EQ(w.windowTitle(), kind().caption);
     EXPECT_EQ(w.Frame2->txtRegHex[0]->text(), "00");
     EXPECT_EQ(w.Frame2->txtRegHex[1]->text(), "74");
     EXPECT_EQ(w.Frame2->txtRegRd[1]->text(), "74");
@@ -82,23 +94,23 @@ TEST_F(Tsr63115Load, LoadSendsItsTwentyEightRequestsAndLeavesTheChipAtPowerDown)
     EXPECT_FALSE(w.OptGraph[0]->isEnabled() && w.frmGraphSelect->isVisible());
     EXPECT_EQ(w.Label13->text(), "USB Comm");
     EXPECT_EQ(w.LstDeviceSel->count(), 1);
-    EXPECT_EQ(w.LstDeviceSel->item(0)->text(), "TSR63115 ADR-44");
+    EXPECT_EQ(w.LstDeviceSel->item(0)->text(), kind().deviceEntry);
+    EXPECT_TRUE(w.LstDeviceSel->item(0)->isSelected());
     EXPECT_FALSE(w.LblCommTest->isVisible());
     EXPECT_FALSE(w.TmrSample->Enabled());
 }
 
-TEST_F(Tsr63115Load, ReducedViewAndFullViewShowTheirSets) {
-    frmTSR63115& w = opened();
+TEST_P(LightProxLoad, ReducedViewAndFullViewShowTheirSets) {
+    panels::lp::LightProxWindow& w = opened();
     const std::vector<QWidget*> fullOnly = {
         w.FrmDevice, w.Frame4,        w.Frame5,        w.Frame11,       w.Frame9,      w.Frame2,
         w.Frame8,    w.Frame3,        w.frmTimeBase,   w.frmDataRecord, w.OptITime[2], w.OptITime[3],
         w.Frame10,   w.OptMeasure[3], w.OptMeasure[7], w.cmdSetCommand, w.cmdProx_IR,  w.cmdSync};
-    const std::vector<QWidget*> both = {
-        w.frmMeasure,     w.OptMeasure[0], w.OptMeasure[1],   w.OptMeasure[2],
-        w.OptMeasure[4],  w.OptMeasure[5], w.OptMeasure[6],   w.OptITime[0],
-        w.OptITime[1],    w.frGain,        w.Frame6,          w.Frame7,
-        w.frmMode,        w.Picture2,      w.Chart->cmdScale, w.Chart->cmdAutoScale,
-        w.cmdCollectData, w.cmdStopData,   w.Command4,        w.txtReading};
+    std::vector<QWidget*> both = {
+        w.frmMeasure,     w.OptITime[0], w.OptITime[1], w.frGain,          w.Frame6,
+        w.Frame7,         w.frmMode,     w.Picture2,    w.Chart->cmdScale, w.Chart->cmdAutoScale,
+        w.cmdCollectData, w.cmdStopData, w.Command4,    w.txtReading};
+    for (int i : kind().compactOperations) both.push_back(w.OptMeasure[i]);
     const std::vector<QWidget*> never = {w.txtReading2,
                                          w.txtReading3,
                                          w.Label17,
@@ -131,8 +143,8 @@ TEST_F(Tsr63115Load, ReducedViewAndFullViewShowTheirSets) {
     EXPECT_FALSE(w.OptIRMode[1]->isEnabled());
 }
 
-TEST_F(Tsr63115Load, ReducedViewHidesASelectedProximityOperationAndKeepsIt) {
-    frmTSR63115& w = opened();
+TEST_P(LightProxLoad, ReducedViewHidesASelectedProximityOperationAndKeepsIt) {
+    panels::lp::LightProxWindow& w = opened();
     w.Label13_DblClick();
     w.OptMeasure[3]->click();
     w.Label13_DblClick();
@@ -141,8 +153,8 @@ TEST_F(Tsr63115Load, ReducedViewHidesASelectedProximityOperationAndKeepsIt) {
     EXPECT_EQ(PanelState().RegShadow[0], 0x60);
 }
 
-TEST_F(Tsr63115Load, CommTestIsGoodOnlyOnStatusTwoAndFlipsBothLeds) {
-    frmTSR63115& w = opened();
+TEST_P(LightProxLoad, CommTestIsGoodOnlyOnStatusTwoAndFlipsBothLeds) {
+    panels::lp::LightProxWindow& w = opened();
     auto leds = [] {
         return std::pair{frmGPIO::Default().ChKLedData.Value(0), frmGPIO::Default().ChKLedData.Value(1)};
     };
@@ -164,14 +176,16 @@ TEST_F(Tsr63115Load, CommTestIsGoodOnlyOnStatusTwoAndFlipsBothLeds) {
     EXPECT_EQ(w.LblCommTest->text(), "Good");
 }
 
-TEST_F(Tsr63115Load, DeviceListClickSetsTheSameAddresses) {
-    frmTSR63115& w = opened();
+TEST_P(LightProxLoad, DeviceListClickSetsTheSameAddresses) {
+    panels::lp::LightProxWindow& w = opened();
     w.LstDeviceSel_MouseUp();
     EXPECT_EQ(lnk::Shared().I2cWriteAddr, 0x88);
     EXPECT_EQ(lnk::Shared().I2cReadAddr, 0x89);
     EXPECT_EQ(w.txtI2CAddr->text(), "44");
     EXPECT_EQ(w.txtI2cXmitAdr->text(), "88");
 }
+
+LUXBENCH_LP_LAYOUTS(LightProxLoad);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
-// The TSR63115 window's register panel and options through the chip model: the bytes each
-// choice writes and in which order, the flags, captions and scale it leaves, the entry rules of
-// the register boxes, the read-back marks and the single reads.
+// The light-and-proximity windows' register panel and options through the chip model: the
+// bytes each choice writes and in which order, the flags, captions and scale it leaves, the
+// entry rules of the register boxes, the read-back marks and the single reads.
 #include <set>
 
 #include "lightprox_fixture.h"
@@ -10,14 +10,16 @@
 using lptest::kGreen;
 using lptest::kLightGreen;
 using lptest::kLightRed;
+using lptest::LayoutFixture;
 using lptest::LightProxFixture;
 using panels::PanelState;
 
 namespace {
 
 class Tsr63115Options : public LightProxFixture {};
+class LightProxOptions : public LayoutFixture {};
 
-TEST_F(Tsr63115Options, EachOperationWritesItsCodeFlagsAndCaptions) {
+TEST_P(LightProxOptions, EachOperationWritesItsCodeFlagsAndCaptions) {
     struct Case {
         int index;
         const char* byte;
@@ -36,9 +38,10 @@ TEST_F(Tsr63115Options, EachOperationWritesItsCodeFlagsAndCaptions) {
         {6, "C0", false, false, false, false, "IR Continuous", "ADC Reading", "4095"},
         {7, "E0", false, false, true, false, "Prox Continuous", "ADC Reading", "4095"},
     };
-    frmTSR63115& w = opened();
+    panels::lp::LightProxWindow& w = opened();
     w.Label13_DblClick();  // the full view holds every element
     for (const Case& c : cases) {
+        if (!w.OptMeasure.Exists(c.index)) continue;
         SCOPED_TRACE(c.index);
         // The scheme bit set through the register box: every operation clears it.
         typeAndEnter(w.Frame2->txtRegHex[0], QStringLiteral("C1"));
@@ -64,14 +67,14 @@ TEST_F(Tsr63115Options, EachOperationWritesItsCodeFlagsAndCaptions) {
     }
 }
 
-TEST_F(Tsr63115Options, TheReducedViewShowsNoHexFrameForProxIr) {
-    frmTSR63115& w = opened();
+TEST_P(LightProxOptions, TheReducedViewShowsNoHexFrameForProxIr) {
+    panels::lp::LightProxWindow& w = opened();
     w.OptMeasure[4]->click();
     EXPECT_FALSE(w.Frame10->isHidden());
     EXPECT_TRUE(w.Frame9->isHidden());
 }
 
-TEST_F(Tsr63115Options, AResolutionChangeWritesRegisterZeroThreeTimesThenRegisterOne) {
+TEST_P(LightProxOptions, AResolutionChangeWritesRegisterZeroThreeTimesThenRegisterOne) {
     struct Case {
         int index;
         const char* r1;
@@ -84,7 +87,7 @@ TEST_F(Tsr63115Options, AResolutionChangeWritesRegisterZeroThreeTimesThenRegiste
                           {3, "7C", "15", "4", "2", 15},
                           {0, "70", "65535", "120", "118", 65535},
                           {1, "74", "4095", "10", "8", 4095}};
-    frmTSR63115& w = opened();
+    panels::lp::LightProxWindow& w = opened();
     w.Label13_DblClick();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
@@ -107,8 +110,8 @@ TEST_F(Tsr63115Options, AResolutionChangeWritesRegisterZeroThreeTimesThenRegiste
     }
 }
 
-TEST_F(Tsr63115Options, AResolutionChangeReturnsFromExternalTimeBaseToInternalAdc) {
-    frmTSR63115& w = opened();
+TEST_P(LightProxOptions, AResolutionChangeReturnsFromExternalTimeBaseToInternalAdc) {
+    panels::lp::LightProxWindow& w = opened();
     w.Label13_DblClick();
     EXPECT_FALSE(w.OptMeasMode[1]->isEnabled());  // no time base under internal timing
     w.OptExtTime[1]->click();
@@ -138,23 +141,24 @@ TEST_F(Tsr63115Options, AResolutionChangeReturnsFromExternalTimeBaseToInternalAd
     EXPECT_FALSE(w.cmdReadTB->isEnabled());
 }
 
-TEST_F(Tsr63115Options, ControlFieldsWriteRegisterOneThenRegisterZero) {
+TEST_P(LightProxOptions, ControlFieldsWriteRegisterOneThenRegisterZero) {
+    using Window = panels::lp::LightProxWindow;
     struct Case {
         const char* name;
-        std::function<void(frmTSR63115&)> click;
+        std::function<void(Window&)> click;
         const char* r1;
     };
     const std::vector<Case> cases = {
-        {"100mA", [](frmTSR63115& w) { w.OptPSrc[0]->click(); }, "34"},
-        {"12.5mA", [](frmTSR63115& w) { w.OptPSrc[3]->click(); }, "F4"},
-        {"DC", [](frmTSR63115& w) { w.OptMFreq[0]->click(); }, "44"},
-        {"1311", [](frmTSR63115& w) { w.OptMFreq[1]->click(); }, "54"},
-        {"16000", [](frmTSR63115& w) { w.OptGain[2]->click(); }, "76"},
-        {"64000", [](frmTSR63115& w) { w.OptGain[3]->click(); }, "77"},
+        {"100mA", [](Window& w) { w.OptPSrc[0]->click(); }, "34"},
+        {"12.5mA", [](Window& w) { w.OptPSrc[3]->click(); }, "F4"},
+        {"DC", [](Window& w) { w.OptMFreq[0]->click(); }, "44"},
+        {"1311", [](Window& w) { w.OptMFreq[1]->click(); }, "54"},
+        {"16000", [](Window& w) { w.OptGain[2]->click(); }, "76"},
+        {"64000", [](Window& w) { w.OptGain[3]->click(); }, "77"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        frmTSR63115& w = opened();
+        panels::lp::LightProxWindow& w = opened();
         c.click(w);
         EXPECT_EQ(writes(),
                   (std::vector<std::string>{std::string("OUT 2 00 89 01 ") + c.r1, "OUT 2 00 89 00 00"}));
@@ -179,8 +183,8 @@ TEST_F(Tsr63115Options, RangeSetsTheLuxScaleInLightOperations) {
     EXPECT_EQ(w.Chart->txtScale->text(), "4095");
 }
 
-TEST_F(Tsr63115Options, OptionsQueueTheirWritesWhileAStopRequestWaits) {
-    frmTSR63115& w = opened();
+TEST_P(LightProxOptions, OptionsQueueTheirWritesWhileAStopRequestWaits) {
+    panels::lp::LightProxWindow& w = opened();
     lnk::Shared().AbortRequested = true;
     w.OptPSrc[2]->click();
     w.cmdRead_All_Click();
@@ -192,7 +196,7 @@ TEST_F(Tsr63115Options, OptionsQueueTheirWritesWhileAStopRequestWaits) {
     lnk::Shared().AbortRequested = false;
 }
 
-TEST_F(Tsr63115Options, RegisterBoxesUpperCaseOnEnterWithoutARangeCheck) {
+TEST_P(LightProxOptions, RegisterBoxesUpperCaseOnEnterWithoutARangeCheck) {
     struct Case {
         int box;
         const char* typed;
@@ -203,7 +207,7 @@ TEST_F(Tsr63115Options, RegisterBoxesUpperCaseOnEnterWithoutARangeCheck) {
     const Case cases[] = {{0, "7f", "7F", "00 7F", false},      {0, "2f", "2F", "00 2F", true},
                           {0, "1ff", "1FF", "00 FF", false},    {0, "", "", "00 00", true},
                           {0, "12345", "12345", "00 00", true}, {1, "a4", "A4", "01 A4", true}};
-    frmTSR63115& w = opened();
+    panels::lp::LightProxWindow& w = opened();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         clearTrace();
@@ -221,8 +225,8 @@ TEST_F(Tsr63115Options, RegisterBoxesUpperCaseOnEnterWithoutARangeCheck) {
     EXPECT_EQ(w.Frame2->txtRegHex[0]->text(), "abc");
 }
 
-TEST_F(Tsr63115Options, ReadBackMarksATextThatDiffersAndLampsAlternate) {
-    frmTSR63115& w = opened();
+TEST_P(LightProxOptions, ReadBackMarksATextThatDiffersAndLampsAlternate) {
+    panels::lp::LightProxWindow& w = opened();
     typeAndEnter(w.Frame2->txtRegHex[1], QStringLiteral("5"));
     EXPECT_EQ(chip->reg(1), 0x05);
     EXPECT_EQ(w.Frame2->txtRegRd[1]->text(), "05");
@@ -288,6 +292,7 @@ TEST_F(Tsr63115Options, ATriggeredReadingShowsItsBytesAndCount) {
     EXPECT_TRUE(P.Triggered);
 }
 
+LUXBENCH_LP_LAYOUTS(LightProxOptions);
 }  // namespace
 
 namespace {

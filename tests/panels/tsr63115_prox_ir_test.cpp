@@ -1,25 +1,25 @@
-// The TSR63115 window's paired Prox-IR measurement alone, through the chip model: its five
-// requests, the counts and their difference, the saturated "NA", a failed first transfer and
-// the conversion wait of its delay box.
+// The light-and-proximity windows' paired Prox-IR measurement alone, through the chip model:
+// its five requests, the counts and their difference, the saturated "NA", a failed first
+// transfer and the conversion wait of its delay box.
 #include "lightprox_fixture.h"
 #include "panels/common/indicators.h"
 
 using lptest::kLightGreen;
 using lptest::kLightRed;
-using lptest::LightProxFixture;
+using lptest::LayoutFixture;
 using panels::PanelState;
 
 namespace {
 
 // At 12 bits, 1000 lux, 50 mA and 327.7 kHz (the load's settings): infrared of 73.25 lux gives
 // the IR count 300, and the target's return of 219.85 lux on top of it the proximity count 1200.
-class Tsr63115Pair : public LightProxFixture {
+class LightProxPair : public LayoutFixture {
 protected:
     sim::Light light() const override { return {400, 73.25, 0.04397, 0}; }
 };
 
-TEST_F(Tsr63115Pair, OnePairShowsBothCountsAndTheirDifference) {
-    frmTSR63115& w = opened();
+TEST_P(LightProxPair, OnePairShowsBothCountsAndTheirDifference) {
+    panels::lp::LightProxWindow& w = opened();
     w.Label13_DblClick();
     w.cmdProx_IR->click();
     EXPECT_EQ(requests(),
@@ -41,8 +41,8 @@ TEST_F(Tsr63115Pair, OnePairShowsBothCountsAndTheirDifference) {
     EXPECT_FALSE(lnk::Link().UsbOpened);
 }
 
-TEST_F(Tsr63115Pair, CommandsKeepTheTimingBitsOfRegisterZero) {
-    frmTSR63115& w = opened();
+TEST_P(LightProxPair, CommandsKeepTheTimingBitsOfRegisterZero) {
+    panels::lp::LightProxWindow& w = opened();
     typeAndEnter(w.Frame2->txtRegHex[0], QStringLiteral("B8"));
     clearTrace();
     w.cmdProx_IR_Click();
@@ -50,13 +50,13 @@ TEST_F(Tsr63115Pair, CommandsKeepTheTimingBitsOfRegisterZero) {
               (std::vector<std::string>{"OUT 2 00 89 00 78", "OUT 2 00 89 00 58", "OUT 2 00 89 00 00"}));
 }
 
-class Tsr63115IrSaturated : public LightProxFixture {
+class LightProxIrSaturated : public LayoutFixture {
 protected:
     sim::Light light() const override { return {400, 2000, 0.01, 0}; }
 };
 
-TEST_F(Tsr63115IrSaturated, AnIrCountAtFullScaleGivesNa) {
-    frmTSR63115& w = opened();
+TEST_P(LightProxIrSaturated, AnIrCountAtFullScaleGivesNa) {
+    panels::lp::LightProxWindow& w = opened();
     w.cmdProx_IR_Click();
     EXPECT_EQ(w.txtProx_IR[5]->text(), "4095");
     EXPECT_EQ(w.txtProx_IR[6]->text(), "NA");
@@ -64,8 +64,8 @@ TEST_F(Tsr63115IrSaturated, AnIrCountAtFullScaleGivesNa) {
     EXPECT_EQ(PanelState().IrCount, 4095);
 }
 
-TEST_F(Tsr63115Pair, AFailedFirstTransferChangesNoBoxAndEnablesTheButtonAgain) {
-    frmTSR63115& w = opened();
+TEST_P(LightProxPair, AFailedFirstTransferChangesNoBoxAndEnablesTheButtonAgain) {
+    panels::lp::LightProxWindow& w = opened();
     for (int i = 0; i < 7; ++i) w.txtProx_IR[i]->setText(QStringLiteral("zz"));
     PanelState().IrCount = 77;
     backend->injectTimeOuts(1);
@@ -77,14 +77,14 @@ TEST_F(Tsr63115Pair, AFailedFirstTransferChangesNoBoxAndEnablesTheButtonAgain) {
     EXPECT_FALSE(lnk::Link().UsbOpened);
 }
 
-TEST_F(Tsr63115Pair, TheDelayBoxSetsEachConversionWait) {
+TEST_P(LightProxPair, TheDelayBoxSetsEachConversionWait) {
     struct Case {
         const char* text;
         uint32_t ms;  // the pair's two waits together
     };
     // A negative delay sleeps nothing; one beyond 16 bits keeps the last (8 ms from the load).
     const Case cases[] = {{"8", 16}, {"0", 0}, {"-5", 0}, {"3", 6}, {"70000", 6}, {"abc", 0}};
-    frmTSR63115& w = opened();
+    panels::lp::LightProxWindow& w = opened();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         w.txtSampling_Delay->setText(QString::fromLatin1(c.text));
@@ -94,4 +94,6 @@ TEST_F(Tsr63115Pair, TheDelayBoxSetsEachConversionWait) {
     }
 }
 
+LUXBENCH_LP_LAYOUTS(LightProxPair);
+LUXBENCH_LP_LAYOUTS(LightProxIrSaturated);
 }  // namespace

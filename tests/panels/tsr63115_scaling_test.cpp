@@ -1,16 +1,16 @@
-// The TSR63115 window's chart: the manual and automatic re-scale of this design, "Init
-// Waveform", the interval box's Enter that starts a collection, and Exit during a run.
+// The light-and-proximity windows' chart: the manual and automatic re-scale of this design,
+// "Init Waveform", the interval box's Enter that starts a collection, and Exit during a run.
 #include "lightprox_fixture.h"
 #include "plot/modwaveform_als.h"
 
-using lptest::LightProxFixture;
+using lptest::LayoutFixture;
 using panels::PanelState;
 
 namespace {
 
-class Tsr63115Chart : public LightProxFixture {};
+class LightProxChart : public LayoutFixture {};
 
-TEST_F(Tsr63115Chart, ManualRescaleSetsTheLeftLabelsOnlyAndDoesNotYield) {
+TEST_P(LightProxChart, ManualRescaleSetsTheLeftLabelsOnlyAndDoesNotYield) {
     struct Case {
         const char *max, *min;
         int32_t scaleMax, scaleMin;
@@ -19,7 +19,7 @@ TEST_F(Tsr63115Chart, ManualRescaleSetsTheLeftLabelsOnlyAndDoesNotYield) {
     const Case cases[] = {{"25000", "-25000", 25001, -25000, "-25000", "-20000", "25000"},
                           {"4095", "0", 4096, 0, "0", "410", "4100"},
                           {"", "", 1, 0, "0", "0", "0"}};
-    frmTSR63115& w = opened();
+    panels::lp::LightProxWindow& w = opened();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.max);
         PanelState().ValueLabels2.fill(QStringLiteral("r"));
@@ -39,7 +39,7 @@ TEST_F(Tsr63115Chart, ManualRescaleSetsTheLeftLabelsOnlyAndDoesNotYield) {
     }
 }
 
-TEST_F(Tsr63115Chart, AutomaticRescaleFromTheStoredReadings) {
+TEST_P(LightProxChart, AutomaticRescaleFromTheStoredReadings) {
     struct Case {
         const char* name;
         std::vector<int32_t> readings;  // SampleBuf(0..), SampleCount = its size
@@ -56,7 +56,7 @@ TEST_F(Tsr63115Chart, AutomaticRescaleFromTheStoredReadings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        frmTSR63115& w = opened();
+        panels::lp::LightProxWindow& w = opened();
         // An operation of its own, so that the restarted run selects none and keeps the scale.
         w.OptMeasure[6]->click();
         w.Chart->txtScale->setText(QStringLiteral("kept"));
@@ -97,8 +97,8 @@ TEST_F(Tsr63115Chart, AutomaticRescaleFromTheStoredReadings) {
     }
 }
 
-TEST_F(Tsr63115Chart, AutomaticRescaleStopsARunWithAHundredYieldsAndKeepsTheTrace) {
-    frmTSR63115& w = opened();
+TEST_P(LightProxChart, AutomaticRescaleStopsARunWithAHundredYieldsAndKeepsTheTrace) {
+    panels::lp::LightProxWindow& w = opened();
     bool rescaled = false, stopped = false;
     long clearedAt = -1, restartedAt = -1;
     int32_t traceDuringStop = 0;
@@ -127,13 +127,13 @@ TEST_F(Tsr63115Chart, AutomaticRescaleStopsARunWithAHundredYieldsAndKeepsTheTrac
     EXPECT_GE(restartedAt - clearedAt, 100);
     // The re-scale leaves the trace to the new run's start.
     EXPECT_EQ(traceDuringStop, 55);
-    EXPECT_EQ(w.Chart->txtScale->text(), " 575");  // the peak 500 lux x 1.15
+    EXPECT_EQ(w.Chart->txtScale->text(), " 575");  // the peak reading 500 x 1.15
     EXPECT_EQ(plot::Waveform().ScaleMax, 576);
     EXPECT_FALSE(lnk::Link().UsbOpened);
 }
 
-TEST_F(Tsr63115Chart, InitWaveformDrawsTheGridIntoTheBackground) {
-    frmTSR63115& w = opened();
+TEST_P(LightProxChart, InitWaveformDrawsTheGridIntoTheBackground) {
+    panels::lp::LightProxWindow& w = opened();
     forms::PictureBox& pic = *w.Picture1;
     pic.Image().fill(Qt::white);
     plot::SavePlotBackground(pic);
@@ -143,8 +143,8 @@ TEST_F(Tsr63115Chart, InitWaveformDrawsTheGridIntoTheBackground) {
     EXPECT_EQ(pic.Image().pixelColor(41, 151), QColor(Qt::white));
 }
 
-TEST_F(Tsr63115Chart, EnterInTheIntervalBoxRelabelsAndStartsACollection) {
-    frmTSR63115& w = opened();
+TEST_P(LightProxChart, EnterInTheIntervalBoxRelabelsAndStartsACollection) {
+    panels::lp::LightProxWindow& w = opened();
     bool ran = false;
     forms::SetYieldHook([&] {
         if (!ran && lnk::Shared().CollectRunning && lnk::Shared().KeepConnected) {
@@ -162,8 +162,8 @@ TEST_F(Tsr63115Chart, EnterInTheIntervalBoxRelabelsAndStartsACollection) {
     EXPECT_EQ(P.TimeLabels[10], "3.20");
 }
 
-TEST_F(Tsr63115Chart, ExitDuringACollectionEndsTheRunThenTheProgram) {
-    frmTSR63115& w = opened();
+TEST_P(LightProxChart, ExitDuringACollectionEndsTheRunThenTheProgram) {
+    panels::lp::LightProxWindow& w = opened();
     bool exited = false;
     forms::SetYieldHook([&] {
         if (!exited && !forms::TransferInFlight() && PanelState().SampleCount >= 3) {
@@ -182,4 +182,5 @@ TEST_F(Tsr63115Chart, ExitDuringACollectionEndsTheRunThenTheProgram) {
     EXPECT_FALSE(w.TmrSample->Enabled());
 }
 
+LUXBENCH_LP_LAYOUTS(LightProxChart);
 }  // namespace

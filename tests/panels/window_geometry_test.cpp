@@ -181,14 +181,14 @@ TEST_P(OptionFrameGeometry, AFrameAnOptionShowsMovesNoControl) {
     }
 }
 
-// The TSR63115 window: a collection's start and end, and the Prox-IR frame its operation shows,
-// move nothing the pointer may be on, in either view.
-class LightProxGeometry : public lptest::LightProxFixture {};
+// The light-and-proximity windows: a collection's start and end, and the Prox-IR frame its
+// operation shows, move nothing the pointer may be on, in either view.
+class LightProxGeometry : public lptest::LayoutFixture {};
 
-TEST_F(LightProxGeometry, ACollectionAndTheProxIrFrameMoveNoControl) {
+TEST_P(LightProxGeometry, ACollectionAndTheProxIrFrameMoveNoControl) {
     for (const bool full : {false, true}) {
         SCOPED_TRACE(full ? "full view" : "reduced view");
-        frmTSR63115& w = opened();
+        panels::lp::LightProxWindow& w = opened();
         if (full) w.Label13_DblClick();
         QCoreApplication::processEvents();
         const Geometry idle = geometryOf(w);
@@ -282,6 +282,7 @@ TEST_F(Tsr63120Geometry, LoopsAndTimingChoicesMoveNoControl) {
     }
 }
 
+LUXBENCH_LP_LAYOUTS(LightProxGeometry);
 LUXBENCH_MF_WINDOWS(CollectionGeometry);
 
 // The TSR63101/2 window: its sampling loop, collection, reset and recording change captions and

@@ -419,6 +419,10 @@ TEST_F(StripChart, TheScreenShowsThePictureAfterScrollsAndDrawingsWithoutARefres
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 40) QApplication::processEvents();
+        // On a loaded machine the last pass may have slept past the deferred frame's timer:
+        // once more for the overdue timer, once more for the repaint it asked for.
+        QApplication::processEvents();
+        QApplication::processEvents();
     };
     for (const int coalesce : {0, 16}) {
         pic.setRefreshCoalescing(coalesce);

@@ -15,10 +15,11 @@
 #include "app/startup.h"
 #include "link/link_state.h"
 #include "panels/common/panel_state.h"
-#include "panels/lightprox/ALS_Batch.h"
 #include "panels/lightonly/frmTSR63103.h"
 #include "panels/lightonly/frmTSR63113.h"
+#include "panels/lightprox/ALS_Batch.h"
 #include "panels/lightprox/frmTSR63115.h"
+#include "panels/lightprox/frmTSR63122.h"
 #include "panels/multifunction/frm63118INTR.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63111.h"
@@ -205,6 +206,24 @@ int main(int argc, char** argv) {
         {"tsr63115-full",
          [&]() -> forms::Form& {
              auto& w = frmTSR63115::Default();
+             dblView(w);
+             w.OptMeasure[4]->click();
+             w.cmdProx_IR_Click();
+             w.Show();
+             return w;
+         }},
+        // The second layout on its model without light sensing, the same two views.
+        {"tsr63122-reduced",
+         [&]() -> forms::Form& {
+             backend->board()->mount(0x44, std::make_shared<sim::Tsr63115>(
+                                               sim::Scene::bench(), sim::Tsr63115::Options::tsr63122()));
+             auto& w = frmTSR63122::Default();
+             w.Show();
+             return w;
+         }},
+        {"tsr63122-full",
+         [&]() -> forms::Form& {
+             auto& w = frmTSR63122::Default();
              dblView(w);
              w.OptMeasure[4]->click();
              w.cmdProx_IR_Click();

@@ -33,7 +33,15 @@ public:
     static frmFakeChip& Default() { return forms::Default<frmFakeChip>(); }
 };
 
-class StartPathTest : public WindowsFixture {};
+class StartPathTest : public WindowsFixture {
+protected:
+    // A build in which the row's chip has no window yet (every chip has one now).
+    static void withoutWindow(int row) {
+        auto rows = win::ChipTable();
+        rows[row].open = {};
+        win::SetChipTable(rows);
+    }
+};
 
 TEST_F(StartPathTest, StartWindowListsTheTenChipsWithRevisionBSelected) {
     frmStartup& start = frmStartup::Default();
@@ -62,6 +70,7 @@ TEST_F(StartPathTest, StartWindowListsTheTenChipsWithRevisionBSelected) {
 // The whole start path on a chip whose window this build lacks: the console loads hidden,
 // tests the link and writes the GPIO state; the start window stays and says why.
 TEST_F(StartPathTest, ChoosingAChipLoadsTheConsoleHiddenAsLinkOwner) {
+    withoutWindow(8);
     frmStartup& start = frmStartup::Default();
     start.Show();
     start.OptRev[0]->click();
@@ -73,7 +82,7 @@ TEST_F(StartPathTest, ChoosingAChipLoadsTheConsoleHiddenAsLinkOwner) {
         if (testOpenHandle <= 0 && lnk::Link().OpenInProgress) testOpenHandle = lnk::Link().DriverHandle;
     });
 
-    ChooseEntry(start.cboDeviceSelect, 8);  // TSR63122: no window yet
+    ChooseEntry(start.cboDeviceSelect, 8);  // TSR63122, its window left out
     forms::SetYieldHook(nullptr);
 
     ASSERT_TRUE(forms::IsLoaded<frmI2C_General>());
@@ -227,9 +236,10 @@ TEST_F(StartPathTest, AboutButtonShowsTheAboutBox) {
 // Closing the last shown window while the console sits loaded and hidden must not leave an
 // invisible program behind: it ends, the link closed first.
 TEST_F(StartPathTest, ClosingTheLastWindowEndsTheProgramWithTheLinkClosed) {
+    withoutWindow(8);
     frmStartup& start = frmStartup::Default();
     start.Show();
-    ChooseEntry(start.cboDeviceSelect, 8);  // TSR63122: no window in this build, the start window stays
+    ChooseEntry(start.cboDeviceSelect, 8);  // no window in this build: the start window stays
     ASSERT_TRUE(forms::IsLoaded<frmI2C_General>());
     frmAbout2::Default().Show();
     frmI2C_General::Default().cmdUSBConnect_Click();  // a link left open, as a manual connect would

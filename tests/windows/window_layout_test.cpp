@@ -19,10 +19,11 @@
 #include <functional>
 #include <string>
 
-#include "panels/lightprox/ALS_Batch.h"
 #include "panels/lightonly/frmTSR63103.h"
 #include "panels/lightonly/frmTSR63113.h"
+#include "panels/lightprox/ALS_Batch.h"
 #include "panels/lightprox/frmTSR63115.h"
+#include "panels/lightprox/frmTSR63122.h"
 #include "panels/multifunction/frm63118INTR.h"
 #include "panels/multifunction/frmProxOff.h"
 #include "panels/multifunction/frmTSR63111.h"
@@ -99,6 +100,8 @@ std::vector<WindowView> allViews() {
         {"Tsr63115Full", []() -> forms::Form& { return sensorView(frmTSR63115::Default(), true); }},
         {"Tsr63120Compact", []() -> forms::Form& { return sensorView(frmTSR63120::Default(), false); }},
         {"Tsr63120Developer", []() -> forms::Form& { return sensorView(frmTSR63120::Default(), true); }},
+        {"Tsr63122Reduced", []() -> forms::Form& { return sensorView(frmTSR63122::Default(), false); }},
+        {"Tsr63122Full", []() -> forms::Form& { return sensorView(frmTSR63122::Default(), true); }},
     };
 }
 

@@ -57,6 +57,22 @@ void LightProxWindow::buildControls() {
     frmMeasure = MakeGroup(QStringLiteral("frmMeasure"), OperationField().frame);
     AddFieldOptions(OptMeasure, OperationField(), frmMeasure, new QVBoxLayout(frmMeasure),
                     layout_.operations);
+    for (int i : layout_.tallOperations)
+        if (OptMeasure.Exists(i)) OptMeasure[i]->setFixedHeight(2 * OptMeasure[i]->sizeHint().height());
+    if (OptMeasure.Exists(4))
+        OptMeasure[4]->setToolTip(
+            QStringLiteral("Dual Reading Mode, Prox and IR are measured separately and the result is "
+                           "calculated by the controller."));
+    if (OptMeasure.Exists(3)) OptMeasure[3]->setToolTip(QStringLiteral("Read Proximity Only"));
+    {
+        // Tab passes the operations in the design's sequence, wherever a layout stands them.
+        QWidget* previous = nullptr;
+        for (int i : {0, 1, 2, 4, 3, 5, 6, 8, 7, 9}) {
+            if (!OptMeasure.Exists(i)) continue;
+            if (previous) QWidget::setTabOrder(previous, OptMeasure[i]);
+            previous = OptMeasure[i];
+        }
+    }
     frItime = MakeGroup(QStringLiteral("frItime"), ResolutionField().frame);
     Frame5 = MakeGroup(QStringLiteral("Frame5"), TimingField().frame);
     {

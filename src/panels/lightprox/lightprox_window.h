@@ -33,8 +33,10 @@ struct LightProxLayout {
     std::vector<int> hiddenOperations;
     // Operation elements the reduced view hides (the full view shows them again).
     std::vector<int> reducedOperations;
-    // The operation a loop selects when it starts with the chip powered down; -1: the layout
-    // has none, and the loop refuses to start until the user chooses an operation.
+    // Operation elements stored about twice as tall as the others.
+    std::vector<int> tallOperations;
+    // The continuous operation a loop selects when it starts with the chip powered down, so
+    // that its first pass measures; every layout names one of its own elements.
     int powerDownFallback = -1;
 };
 
@@ -67,7 +69,7 @@ public:
     void OptPSrc_Click(int Index);
     void OptMode_Click(int Index);
     // A loop's start with the chip powered down: the layout's fallback, selected and run once
-    // more. False when the layout has none.
+    // more. False when the layout names none.
     bool SelectPowerDownFallback();
 
     // The paired measurement: proximity one-shot, IR one-shot, power down.

@@ -43,15 +43,6 @@ class LightProxCollect : public CollectSteps {
 public:
     explicit LightProxCollect(LightProxWindow& w) : w_(w) {}
 
-    bool MayStart() override {
-        // A layout without a fallback cannot start powered down: the user picks an operation.
-        if (PanelState().RegShadow[0] < kFirstOperation && w_.layout_.powerDownFallback < 0) {
-            w_.Label18->setText(QStringLiteral("Select an Operation first"));
-            return false;
-        }
-        return true;
-    }
-
     std::optional<int32_t> IntervalMs() override {
         return forms::CLng(forms::Val(w_.Chart->txtInterval->text()));
     }

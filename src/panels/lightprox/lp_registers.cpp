@@ -169,7 +169,8 @@ void LightProxWindow::rightLabelsFromFullScale() {
 void LightProxWindow::OptMeasure_Click(int Index) {
     PanelStateRec& P = PanelState();
     const Operation* op = OperationOf(Index);
-    if (!op) return;
+    // An element the layout lacks is no choice of this window.
+    if (!op || !OptMeasure.Exists(Index)) return;
     P.OnceMode = true;
     P.ProxMode = P.ProxIrMode = P.ProxAdjMode = P.LuxMode = false;
     Chart->txtScaleMin->setText(QStringLiteral("0"));
