@@ -490,3 +490,44 @@ TEST_F(Tsr63101Loops, AFailedTransferEndsACollectionButNotTheSamplingLoop) {
 
 }  // namespace
 }  // namespace t101test
+
+namespace t101test {
+namespace {
+
+// A loop button pressed while the loop-back test waits for its echo: no loop starts (its end
+// would close the link under the test), the test's trigger and read go out on an open link,
+// and the verdict is the chip's.
+TEST_F(Tsr63101Loops, ALoopStartedDuringTheLoopBackTestLeavesTheTestItsLink) {
+    for (bool collect : {false, true}) {
+        SCOPED_TRACE(collect ? "collection" : "sampling");
+        forms::ResetRuntime();
+        panels::ResetSharedState();
+        frmTSR63101& w = open();
+        QPushButton* start = collect ? w.cmdCollectData : w.cmdSample;
+        QPushButton* stop = collect ? w.cmdStopData : w.cmdEndSampling;
+        bool started = false;
+        stopClicked = false;
+        watchClosedLink([&] {
+            if (forms::TransferInFlight()) return;
+            if (!started && !lines("OUT 2 00 88 A5").empty()) {
+                started = true;
+                panels::PanelState().SampleCount = 0;
+                start->click();
+                return;
+            }
+            if (started && panels::PanelState().SampleCount >= 3) stopOnce(stop);
+        });
+        w.OptMode[2]->click();
+        forms::SetYieldHook(nullptr);
+        EXPECT_TRUE(started);
+        EXPECT_EQ(sentClosed, 0);
+        EXPECT_EQ(lines("OUT 2 00 88 A5").size(), 3u) << "the mode write and the test's two triggers";
+        EXPECT_EQ(w.LblCommTest->text(), "Good");
+        EXPECT_TRUE(start->isEnabled());
+        EXPECT_FALSE(lnk::Link().UsbOpened);
+        EXPECT_FALSE(lnk::Shared().KeepConnected);
+    }
+}
+
+}  // namespace
+}  // namespace t101test
