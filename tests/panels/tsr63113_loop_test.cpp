@@ -274,3 +274,42 @@ TEST_F(Tsr63113Loops, ScaleMaxIsTheBoxPlusOne) {
 
 }  // namespace
 }  // namespace lotest
+
+namespace lotest {
+namespace {
+
+// Exit pressed in the wait that follows a collection, where its button is back: the program
+// ends with the link closed and nothing further reaches the chip.
+TEST_F(Tsr63113Loops, ExitInTheEndWaitEndsTheProgramWithTheLinkClosed) {
+    frmTSR63113& w = openQuiet();
+    bool exited = false, stopped = false;
+    size_t atExit = 0;
+    int sentClosed = 0;
+    forms::SetYieldHook([&] {
+        if (forms::TransferInFlight()) {
+            sentClosed += !lnk::Link().UsbOpened;
+            return;
+        }
+        if (!stopped && panels::PanelState().SampleCount >= 3 && lnk::Shared().CollectRunning) {
+            stopped = true;
+            w.cmdStopData->click();
+            return;
+        }
+        if (exited || !stopped || lnk::Shared().CollectRunning || !lnk::Link().UsbOpened ||
+            !w.Command4->isVisibleTo(&w))
+            return;
+        exited = true;
+        atExit = requests().size();
+        w.Command4->click();
+    });
+    w.cmdCollectData->click();
+    forms::SetYieldHook(nullptr);
+    EXPECT_TRUE(exited);
+    EXPECT_TRUE(forms::EndRequested());
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_EQ(requests().size(), atExit) << "nothing sent after the Exit";
+    EXPECT_EQ(sentClosed, 0);
+}
+
+}  // namespace
+}  // namespace lotest
