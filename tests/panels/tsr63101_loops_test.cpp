@@ -531,3 +531,45 @@ TEST_F(Tsr63101Loops, ALoopStartedDuringTheLoopBackTestLeavesTheTestItsLink) {
 
 }  // namespace
 }  // namespace t101test
+
+namespace t101test {
+namespace {
+
+// The adapter pulled out during each loop, then plugged in again: the loop ends or is stopped
+// without a hang, the link is given back, and the next collection reads the chip again.
+TEST_F(Tsr63101Loops, AnAdapterPulledDuringALoopAndPluggedBackWorksAgain) {
+    for (bool collect : {false, true}) {
+        SCOPED_TRACE(collect ? "collection" : "sampling");
+        forms::ResetRuntime();
+        panels::ResetSharedState();
+        backend->plugIn();
+        frmTSR63101& w = open();
+        clickRow(w.Lst63101_Mode, 2);
+        QPushButton* start = collect ? w.cmdCollectData : w.cmdSample;
+        QPushButton* stop = collect ? w.cmdStopData : w.cmdEndSampling;
+        bool pulled = false;
+        const uint32_t begin = clock.nowMs();
+        run(start, nullptr, 0, [&](int n) {
+            if (!pulled && n >= 3) {
+                pulled = true;
+                backend->unplug();
+                return;
+            }
+            if (pulled && clock.nowMs() - begin > 3000) stopOnce(stop);
+        });
+        EXPECT_TRUE(pulled);
+        EXPECT_FALSE(lnk::Link().UsbOpened);
+        EXPECT_FALSE(lnk::Shared().KeepConnected);
+        EXPECT_TRUE(w.cmdCollectData->isEnabled());
+
+        backend->plugIn();
+        clearTrace();
+        run(w.cmdCollectData, w.cmdStopData, 5);
+        EXPECT_GE(panels::PanelState().SampleCount, 5);
+        EXPECT_EQ(w.txtReading->text(), " 1290");
+        EXPECT_FALSE(lnk::Link().UsbOpened);
+    }
+}
+
+}  // namespace
+}  // namespace t101test
