@@ -313,3 +313,47 @@ TEST_F(Tsr63113Loops, ExitInTheEndWaitEndsTheProgramWithTheLinkClosed) {
 
 }  // namespace
 }  // namespace lotest
+
+namespace lotest {
+namespace {
+
+// The adapter pulled out while the poll ticks and a collection runs, then plugged back: no
+// message piles up, the run ends with the link given back, and the next run reads the chip.
+TEST_F(Tsr63113Loops, AnAdapterPulledWhilePollingAndCollectingAndPluggedBackWorksAgain) {
+    frmTSR63113& w = openQuiet();
+    w.ChkIpol->click();
+    backend->unplug();
+    for (int i = 0; i < 3; ++i) w.TimerIPol->Fire();
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_TRUE(dialogs.prompts().empty());
+
+    backend->plugIn();
+    bool pulled = false;
+    const uint32_t begin = clock.nowMs();
+    forms::SetYieldHook([&] {
+        if (forms::TransferInFlight()) return;
+        if (!pulled && panels::PanelState().SampleCount >= 3) {
+            pulled = true;
+            backend->unplug();
+        }
+        // A run the failure did not end is stopped, so the test fails instead of hanging.
+        if (clock.nowMs() - begin > 5000 && lnk::Shared().CollectRunning) w.cmdStopData->click();
+    });
+    w.cmdCollectData->click();
+    forms::SetYieldHook(nullptr);
+    EXPECT_TRUE(pulled);
+    EXPECT_LT(clock.nowMs() - begin, 5000u) << "the failed read ended the run";
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_FALSE(lnk::Shared().KeepConnected);
+    EXPECT_TRUE(w.cmdCollectData->isEnabled());
+
+    backend->plugIn();
+    clock.sleepMs(200);
+    collect(w, 5);
+    EXPECT_GE(panels::PanelState().SampleCount, 5);
+    EXPECT_NE(panels::PanelState().SampleBuf[4], 0);
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+}
+
+}  // namespace
+}  // namespace lotest
