@@ -573,3 +573,44 @@ TEST_F(Tsr63101Loops, AnAdapterPulledDuringALoopAndPluggedBackWorksAgain) {
 
 }  // namespace
 }  // namespace t101test
+
+namespace t101test {
+namespace {
+
+// The window closed from its title bar in the middle of each loop: as with Exit, the loop ends
+// at its next check with nothing more sent, the link is closed and the program ends.
+TEST_F(Tsr63101Loops, ClosingTheWindowDuringALoopEndsItLikeExit) {
+    for (bool collect : {false, true}) {
+        SCOPED_TRACE(collect ? "collection" : "sampling");
+        forms::ResetRuntime();
+        panels::ResetSharedState();
+        panels::ResetExitPending();
+        frmTSR63101& w = open();
+        clickRow(w.Lst63101_Mode, 2);
+        QPushButton* stop = collect ? w.cmdStopData : w.cmdEndSampling;
+        bool closed = false;
+        size_t atClose = 0;
+        uint32_t closedAt = 0;
+        run(collect ? w.cmdCollectData : w.cmdSample, nullptr, 0, [&](int n) {
+            if (!closed && n >= 3) {
+                closed = true;
+                atClose = requests().size();
+                closedAt = clock.nowMs();
+                w.close();
+                return;
+            }
+            // A loop the close did not end is stopped, so the test fails instead of hanging.
+            if (closed && clock.nowMs() - closedAt > 3000) stopOnce(stop);
+        });
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(stopClicked) << "the loop ran on behind a closed window";
+        EXPECT_EQ(requests().size(), atClose) << "nothing sent after the close";
+        EXPECT_TRUE(forms::EndRequested());
+        EXPECT_FALSE(forms::IsLoaded<frmTSR63101>());
+        EXPECT_FALSE(lnk::Link().UsbOpened);
+        EXPECT_EQ(sentClosed, 0);
+    }
+}
+
+}  // namespace
+}  // namespace t101test

@@ -357,3 +357,36 @@ TEST_F(Tsr63113Loops, AnAdapterPulledWhilePollingAndCollectingAndPluggedBackWork
 
 }  // namespace
 }  // namespace lotest
+
+namespace lotest {
+namespace {
+
+// The window closed from its title bar during a collection: the run ends at its next check
+// with nothing more sent, the link is closed and the program ends, as with Exit.
+TEST_F(Tsr63113Loops, ClosingTheWindowDuringACollectionEndsItLikeExit) {
+    frmTSR63113& w = openQuiet();
+    bool closed = false;
+    size_t atClose = 0;
+    const uint32_t begin = clock.nowMs();
+    forms::SetYieldHook([&] {
+        if (forms::TransferInFlight()) return;
+        if (!closed && panels::PanelState().SampleCount >= 3) {
+            closed = true;
+            atClose = requests().size();
+            w.close();
+        }
+        // A run the close did not end is stopped, so the test fails instead of hanging.
+        if (clock.nowMs() - begin > 5000 && lnk::Shared().CollectRunning) w.cmdStopData->click();
+    });
+    w.cmdCollectData->click();
+    forms::SetYieldHook(nullptr);
+    ASSERT_TRUE(closed);
+    EXPECT_LT(clock.nowMs() - begin, 5000u);
+    EXPECT_EQ(requests().size(), atClose) << "nothing sent after the close";
+    EXPECT_TRUE(forms::EndRequested());
+    EXPECT_FALSE(forms::IsLoaded<frmTSR63113>());
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+}
+
+}  // namespace
+}  // namespace lotest

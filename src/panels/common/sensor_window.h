@@ -86,6 +86,8 @@ protected:
     static QString defaultDataFile();
 
     void Form_Activate() override;
+    // Closed from the title bar while a loop, test or wait runs: Exit instead.
+    void Form_QueryUnload(bool& cancel) override;
 
 private:
     void finishExit();
