@@ -390,3 +390,36 @@ TEST_F(Tsr63113Loops, ClosingTheWindowDuringACollectionEndsItLikeExit) {
 
 }  // namespace
 }  // namespace lotest
+
+namespace lotest {
+namespace {
+
+// Exit pressed while a poll tick opens its own link (the open yields 10000 times): the program
+// ends with the link closed and the tick sends nothing after it.
+TEST_F(Tsr63113Loops, ExitWhileAPollTickOpensItsLinkEndsTheProgram) {
+    frmTSR63113& w = openQuiet();
+    w.ChkIpol->click();
+    bool exited = false;
+    size_t atExit = 0;
+    int sentClosed = 0;
+    forms::SetYieldHook([&] {
+        if (forms::TransferInFlight()) {
+            sentClosed += !lnk::Link().UsbOpened;
+            return;
+        }
+        if (exited || forms::YieldCount() % 1000 != 500) return;
+        exited = true;
+        atExit = requests().size();
+        w.Command4->click();
+    });
+    w.TimerIPol->Fire();
+    forms::SetYieldHook(nullptr);
+    ASSERT_TRUE(exited);
+    EXPECT_TRUE(forms::EndRequested());
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_EQ(requests().size(), atExit);
+    EXPECT_EQ(sentClosed, 0);
+}
+
+}  // namespace
+}  // namespace lotest

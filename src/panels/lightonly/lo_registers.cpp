@@ -573,6 +573,11 @@ void LightOnlyWindow::TimerIPol_Timer() {
     // under them.
     const bool ownLink = !S.KeepConnected && !L.UsbOpened && !L.OpenInProgress;
     if (ownLink) WrapOpen();
+    // An Exit in the open's yields has ended the program: the chip hears nothing more.
+    if (forms::EndRequested()) {
+        if (ownLink) WrapClose();
+        return;
+    }
     // Its own count byte: the data reads keep the ReadCount their timing set.
     const Reply r = readRegisters(kPairCount, kSetupRegister, kPairReply);
     Paint(ShpINt, (r[2] & kIntFlag) ? ColorFail() : ColorOff());
