@@ -614,3 +614,29 @@ TEST_F(Tsr63101Loops, ClosingTheWindowDuringALoopEndsItLikeExit) {
 
 }  // namespace
 }  // namespace t101test
+
+namespace t101test {
+namespace {
+
+// Exit pressed twice in a collection (the second press lands while the first waits for the
+// run to end): the program ends once, with the link closed and nothing sent after the first.
+TEST_F(Tsr63101Loops, ExitPressedTwiceDuringACollectionEndsTheProgramOnce) {
+    frmTSR63101& w = open();
+    clickRow(w.Lst63101_Mode, 2);
+    int presses = 0;
+    size_t atExit = 0;
+    run(w.cmdCollectData, nullptr, 0, [&](int n) {
+        if (n < 3 || presses >= 2) return;
+        if (presses++ == 0) atExit = requests().size();
+        w.CommandButton1->click();
+    });
+    EXPECT_EQ(presses, 2);
+    EXPECT_TRUE(forms::EndRequested());
+    EXPECT_FALSE(forms::IsLoaded<frmTSR63101>());
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_EQ(requests().size(), atExit);
+    EXPECT_EQ(sentClosed, 0);
+}
+
+}  // namespace
+}  // namespace t101test
