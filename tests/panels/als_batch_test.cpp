@@ -468,3 +468,30 @@ TEST_F(AlsBatchTest, TheHiddenButtonsOnlyOpenAndClose) {
     }
     EXPECT_TRUE(recorder->log.empty());
 }
+
+// A second press of "Run Script1" while a run waits for its counts (a double click): the first
+// run still gets its eight exchanges on an open link and shows its counts, nothing fails.
+TEST_F(AlsBatchTest, ASecondPressDuringARunLeavesTheRunItsLink) {
+    mountCounts(1000, 8000, 500);
+    ALS_Batch& w = ALS_Batch::Default();
+    w.Show();
+    clearTrace();
+    recorder->log.clear();
+    bool pressed = false;
+    int closedTransfers = 0;
+    recorder->before = [&](size_t) { closedTransfers += !lnk::Link().UsbOpened; };
+    forms::SetYieldHook([&] {
+        if (!pressed && recorder->log.size() == 3) {
+            pressed = true;
+            w.cmdScript1->click();
+        }
+    });
+    w.cmdScript1->click();
+    forms::SetYieldHook(nullptr);
+    recorder->before = nullptr;
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(closedTransfers, 0);
+    EXPECT_TRUE(dialogs.prompts().empty()) << dialogs.prompts().front().toStdString();
+    EXPECT_EQ(w.lblALS[0]->text(), " 1000");
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+}

@@ -8,6 +8,7 @@
 
 #include "panels/common/measurement_file.h"
 #include "platform/forms/convert.h"
+#include "support/small_disk.h"
 #include "tsr63101_fixture.h"
 
 namespace t101test {
@@ -95,6 +96,34 @@ TEST_F(Tsr63101File, TooFewSamplesOrAFailedWriteLoseNothingAndLeaveTheButtonsOn)
     EXPECT_FALSE(QFile::exists(missing));
     EXPECT_TRUE(w.cmdCollectData->isEnabled());
     EXPECT_TRUE(w.cmdSample->isEnabled());
+}
+
+// A real run recorded to a disk with no room left, replacing and appending: the user reads the
+// system's error with the file's name, the old file is whole, and both loops can start again.
+TEST_F(Tsr63101File, AFullDiskKeepsTheOldFileAndSaysWhy) {
+    testsupport::SmallDisk disk;
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    frmTSR63101& w = open();
+    clickRow(w.Lst63101_Mode, 2);
+    run(w.cmdCollectData, w.cmdStopData, 30);
+    const QString path = disk.path("Data.txt");
+    const QByteArray before = "Seq,Lux,Integration,Mode 00,old run\r\n";
+    ASSERT_TRUE(testsupport::SmallDisk::put(path, before));
+    disk.fill();
+    for (int append = 0; append <= 1; ++append) {
+        SCOPED_TRACE(append ? "append" : "replace");
+        dialogs.clear();
+        w.chkAppend->setValue(append);
+        w.txtFilePath->setText(path);
+        w.cmdStartRec->click();
+        EXPECT_EQ(dialogs.prompts(),
+                  std::vector<QString>{path + ": " + QString::fromLocal8Bit(std::strerror(ENOSPC))});
+        EXPECT_EQ(read(path), before);
+        EXPECT_FALSE(w.Label18->text().contains("written"));
+        EXPECT_TRUE(w.cmdCollectData->isEnabled());
+        EXPECT_TRUE(w.cmdSample->isEnabled());
+    }
+    EXPECT_EQ(disk.files(), QStringList{"Data.txt"});
 }
 
 TEST_F(Tsr63101File, BrowseAsksForTheRecordingFile) {

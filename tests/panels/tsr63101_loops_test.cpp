@@ -490,3 +490,153 @@ TEST_F(Tsr63101Loops, AFailedTransferEndsACollectionButNotTheSamplingLoop) {
 
 }  // namespace
 }  // namespace t101test
+
+namespace t101test {
+namespace {
+
+// A loop button pressed while the loop-back test waits for its echo: no loop starts (its end
+// would close the link under the test), the test's trigger and read go out on an open link,
+// and the verdict is the chip's.
+TEST_F(Tsr63101Loops, ALoopStartedDuringTheLoopBackTestLeavesTheTestItsLink) {
+    for (bool collect : {false, true}) {
+        SCOPED_TRACE(collect ? "collection" : "sampling");
+        forms::ResetRuntime();
+        panels::ResetSharedState();
+        frmTSR63101& w = open();
+        QPushButton* start = collect ? w.cmdCollectData : w.cmdSample;
+        QPushButton* stop = collect ? w.cmdStopData : w.cmdEndSampling;
+        bool started = false;
+        stopClicked = false;
+        watchClosedLink([&] {
+            if (forms::TransferInFlight()) return;
+            if (!started && !lines("OUT 2 00 88 A5").empty()) {
+                started = true;
+                panels::PanelState().SampleCount = 0;
+                start->click();
+                return;
+            }
+            if (started && panels::PanelState().SampleCount >= 3) stopOnce(stop);
+        });
+        w.OptMode[2]->click();
+        forms::SetYieldHook(nullptr);
+        EXPECT_TRUE(started);
+        EXPECT_EQ(sentClosed, 0);
+        EXPECT_EQ(lines("OUT 2 00 88 A5").size(), 3u) << "the mode write and the test's two triggers";
+        EXPECT_EQ(w.LblCommTest->text(), "Good");
+        EXPECT_TRUE(start->isEnabled());
+        EXPECT_FALSE(lnk::Link().UsbOpened);
+        EXPECT_FALSE(lnk::Shared().KeepConnected);
+    }
+}
+
+}  // namespace
+}  // namespace t101test
+
+namespace t101test {
+namespace {
+
+// The adapter pulled out during each loop, then plugged in again: the loop ends or is stopped
+// without a hang, the link is given back, and the next collection reads the chip again.
+TEST_F(Tsr63101Loops, AnAdapterPulledDuringALoopAndPluggedBackWorksAgain) {
+    for (bool collect : {false, true}) {
+        SCOPED_TRACE(collect ? "collection" : "sampling");
+        forms::ResetRuntime();
+        panels::ResetSharedState();
+        backend->plugIn();
+        frmTSR63101& w = open();
+        clickRow(w.Lst63101_Mode, 2);
+        QPushButton* start = collect ? w.cmdCollectData : w.cmdSample;
+        QPushButton* stop = collect ? w.cmdStopData : w.cmdEndSampling;
+        bool pulled = false;
+        const uint32_t begin = clock.nowMs();
+        run(start, nullptr, 0, [&](int n) {
+            if (!pulled && n >= 3) {
+                pulled = true;
+                backend->unplug();
+                return;
+            }
+            if (pulled && clock.nowMs() - begin > 3000) stopOnce(stop);
+        });
+        EXPECT_TRUE(pulled);
+        EXPECT_FALSE(lnk::Link().UsbOpened);
+        EXPECT_FALSE(lnk::Shared().KeepConnected);
+        EXPECT_TRUE(w.cmdCollectData->isEnabled());
+
+        backend->plugIn();
+        clearTrace();
+        run(w.cmdCollectData, w.cmdStopData, 5);
+        EXPECT_GE(panels::PanelState().SampleCount, 5);
+        EXPECT_EQ(w.txtReading->text(), " 1290");
+        EXPECT_FALSE(lnk::Link().UsbOpened);
+    }
+}
+
+}  // namespace
+}  // namespace t101test
+
+namespace t101test {
+namespace {
+
+// The window closed from its title bar in the middle of each loop: as with Exit, the loop ends
+// at its next check with nothing more sent, the link is closed and the program ends.
+TEST_F(Tsr63101Loops, ClosingTheWindowDuringALoopEndsItLikeExit) {
+    for (bool collect : {false, true}) {
+        SCOPED_TRACE(collect ? "collection" : "sampling");
+        forms::ResetRuntime();
+        panels::ResetSharedState();
+        panels::ResetExitPending();
+        frmTSR63101& w = open();
+        clickRow(w.Lst63101_Mode, 2);
+        QPushButton* stop = collect ? w.cmdStopData : w.cmdEndSampling;
+        bool closed = false;
+        size_t atClose = 0;
+        uint32_t closedAt = 0;
+        run(collect ? w.cmdCollectData : w.cmdSample, nullptr, 0, [&](int n) {
+            if (!closed && n >= 3) {
+                closed = true;
+                atClose = requests().size();
+                closedAt = clock.nowMs();
+                w.close();
+                return;
+            }
+            // A loop the close did not end is stopped, so the test fails instead of hanging.
+            if (closed && clock.nowMs() - closedAt > 3000) stopOnce(stop);
+        });
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(stopClicked) << "the loop ran on behind a closed window";
+        EXPECT_EQ(requests().size(), atClose) << "nothing sent after the close";
+        EXPECT_TRUE(forms::EndRequested());
+        EXPECT_FALSE(forms::IsLoaded<frmTSR63101>());
+        EXPECT_FALSE(lnk::Link().UsbOpened);
+        EXPECT_EQ(sentClosed, 0);
+    }
+}
+
+}  // namespace
+}  // namespace t101test
+
+namespace t101test {
+namespace {
+
+// Exit pressed twice in a collection (the second press lands while the first waits for the
+// run to end): the program ends once, with the link closed and nothing sent after the first.
+TEST_F(Tsr63101Loops, ExitPressedTwiceDuringACollectionEndsTheProgramOnce) {
+    frmTSR63101& w = open();
+    clickRow(w.Lst63101_Mode, 2);
+    int presses = 0;
+    size_t atExit = 0;
+    run(w.cmdCollectData, nullptr, 0, [&](int n) {
+        if (n < 3 || presses >= 2) return;
+        if (presses++ == 0) atExit = requests().size();
+        w.CommandButton1->click();
+    });
+    EXPECT_EQ(presses, 2);
+    EXPECT_TRUE(forms::EndRequested());
+    EXPECT_FALSE(forms::IsLoaded<frmTSR63101>());
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_EQ(requests().size(), atExit);
+    EXPECT_EQ(sentClosed, 0);
+}
+
+}  // namespace
+}  // namespace t101test

@@ -274,3 +274,152 @@ TEST_F(Tsr63113Loops, ScaleMaxIsTheBoxPlusOne) {
 
 }  // namespace
 }  // namespace lotest
+
+namespace lotest {
+namespace {
+
+// Exit pressed in the wait that follows a collection, where its button is back: the program
+// ends with the link closed and nothing further reaches the chip.
+TEST_F(Tsr63113Loops, ExitInTheEndWaitEndsTheProgramWithTheLinkClosed) {
+    frmTSR63113& w = openQuiet();
+    bool exited = false, stopped = false;
+    size_t atExit = 0;
+    int sentClosed = 0;
+    forms::SetYieldHook([&] {
+        if (forms::TransferInFlight()) {
+            sentClosed += !lnk::Link().UsbOpened;
+            return;
+        }
+        if (!stopped && panels::PanelState().SampleCount >= 3 && lnk::Shared().CollectRunning) {
+            stopped = true;
+            w.cmdStopData->click();
+            return;
+        }
+        if (exited || !stopped || lnk::Shared().CollectRunning || !lnk::Link().UsbOpened ||
+            !w.Command4->isVisibleTo(&w))
+            return;
+        exited = true;
+        atExit = requests().size();
+        w.Command4->click();
+    });
+    w.cmdCollectData->click();
+    forms::SetYieldHook(nullptr);
+    EXPECT_TRUE(exited);
+    EXPECT_TRUE(forms::EndRequested());
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_EQ(requests().size(), atExit) << "nothing sent after the Exit";
+    EXPECT_EQ(sentClosed, 0);
+}
+
+}  // namespace
+}  // namespace lotest
+
+namespace lotest {
+namespace {
+
+// The adapter pulled out while the poll ticks and a collection runs, then plugged back: no
+// message piles up, the run ends with the link given back, and the next run reads the chip.
+TEST_F(Tsr63113Loops, AnAdapterPulledWhilePollingAndCollectingAndPluggedBackWorksAgain) {
+    frmTSR63113& w = openQuiet();
+    w.ChkIpol->click();
+    backend->unplug();
+    for (int i = 0; i < 3; ++i) w.TimerIPol->Fire();
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_TRUE(dialogs.prompts().empty());
+
+    backend->plugIn();
+    bool pulled = false;
+    const uint32_t begin = clock.nowMs();
+    forms::SetYieldHook([&] {
+        if (forms::TransferInFlight()) return;
+        if (!pulled && panels::PanelState().SampleCount >= 3) {
+            pulled = true;
+            backend->unplug();
+        }
+        // A run the failure did not end is stopped, so the test fails instead of hanging.
+        if (clock.nowMs() - begin > 5000 && lnk::Shared().CollectRunning) w.cmdStopData->click();
+    });
+    w.cmdCollectData->click();
+    forms::SetYieldHook(nullptr);
+    EXPECT_TRUE(pulled);
+    EXPECT_LT(clock.nowMs() - begin, 5000u) << "the failed read ended the run";
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_FALSE(lnk::Shared().KeepConnected);
+    EXPECT_TRUE(w.cmdCollectData->isEnabled());
+
+    backend->plugIn();
+    clock.sleepMs(200);
+    collect(w, 5);
+    EXPECT_GE(panels::PanelState().SampleCount, 5);
+    EXPECT_NE(panels::PanelState().SampleBuf[4], 0);
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+}
+
+}  // namespace
+}  // namespace lotest
+
+namespace lotest {
+namespace {
+
+// The window closed from its title bar during a collection: the run ends at its next check
+// with nothing more sent, the link is closed and the program ends, as with Exit.
+TEST_F(Tsr63113Loops, ClosingTheWindowDuringACollectionEndsItLikeExit) {
+    frmTSR63113& w = openQuiet();
+    bool closed = false;
+    size_t atClose = 0;
+    const uint32_t begin = clock.nowMs();
+    forms::SetYieldHook([&] {
+        if (forms::TransferInFlight()) return;
+        if (!closed && panels::PanelState().SampleCount >= 3) {
+            closed = true;
+            atClose = requests().size();
+            w.close();
+        }
+        // A run the close did not end is stopped, so the test fails instead of hanging.
+        if (clock.nowMs() - begin > 5000 && lnk::Shared().CollectRunning) w.cmdStopData->click();
+    });
+    w.cmdCollectData->click();
+    forms::SetYieldHook(nullptr);
+    ASSERT_TRUE(closed);
+    EXPECT_LT(clock.nowMs() - begin, 5000u);
+    EXPECT_EQ(requests().size(), atClose) << "nothing sent after the close";
+    EXPECT_TRUE(forms::EndRequested());
+    EXPECT_FALSE(forms::IsLoaded<frmTSR63113>());
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+}
+
+}  // namespace
+}  // namespace lotest
+
+namespace lotest {
+namespace {
+
+// Exit pressed while a poll tick opens its own link (the open yields 10000 times): the program
+// ends with the link closed and the tick sends nothing after it.
+TEST_F(Tsr63113Loops, ExitWhileAPollTickOpensItsLinkEndsTheProgram) {
+    frmTSR63113& w = openQuiet();
+    w.ChkIpol->click();
+    bool exited = false;
+    size_t atExit = 0;
+    int sentClosed = 0;
+    forms::SetYieldHook([&] {
+        if (forms::TransferInFlight()) {
+            sentClosed += !lnk::Link().UsbOpened;
+            return;
+        }
+        if (exited || forms::YieldCount() % 1000 != 500) return;
+        exited = true;
+        atExit = requests().size();
+        w.Command4->click();
+    });
+    w.TimerIPol->Fire();
+    forms::SetYieldHook(nullptr);
+    ASSERT_TRUE(exited);
+    EXPECT_TRUE(forms::EndRequested());
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_EQ(requests().size(), atExit);
+    EXPECT_EQ(sentClosed, 0);
+}
+
+}  // namespace
+}  // namespace lotest

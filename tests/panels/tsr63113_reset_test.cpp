@@ -134,3 +134,46 @@ TEST_F(Tsr63113Reset, ExitDuringTheResetEndsTheProgram) {
 
 }  // namespace
 }  // namespace lotest
+
+namespace lotest {
+namespace {
+
+// The reset pressed while a collection runs: the run cannot serve queued work while the reset
+// waits inside its pass, so each half goes out at once on the run's link, and the chip sees
+// the reset bit set and released.
+TEST_F(Tsr63113Reset, DuringACollectionBothHalvesReachTheChipOnTheHeldLink) {
+    frmTSR63113& w = openQuiet();
+    clock.sleepMs(200);
+    bool pressed = false, stopped = false, resetSeen = false;
+    int sentClosed = 0;
+    forms::SetYieldHook([&] {
+        if (forms::TransferInFlight()) {
+            sentClosed += !lnk::Link().UsbOpened;
+            return;
+        }
+        w.Tmr_Integration->Fire();
+        resetSeen |= chip->reg(0) == 0x08;
+        if (!pressed && panels::PanelState().SampleCount >= 3) {
+            pressed = true;
+            w.cbReset->click();
+            return;
+        }
+        if (pressed && !stopped && w.cbReset->text() == "Reset" && panels::PanelState().SampleCount >= 6) {
+            stopped = true;
+            w.cmdStopData->click();
+        }
+    });
+    w.cmdCollectData->click();
+    forms::SetYieldHook(nullptr);
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(resetSeen) << "the reset bit reached the chip";
+    EXPECT_EQ(commandWrites(), (Lines{"OUT 2 00 88 00 08", "OUT 2 00 88 00 88"}));
+    EXPECT_EQ(chip->reg(0), 0x88);
+    EXPECT_EQ(w.cbReset->text(), "Reset");
+    EXPECT_EQ(opens(), 1) << "the run's link";
+    EXPECT_EQ(sentClosed, 0);
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+}
+
+}  // namespace
+}  // namespace lotest

@@ -99,6 +99,14 @@ void SensorWindow::Command4_Click() {
     finishExit();
 }
 
+void SensorWindow::Form_QueryUnload(bool& cancel) {
+    // The running code is further up the stack and would go on behind a hidden window, with
+    // the program unable to end: Exit stops it and unloads the window once it has returned.
+    if (!ExitMustWait()) return;
+    cancel = true;
+    if (!ExitPending()) Command4_Click();
+}
+
 void SensorWindow::finishExit() {
     // The console refuses to unload while the link is open, which would leave the program
     // running with no window: close the link the way the user would.

@@ -98,6 +98,8 @@ protected:
     static void loadInterval(QLineEdit* interval, const QString& text);
 
     void Form_Activate() override;
+    // Closed from the title bar while a loop, test or wait runs: Exit instead.
+    void Form_QueryUnload(bool& cancel) override;
 
 private:
     void finishExit();

@@ -280,6 +280,8 @@ private:
     void commandBoxFollows(int Index, bool checked);
     // The timed reset's wait: false when an Exit is waiting for it.
     bool integrationWait();
+    // One half of the timed reset: the "Reset ADC" box set, its write sent also during a run.
+    void resetHalf(int checked);
     bool ownLinks() const { return chip_.links == LightOnlyChip::Links::ReadBackCloses; }
 
     LightOnlyChip chip_;

@@ -422,6 +422,17 @@ void LightOnlyWindow::LstMode2_MouseUp() {
     Messages(2);
 }
 
+void LightOnlyWindow::resetHalf(int checked) {
+    PanelStateRec& P = PanelState();
+    ChkCommand.setValue(0, checked);
+    // A collection serves queued work only between its passes, and the reset waits inside one:
+    // a half left queued would be overtaken by the next and never reach the chip.
+    if (P.PendingCommandWrite && lnk::Shared().KeepConnected && !ExitPending()) {
+        P.PendingCommandWrite = false;
+        cmdSetCommand_Click();
+    }
+}
+
 bool LightOnlyWindow::integrationWait() {
     return WaitTimedTicks(*Tmr_Integration, PanelState().ElapsedMs, 1000);
 }
@@ -435,9 +446,9 @@ void LightOnlyWindow::cbReset_Click() {
         // An Exit during the reset waits for it to return, and it returns at once.
         LoopScope resetting;
         cbReset->setText(QStringLiteral("Resetting ADC"));
-        ChkCommand.setValue(0, 1);
+        resetHalf(1);
         if (!integrationWait()) return;
-        ChkCommand.setValue(0, 0);
+        resetHalf(0);
         if (!integrationWait()) return;
         cbReset->setText(QStringLiteral("Reset"));
         return;
@@ -562,6 +573,11 @@ void LightOnlyWindow::TimerIPol_Timer() {
     // under them.
     const bool ownLink = !S.KeepConnected && !L.UsbOpened && !L.OpenInProgress;
     if (ownLink) WrapOpen();
+    // An Exit in the open's yields has ended the program: the chip hears nothing more.
+    if (forms::EndRequested()) {
+        if (ownLink) WrapClose();
+        return;
+    }
     // Its own count byte: the data reads keep the ReadCount their timing set.
     const Reply r = readRegisters(kPairCount, kSetupRegister, kPairReply);
     Paint(ShpINt, (r[2] & kIntFlag) ? ColorFail() : ColorOff());

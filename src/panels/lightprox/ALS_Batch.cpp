@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 #include <array>
 #include <cmath>
@@ -141,6 +142,8 @@ uint32_t ALS_Batch::I2C_Read(uint8_t addr, uint8_t reg, int16_t count, std::span
 }
 
 void ALS_Batch::cmdScript1_Click() {
+    if (running_) return;
+    const QScopedValueRollback<bool> running(running_, true);
     forms::DoEvents();
     const bool opened = !lnk::Shared().KeepConnected;
     if (opened) {

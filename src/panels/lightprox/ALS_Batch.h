@@ -60,4 +60,7 @@ private:
     void stopAfterFailure(const QString& step, uint32_t status, bool opened);
     // The hidden buttons' open, yield, close.
     void openAndClose();
+
+    // A run is under way: a second press in its yields would close the link under it.
+    bool running_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include "link/hexutil.h"
@@ -591,6 +592,7 @@ void frmTSR63101::loopBackTest() {
     lnk::SharedState& S = lnk::Shared();
     // An Exit pressed meanwhile waits for the test, which stops at its next step.
     panels::LoopScope scope;
+    const QScopedValueRollback<int> running(loopBackDepth_, loopBackDepth_ + 1);
     // A running loop holds the link: the test borrows it and leaves it held.
     const bool ownLink = !S.KeepConnected;
     if (ownLink) {

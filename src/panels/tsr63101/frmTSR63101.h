@@ -142,4 +142,7 @@ private:
     void relabelValues();
     void relabelTime(int32_t intervalMs);
     void clearTrace();
+
+    // Set while the loop-back test runs: a loop started inside it would close its link.
+    int loopBackDepth_ = 0;
 };

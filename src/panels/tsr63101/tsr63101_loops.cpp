@@ -130,6 +130,8 @@ private:
 };
 
 void frmTSR63101::cmdSample_Click() {
+    // The loop-back test holds the link and the chip's mode: no loop starts under it.
+    if (loopBackDepth_ > 0) return;
     Tsr63101Sample steps(*this);
     panels::RunSampleLoop(steps);
 }
@@ -219,6 +221,8 @@ private:
 };
 
 void frmTSR63101::cmdCollectData_Click() {
+    // A run that lent the test its link may restart; a fresh one would close the link under it.
+    if (loopBackDepth_ > 0 && panels::CollectDepth() == 0) return;
     Tsr63101Collect steps(*this);
     panels::RunCollection(steps);
 }
