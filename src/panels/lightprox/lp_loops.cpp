@@ -59,6 +59,8 @@ public:
         PanelStateRec& P = PanelState();
         ResetRunRanges();
         w_.lblRange->setVisible(false);
+        P.DeltaOverCount = 0;
+        P.ProxAdjHavePrevious = false;
         w_.ShpInd[2]->setVisible(true);
 
         StartWrites(
@@ -90,7 +92,11 @@ public:
         PanelStateRec& P = PanelState();
         ShowIfChanged(w_.txtTime3, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
         if (!P.ProxIrMode) directReading();
-        if (P.ProxIrMode && !P.ProxAdjMode) pairedReading();
+        if (P.ProxIrMode && !P.ProxAdjMode) {
+            pairedReading();
+            if (w_.ChStab->Value() == 1) w_.StabilityCheck();
+        }
+        if (P.ProxIrMode && P.ProxAdjMode) w_.ProxAdjust();
     }
 
     void ServeQueued() override {
@@ -107,8 +113,10 @@ public:
     }
 
     std::optional<int32_t> ChartRow() override {
+        const PanelStateRec& P = PanelState();
         const plot::WaveformState& W = plot::Waveform();
-        return ChartRowFor(PanelState().CurrentReading, W.ScaleMin, W.ScaleMax);
+        if (P.ProxMode && P.ProxScheme == 1) return SignedChartRow(P.CurrentReading, W.ScaleSpan);
+        return ChartRowFor(P.CurrentReading, W.ScaleMin, W.ScaleMax);
     }
 
     void ShowCount(int32_t captured) override { ShowIfChanged(w_.lblLoop_Count, forms::Str(captured)); }
@@ -117,6 +125,19 @@ public:
         PanelStateRec& P = PanelState();
         ShowIfChanged(w_.txtReading, QString::number(P.CurrentReading));
         if (P.CurrentReading > P.PeakReading) P.PeakReading = P.CurrentReading;
+        if (P.AutoGain || P.AutoIrdr) w_.AutoRange();
+        if (w_.Chart->chkAutoAuto->isChecked()) {
+            if (P.PeakReading * 1.15 > forms::Val(w_.Chart->txtScale->text())) {
+                w_.Chart->cmdAutoScale_Click();
+                Messages();
+                // The re-scale restarted the run: this pass ends here.
+                if (RestartPending()) return;
+            }
+            if (P.CurrentReading > 10 && forms::Val(w_.Chart->txtScale->text()) / 10 > P.PeakReading) {
+                w_.Chart->cmdAutoScale_Click();
+                Messages();
+            }
+        }
     }
 
     void EndRun() override {
@@ -166,6 +187,7 @@ private:
         if (isNumber(diff)) {
             const int32_t v = forms::CLng(forms::Val(diff)).value_or(P.CurrentReading);
             CurrentSample() = v;
+            P.StabReadings[0] = v;
             ShowIfChanged(w_.txtADCRaw, forms::Str(v));
             P.LastCount = P.CurrentReading = v * P.KFactor;
         } else {
@@ -174,6 +196,89 @@ private:
         }
     }
 
+    LightProxWindow& w_;
+    int32_t syncDelay_ = 0;
+    int32_t samplingDelay_ = 0;
+};
+
+// The sampling loop: one reading after another on the held link, without pacing or chart.
+class LightProxSample : public SampleSteps {
+public:
+    explicit LightProxSample(LightProxWindow& w) : w_(w) {}
+
+    void Prepare() override {
+        PanelStateRec& P = PanelState();
+        if (P.RegShadow[0] < kFirstOperation) {
+            w_.SelectPowerDownFallback();
+            Messages();
+        }
+        if (P.ExternalTiming) {
+            w_.ChkEOC1.setValue(0, 1);
+            Messages();
+        }
+        w_.txtADHex->setVisible(true);
+        w_.Label3_0->setText(P.TimeBaseReadout ? QStringLiteral("TB") : QStringLiteral("ADC"));
+    }
+
+    void Started() override {
+        if (PanelState().OnceMode) w_.Label9_0->setText(QStringLiteral("Delay Command to Sample"));
+        w_.Label18->setText(QStringLiteral("Data Collection In Process"));
+        w_.cmdSample->setVisible(false);
+        w_.Command4->setVisible(false);
+        w_.cmdCollectData->setEnabled(false);
+        w_.cmdEndSampling->setVisible(true);
+        w_.Tmr_Integration->setEnabled(false);
+    }
+
+    void Pass() override {
+        PanelStateRec& P = PanelState();
+        if (P.ProxIrMode) {
+            w_.cmdProx_IR_Click();
+            w_.txtADHex->setVisible(false);
+        } else if (P.OnceMode) {
+            w_.cmdSetCommand_Click();
+        }
+        if (P.ExternalTiming && w_.ChkEOC1.Value(0) == 1) {
+            w_.SleepForBox(boxMs(w_.txtSync1Delay[0], syncDelay_));
+            w_.cmdSync_Click();
+        }
+        w_.SleepForBox(boxMs(w_.txtSampling_Delay, samplingDelay_));
+        if (P.SampleCount < kSampleLast) {
+            ++P.SampleCount;
+            w_.lblLoop_Count->setText(forms::Str(P.SampleCount - 10));
+        }
+        Messages();
+        // An Exit in that yield: no more transfers, the loop gives the link back.
+        if (ExitPending()) return;
+        if (P.ProxIrMode) {
+            const QString text = w_.txtProx_IR[6]->text();
+            w_.txtADHex->setText(text);
+            int32_t& slot = P.SampleBuf[size_t(P.SampleCount)];
+            // "NA" leaves the slot as it was.
+            if (isNumber(text)) slot = forms::CLng(forms::Val(text)).value_or(slot);
+            w_.txtADDec->setText(QString::number(slot));
+        } else {
+            w_.Record_Triggered_Light_Count();
+        }
+        Messages();
+    }
+
+    void ServeQueued() override {
+        PanelStateRec& P = PanelState();
+        if (P.PendingControlWrite) w_.cmdSetControl_Click();
+        if (P.PendingCommandWrite) w_.cmdSetCommand_Click();
+        if (P.PendingReadBack) w_.Read_Registers();
+    }
+
+    void Ended() override {
+        w_.cmdEndSampling->setVisible(false);
+        w_.cmdAbort->setVisible(false);
+        w_.cmdSample->setVisible(true);
+        w_.cmdCollectData->setEnabled(true);
+        w_.Command4->setVisible(true);
+    }
+
+private:
     LightProxWindow& w_;
     int32_t syncDelay_ = 0;
     int32_t samplingDelay_ = 0;
@@ -251,7 +356,8 @@ void LightProxWindow::SleepForBox(int32_t ms) {
 }
 
 void LightProxWindow::cmdSample_Click() {
-    // The sampling loop's steps are not built yet: Start does nothing.
+    LightProxSample steps(*this);
+    RunSampleLoop(steps);
 }
 
 void LightProxWindow::cmdStopData_Click() {
