@@ -15,9 +15,9 @@
 #include "app/startup.h"
 #include "link/link_state.h"
 #include "panels/common/panel_state.h"
-#include "panels/lightprox/ALS_Batch.h"
 #include "panels/lightonly/frmTSR63103.h"
 #include "panels/lightonly/frmTSR63113.h"
+#include "panels/lightprox/ALS_Batch.h"
 #include "panels/lightprox/frmTSR63115.h"
 #include "panels/multifunction/frm63118INTR.h"
 #include "panels/multifunction/frmProxOff.h"
@@ -205,6 +205,20 @@ int main(int argc, char** argv) {
              auto& w = frmTSR63115::Default();
              dblView(w);
              w.OptMeasure[4]->click();
+             w.cmdProx_IR_Click();
+             w.Show();
+             return w;
+         }},
+        // The engineering frames the stored layout hides, as the adjusted operation, the
+        // stability box and automatic gain show them.
+        {"tsr63115-engineering",
+         [&]() -> forms::Form& {
+             auto& w = frmTSR63115::Default();
+             w.OptMeasure.setValue(9, true);
+             w.ChStab->setValue(1);
+             w.FrProxIRStab->setVisible(true);
+             w.Frame13->setVisible(true);
+             w.OptGainMode.setValue(1, true);
              w.cmdProx_IR_Click();
              w.Show();
              return w;

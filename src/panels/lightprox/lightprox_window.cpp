@@ -168,8 +168,6 @@ void LightProxWindow::buildControls() {
         ov->addWidget(ShpOVRange[1]);
         ov->addStretch();
         g->addLayout(ov, 2, 0, 1, 3);
-        g->addWidget(FrProxIRStab, 3, 0, 1, 3);
-        g->addWidget(fraPROXADJ, 4, 0, 1, 3);
     }
     Frame14 = MakeGroup(QStringLiteral("Frame14"), QStringLiteral("Auto-Gain Switch%"));
     txtGainTrip.add(0, MakeEdit(QStringLiteral("txtGainTrip_0"), QStringLiteral(".90"), 40));
@@ -353,6 +351,9 @@ QWidget* LightProxWindow::buildLayout() {
     middle->addWidget(frmGraphSelect);
     middle->addWidget(Frame12);
     middle->addWidget(Frame9);
+    // The engineering frames stay short here rather than lengthen the option column.
+    middle->addWidget(FrProxIRStab);
+    middle->addWidget(fraPROXADJ);
     middle->addStretch(1);
 
     // Right: the chart, its scale, the readings, the collection and the recording.

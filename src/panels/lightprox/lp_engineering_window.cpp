@@ -63,14 +63,14 @@ void LightProxWindow::buildEngineeringControls() {
     txtProx_Weight = stepBox(this, "txtProx_Weight", &PanelStateRec::txtProx_Weight);
     {
         auto* g = new QGridLayout(fraPROXADJ);
-        int row = 0;
-        auto add = [&](const char* caption, QWidget* box, forms::Shape* lamp = nullptr,
-                       forms::Shape* lamp2 = nullptr) {
-            g->addWidget(MakeLabel({}, QString::fromLatin1(caption)), row, 0);
-            g->addWidget(box, row, 1);
-            if (lamp) g->addWidget(lamp, row, 2);
-            if (lamp2) g->addWidget(lamp2, row, 3);
-            ++row;
+        // Two columns of caption, box and lamp, so the frame stays short.
+        int item = 0;
+        auto add = [&](const char* caption, QWidget* box, forms::Shape* lamp = nullptr) {
+            const int row = item / 2, col = (item % 2) * 3;
+            g->addWidget(MakeLabel({}, QString::fromLatin1(caption)), row, col);
+            g->addWidget(box, row, col + 1);
+            if (lamp) g->addWidget(lamp, row, col + 2);
+            ++item;
         };
         add("Formula Constant", txtProxConstant, ShpInd[13]);
         add("Formula / Fix  Threshold", txtCorrectThreshold);
