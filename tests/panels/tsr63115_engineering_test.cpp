@@ -324,3 +324,80 @@ TEST_F(Tsr63115Engineering, SchemeOneReadingsPlotFromTheMiddleRowAndRescaleSymme
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tsr63115Engineering, GainAndIrDriverModesTakeTurnsAndWriteNothing) {
+    frmTSR63115& w = opened();
+    const panels::PanelStateRec& P = PanelState();
+    w.OptIRDRMode.setValue(1, true);
+    EXPECT_TRUE(P.AutoIrdr);
+    EXPECT_FALSE(P.AutoGain);
+    EXPECT_FALSE(w.Frame14->isHidden());
+    w.OptGainMode.setValue(1, true);
+    EXPECT_TRUE(P.AutoGain);
+    EXPECT_FALSE(P.AutoIrdr);
+    EXPECT_TRUE(w.OptIRDRMode.Value(0));
+    EXPECT_FALSE(w.Frame14->isHidden());
+    w.OptGainMode.setValue(0, true);
+    EXPECT_FALSE(P.AutoGain);
+    EXPECT_TRUE(w.Frame14->isHidden());
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(Tsr63115Engineering, TheGraphOptionReadsTwoBytesInInternalTimingAndFourInExternal) {
+    frmTSR63115& w = opened();
+    struct Case {
+        int timing;
+        int readCount;
+    };
+    for (const Case c : {Case{1, 4}, Case{0, 2}}) {
+        w.OptExtTime.setValue(c.timing, true);
+        w.OptGraph.setValue(0, false);
+        w.OptGraph.setValue(0, true);
+        EXPECT_EQ(lnk::Shared().ReadCount, c.readCount) << c.timing;
+    }
+}
+
+// The proximity count of the pair, 3800 of 4095, is over 0.9 of the full scale.
+TEST_F(Tsr63115Engineering, AutomaticIrDriverTestsTheProximityCountOfThePair) {
+    frmTSR63115& w = opened();
+    w.OptMeasure.setValue(4, true);
+    w.OptIRDRMode.setValue(1, true);
+    script({{3600, 200}});
+    clearTrace();
+    run(w, [&] { return !w.lblRange->isHidden(); });
+    EXPECT_TRUE(w.lblRange->text().startsWith("Over Range Detected"));
+    EXPECT_TRUE(w.OptPSrc.Value(2));
+    EXPECT_EQ(PanelState().IrdrIndex, 2);
+    EXPECT_EQ(PanelState().GainIndex, 0);  // the light range stays manual
+    const std::vector<std::string> r = writes();
+    EXPECT_NE(std::find(r.begin(), r.end(), "OUT 2 00 89 01 B4"), r.end());
+}
+
+TEST_F(Tsr63115Engineering, TheGraphTimingOptionRestartsARunningCollection) {
+    frmTSR63115& w = opened();
+    w.OptMeasure.setValue(5, true);
+    bool restarted = false;
+    bool storeRestarted = false;
+    size_t requestsAtRestart = 0;
+    run(
+        w, [&] { return storeRestarted && PanelState().SampleCount >= 3; },
+        [&] {
+            if (!restarted && PanelState().SampleCount == 5) {
+                restarted = true;
+                requestsAtRestart = requests().size();
+                w.OptTimeBase.setValue(1, true);
+            }
+            if (restarted && PanelState().SampleCount < 5) storeRestarted = true;
+        });
+    EXPECT_TRUE(storeRestarted);
+    // The new run's start writes both registers from their boxes.
+    const std::vector<std::string> r = requests();
+    EXPECT_NE(std::find(r.begin() + long(requestsAtRestart), r.end(), "OUT 2 00 89 01 74"), r.end());
+    EXPECT_FALSE(lnk::Shared().CollectRunning);
+    EXPECT_TRUE(w.cmdCollectData->isEnabled());
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+}
+
+}  // namespace
