@@ -189,4 +189,25 @@ TEST_F(Tsr63115Sampling, WriteToDiskDuringTheRunKeepsCollectOffUntilTheEnd) {
     EXPECT_GE(PanelState().SampleCount, 26);
 }
 
+TEST_F(Tsr63115Sampling, ExternalTimingTicksTheSyncBoxAndSyncsEachOneShotBeforeItsRead) {
+    frmTSR63115& w = opened();
+    w.OptMeasure.setValue(1, true);  // "ALS Once"
+    w.OptExtTime.setValue(1, true);
+    EXPECT_EQ(w.ChkEOC1.Value(0), 0);
+    clearTrace();
+    sample(w, [] { return PanelState().SampleCount >= 3; });
+    EXPECT_EQ(w.ChkEOC1.Value(0), 1);
+    EXPECT_EQ(w.Label9_0->text(), "Delay Command to Sample");
+    const std::vector<std::string> r = requests();
+    // Every pass: the one-shot command (with its read-back), the sync, then the data read.
+    const std::vector<std::string> pass = {"OUT 2 00 89 00 30", "OUT 2 02 89 00", "OUT 2 00 89 80",
+                                           "OUT 2 02 89 02"};
+    ASSERT_GE(r.size(), 3 * pass.size());
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(std::vector<std::string>(r.begin() + long(k * pass.size()),
+                                           r.begin() + long((k + 1) * pass.size())),
+                  pass)
+            << "pass " << k + 1;
+}
+
 }  // namespace
