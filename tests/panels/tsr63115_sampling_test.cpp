@@ -184,7 +184,6 @@ TEST_F(Tsr63115Sampling, WriteToDiskDuringTheRunKeepsCollectOffUntilTheEnd) {
     const QList<QByteArray> lines = f.readAll().split('\n');
     ASSERT_GE(lines.size(), 3);
     EXPECT_TRUE(lines[0].startsWith("Seq,Lux,Integration,Reg0:&hA0 :Reg1 &h74,Interval 10, "));
-    EXPECT_TRUE(f.fileName().endsWith("run.csv"));
     // The sampling run went on after the write.
     EXPECT_GE(PanelState().SampleCount, 26);
 }

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "link/link_state.h"
 #include "link/safe_write.h"
@@ -17,6 +18,33 @@
 #include "platform/forms/dialogs.h"
 
 namespace panels {
+
+void ShowSampleRunStarted(const SampleRunControls& c) {
+    c.status->setText(QStringLiteral("Data Collection In Process"));
+    c.start->setVisible(false);
+    c.exit->setVisible(false);
+    c.collect->setEnabled(false);
+    c.stop->setVisible(true);
+}
+
+void ShowSampleRunEnded(const SampleRunControls& c) {
+    c.stop->setVisible(false);
+    c.terminate->setVisible(false);
+    c.start->setVisible(true);
+    c.collect->setEnabled(true);
+    c.exit->setVisible(true);
+}
+
+void ShowPairSample(const QLineEdit* difference, QLineEdit* hex, QLineEdit* dec) {
+    PanelStateRec& P = PanelState();
+    const QString text = difference->text();
+    hex->setText(text);
+    int32_t& slot = P.SampleBuf[size_t(std::clamp(P.SampleCount, 0, kSampleLast))];
+    bool numeric = false;
+    text.trimmed().toDouble(&numeric);
+    if (numeric) slot = forms::CLng(forms::Val(text)).value_or(slot);
+    dec->setText(QString::number(slot));
+}
 
 void WriteRecording(const RecordingControls& c, const QString& registers, const QString& interval,
                     const StampFormat& stamp) {

@@ -35,6 +35,23 @@ void ShowCollectionEnded(QPushButton* collect, QPushButton* stop);
 // hidden, one yield, then sampling enabled.
 void ShowCollectionEnded(QPushButton* collect, QPushButton* sample, QPushButton* stop);
 
+// The controls a sampling run of the multi-function and light-and-proximity windows changes.
+struct SampleRunControls {
+    QLabel* status = nullptr;
+    QPushButton* start = nullptr;
+    QPushButton* exit = nullptr;
+    QPushButton* collect = nullptr;
+    QPushButton* stop = nullptr;
+    QPushButton* terminate = nullptr;
+};
+// The run holds the link: its status line, Start and Exit hidden, Collect disabled, Stop shown.
+void ShowSampleRunStarted(const SampleRunControls& c);
+// The run has ended: Stop and Terminate hidden, Start, Collect and Exit back.
+void ShowSampleRunEnded(const SampleRunControls& c);
+// A sampling pass's Prox-IR reading: the difference box's text shown in `hex`; a number is
+// stored in the pass's slot ("NA" leaves the slot as it was), which `dec` shows.
+void ShowPairSample(const QLineEdit* difference, QLineEdit* hex, QLineEdit* dec);
+
 // The recording frame and the buttons a write disables while it runs.
 struct RecordingControls {
     QLineEdit* path = nullptr;

@@ -222,11 +222,7 @@ public:
 
     void Started() override {
         if (PanelState().OnceMode) w_.Label9_0->setText(QStringLiteral("Delay Command to Sample"));
-        w_.Label18->setText(QStringLiteral("Data Collection In Process"));
-        w_.cmdSample->setVisible(false);
-        w_.Command4->setVisible(false);
-        w_.cmdCollectData->setEnabled(false);
-        w_.cmdEndSampling->setVisible(true);
+        ShowSampleRunStarted(controls());
         w_.Tmr_Integration->setEnabled(false);
     }
 
@@ -251,12 +247,7 @@ public:
         // An Exit in that yield: no more transfers, the loop gives the link back.
         if (ExitPending()) return;
         if (P.ProxIrMode) {
-            const QString text = w_.txtProx_IR[6]->text();
-            w_.txtADHex->setText(text);
-            int32_t& slot = P.SampleBuf[size_t(P.SampleCount)];
-            // "NA" leaves the slot as it was.
-            if (isNumber(text)) slot = forms::CLng(forms::Val(text)).value_or(slot);
-            w_.txtADDec->setText(QString::number(slot));
+            ShowPairSample(w_.txtProx_IR[6], w_.txtADHex, w_.txtADDec);
         } else {
             w_.Record_Triggered_Light_Count();
         }
@@ -270,15 +261,13 @@ public:
         if (P.PendingReadBack) w_.Read_Registers();
     }
 
-    void Ended() override {
-        w_.cmdEndSampling->setVisible(false);
-        w_.cmdAbort->setVisible(false);
-        w_.cmdSample->setVisible(true);
-        w_.cmdCollectData->setEnabled(true);
-        w_.Command4->setVisible(true);
-    }
+    void Ended() override { ShowSampleRunEnded(controls()); }
 
 private:
+    SampleRunControls controls() const {
+        return {w_.Label18, w_.cmdSample, w_.Command4, w_.cmdCollectData, w_.cmdEndSampling, w_.cmdAbort};
+    }
+
     LightProxWindow& w_;
     int32_t syncDelay_ = 0;
     int32_t samplingDelay_ = 0;

@@ -282,11 +282,7 @@ public:
 
     void Started() override {
         if (PanelState().OnceMode) w_.Label9_0->setText(QStringLiteral("Delay Command to Sample"));
-        w_.Label18->setText(QStringLiteral("Data Collection In Process"));
-        w_.cmdSample->setVisible(false);
-        w_.Command4->setVisible(false);
-        w_.cmdCollectData->setEnabled(false);
-        w_.cmdEndSampling->setVisible(true);
+        ShowSampleRunStarted(controls());
         w_.Tmr_Integration->setEnabled(false);
     }
 
@@ -313,10 +309,7 @@ public:
         if (P.CoverGlassMode) {
             // The cover-glass reading is stored below, once it is measured.
         } else if (P.ProxIrMode) {
-            const QString text = w_.txtProx_IR[6]->text();
-            w_.txtADHex->setText(text);
-            if (isNumeric(text)) currentSample() = forms::CLng(forms::Val(text)).value_or(currentSample());
-            w_.txtADDec->setText(QString::number(currentSample()));
+            ShowPairSample(w_.txtProx_IR[6], w_.txtADHex, w_.txtADDec);
         } else {
             w_.Record_Triggered_Light_Count();
         }
@@ -341,15 +334,13 @@ public:
         if (P.PendingReadBack) w_.Read_Registers();
     }
 
-    void Ended() override {
-        w_.cmdEndSampling->setVisible(false);
-        w_.cmdAbort->setVisible(false);
-        w_.cmdSample->setVisible(true);
-        w_.cmdCollectData->setEnabled(true);
-        w_.Command4->setVisible(true);
-    }
+    void Ended() override { ShowSampleRunEnded(controls()); }
 
 private:
+    SampleRunControls controls() const {
+        return {w_.Label18, w_.cmdSample, w_.Command4, w_.cmdCollectData, w_.cmdEndSampling, w_.cmdAbort};
+    }
+
     MultiFunctionWindow& w_;
 };
 
