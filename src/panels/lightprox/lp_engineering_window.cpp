@@ -180,12 +180,7 @@ void LightProxWindow::AutoRange() {
                            cmdSetCommand_Click();
                            cmdSetControl_Click();
                        },
-                       [this] {
-                           for (int i = 0; i < 3; ++i) cmdProx_IR_Click();
-                           // The flush ends powered down: put the user's operation back, or a
-                           // continuous run would read a sleeping chip.
-                           cmdSetCommand_Click();
-                       }});
+                       PairFlush([this] { cmdProx_IR_Click(); }, [this] { cmdSetCommand_Click(); })});
 }
 
 }  // namespace panels::lp

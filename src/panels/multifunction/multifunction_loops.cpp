@@ -371,21 +371,17 @@ void MultiFunctionWindow::AutoRange() {
     else if (P.LuxMode)
         P.AutoRangeValue = P.LastCount;
 
-    panels::AutoRangeControls controls{OptGain,
-                                       OptPSrc,
-                                       lblRange,
-                                       txtGainTrip[0],
-                                       txtGainTrip[1],
-                                       [this] {
-                                           cmdSetCommand_Click();
-                                           cmdSetControl_Click();
-                                       },
-                                       [this] {
-                                           for (int i = 0; i < 3; ++i) cmdProx_IR_Click();
-                                           // The measurements left the chip in their IR one-shot: put
-                                           // the user's operation back.
-                                           cmdSetCommand_Click();
-                                       }};
+    panels::AutoRangeControls controls{
+        OptGain,
+        OptPSrc,
+        lblRange,
+        txtGainTrip[0],
+        txtGainTrip[1],
+        [this] {
+            cmdSetCommand_Click();
+            cmdSetControl_Click();
+        },
+        PairFlush([this] { cmdProx_IR_Click(); }, [this] { cmdSetCommand_Click(); })};
     panels::AutoRange(controls);
 }
 
