@@ -35,6 +35,28 @@ void ShowSampleRunEnded(const SampleRunControls& c) {
     c.exit->setVisible(true);
 }
 
+bool StartSamplePass(const SamplePassStart& s) {
+    PanelStateRec& P = PanelState();
+    if (P.ProxIrMode) {
+        s.pair();
+        s.hex->setVisible(false);
+    } else if (P.OnceMode) {
+        s.writeCommand();
+    }
+    if (P.ExternalTiming && s.syncTicked()) {
+        s.wait(s.syncDelay);
+        s.sync();
+    }
+    s.wait(s.delay);
+    if (P.SampleCount < kSampleLast) {
+        ++P.SampleCount;
+        s.counter->setText(forms::Str(P.SampleCount - 10));
+    }
+    Messages();
+    // An Exit in that yield: no more transfers, the loop gives the link back.
+    return !ExitPending();
+}
+
 void ShowPairSample(const QLineEdit* difference, QLineEdit* hex, QLineEdit* dec) {
     PanelStateRec& P = PanelState();
     const QString text = difference->text();

@@ -227,26 +227,20 @@ public:
     }
 
     void Pass() override {
-        PanelStateRec& P = PanelState();
-        if (P.ProxIrMode) {
-            w_.cmdProx_IR_Click();
-            w_.txtADHex->setVisible(false);
-        } else if (P.OnceMode) {
-            w_.cmdSetCommand_Click();
-        }
-        if (P.ExternalTiming && w_.ChkEOC1.Value(0) == 1) {
-            w_.SleepForBox(boxMs(w_.txtSync1Delay[0], syncDelay_));
-            w_.cmdSync_Click();
-        }
-        w_.SleepForBox(boxMs(w_.txtSampling_Delay, samplingDelay_));
-        if (P.SampleCount < kSampleLast) {
-            ++P.SampleCount;
-            w_.lblLoop_Count->setText(forms::Str(P.SampleCount - 10));
-        }
-        Messages();
-        // An Exit in that yield: no more transfers, the loop gives the link back.
-        if (ExitPending()) return;
-        if (P.ProxIrMode) {
+        SamplePassStart s;
+        s.pair = [this] { w_.cmdProx_IR_Click(); };
+        s.writeCommand = [this] { w_.cmdSetCommand_Click(); };
+        s.sync = [this] { w_.cmdSync_Click(); };
+        s.wait = [this](const QLineEdit* box) {
+            w_.SleepForBox(boxMs(box, box == w_.txtSampling_Delay ? samplingDelay_ : syncDelay_));
+        };
+        s.syncTicked = [this] { return w_.ChkEOC1.Value(0) == 1; };
+        s.syncDelay = w_.txtSync1Delay[0];
+        s.delay = w_.txtSampling_Delay;
+        s.hex = w_.txtADHex;
+        s.counter = w_.lblLoop_Count;
+        if (!StartSamplePass(s)) return;
+        if (PanelState().ProxIrMode) {
             ShowPairSample(w_.txtProx_IR[6], w_.txtADHex, w_.txtADDec);
         } else {
             w_.Record_Triggered_Light_Count();

@@ -288,24 +288,17 @@ public:
 
     void Pass() override {
         PanelStateRec& P = PanelState();
-        if (P.ProxIrMode) {
-            w_.cmdProx_IR_Click();
-            w_.txtADHex->setVisible(false);
-        } else if (P.OnceMode) {
-            w_.cmdSetCommand_Click();
-        }
-        if (P.ExternalTiming && w_.ChkEOC1.Value(0) == 1) {
-            sleepBox(w_, w_.txtSync1Delay[0]);
-            w_.cmdSync_Click();
-        }
-        sleepBox(w_, w_.txtSampling_Delay);
-        if (P.SampleCount < kSampleLast) {
-            ++P.SampleCount;
-            w_.lblLoop_Count->setText(forms::Str(P.SampleCount - 10));
-        }
-        Messages();
-        // An Exit in that yield: no more transfers, the loop gives the link back.
-        if (ExitPending()) return;
+        SamplePassStart s;
+        s.pair = [this] { w_.cmdProx_IR_Click(); };
+        s.writeCommand = [this] { w_.cmdSetCommand_Click(); };
+        s.sync = [this] { w_.cmdSync_Click(); };
+        s.wait = [this](const QLineEdit* box) { sleepBox(w_, box); };
+        s.syncTicked = [this] { return w_.ChkEOC1.Value(0) == 1; };
+        s.syncDelay = w_.txtSync1Delay[0];
+        s.delay = w_.txtSampling_Delay;
+        s.hex = w_.txtADHex;
+        s.counter = w_.lblLoop_Count;
+        if (!StartSamplePass(s)) return;
         if (P.CoverGlassMode) {
             // The cover-glass reading is stored below, once it is measured.
         } else if (P.ProxIrMode) {
