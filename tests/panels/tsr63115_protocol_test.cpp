@@ -38,6 +38,22 @@ TEST_F(LightProxProtocol, ReadingsAreSixteenBitsAndSignedOnlyForSchemeOneProximi
     }
 }
 
+TEST_F(LightProxProtocol, SignedReadingsPlotAroundTheMiddleRow) {
+    struct Case {
+        double reading;
+        int32_t span;
+        std::optional<int32_t> row;
+    };
+    const Case cases[] = {
+        {0, 8190, 152},       {4095, 8190, 0}, {-4095, 8190, 304}, {2047.5, 8190, 76},
+        {-2047.5, 8190, 228}, {1, 304, 151},   {-1, 304, 153},     {100, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.reading << " over " << c.span);
+        EXPECT_EQ(SignedChartRow(c.reading, c.span), c.row);
+    }
+}
+
 TEST_F(LightProxProtocol, PairCommandsKeepBitsFourToOneAndSetTheirOperation) {
     EXPECT_EQ(ProxOnceCommand(0xB8, 0), 0x78);
     EXPECT_EQ(IrOnceCommand(0xB8), 0x58);

@@ -212,6 +212,20 @@ int main(int argc, char** argv) {
              w.Show();
              return w;
          }},
+        // The engineering frames the stored layout hides, as the adjusted operation, the
+        // stability box and automatic gain show them.
+        {"tsr63115-engineering",
+         [&]() -> forms::Form& {
+             auto& w = frmTSR63115::Default();
+             w.OptMeasure.setValue(9, true);
+             w.ChStab->setValue(1);
+             w.FrProxIRStab->setVisible(true);
+             w.Frame13->setVisible(true);
+             w.OptGainMode.setValue(1, true);
+             w.cmdProx_IR_Click();
+             w.Show();
+             return w;
+         }},
         // The second layout on its model without light sensing, the same two views.
         {"tsr63122-reduced",
          [&]() -> forms::Form& {

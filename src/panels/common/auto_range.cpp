@@ -59,6 +59,13 @@ void switchRange(const AutoRangeControls& c, bool up) {
 
 }  // namespace
 
+std::function<void()> PairFlush(std::function<void()> pair, std::function<void()> writeCommand) {
+    return [pair = std::move(pair), writeCommand = std::move(writeCommand)] {
+        for (int i = 0; i < 3; ++i) pair();
+        writeCommand();
+    };
+}
+
 void AutoRange(const AutoRangeControls& c) {
     PanelStateRec& P = PanelState();
     const double lower = P.FullScaleCount * forms::Val(c.lowerTrip->text());

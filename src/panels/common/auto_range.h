@@ -25,6 +25,11 @@ struct AutoRangeControls {
     std::function<void()> flush;
 };
 
+// The flush of a window that flushes with its paired Prox-IR measurement: three pairs, then
+// register 0 written again from its box, since the pairs leave the chip in an operation of
+// their own (a one-shot, or powered down) and the run would read that until some later write.
+std::function<void()> PairFlush(std::function<void()> pair, std::function<void()> writeCommand);
+
 // One step on PanelState().AutoRangeValue, which the caller has set to the count to decide
 // on; sets RangeSwitched when this step selected an option.
 void AutoRange(const AutoRangeControls& c);

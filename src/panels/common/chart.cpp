@@ -255,7 +255,8 @@ void ChartPanel::cmdAutoScale_Click() {
             Messages();
             w.ScaleMin = 0;
             w.ScaleMax = boxLong(txtScale, 1, w.ScaleMax);
-            if (P.ProxMode && P.ProxScheme == 1) w.ScaleMin = -100;
+            if (P.ProxMode && P.ProxScheme == 1)
+                w.ScaleMin = style_.autoSymmetricSigned ? -boxLong(txtScale, 0, w.ScaleMax) : -100;
             txtScaleMin->setText(QString::number(w.ScaleMin));
             if (style_.autoStopYields == 0) lnk::Shared().CollectRunning = false;
             w.ScaleSpan = w.ScaleMax + std::abs(w.ScaleMin);

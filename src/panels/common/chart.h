@@ -80,6 +80,8 @@ struct ChartStyle {
     bool autoLamp = true;
     int autoStopYields = 0;
     bool autoResetsTrace = true;
+    // Scheme-1 proximity: the automatic minimum mirrors the new maximum instead of -100.
+    bool autoSymmetricSigned = false;
     // "Init Waveform" redraws the grid and the labels and keeps them as the background.
     bool initWaveform = false;
 };

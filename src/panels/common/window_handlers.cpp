@@ -22,6 +22,55 @@
 
 namespace panels {
 
+void ShowSampleRunStarted(const SampleRunControls& c) {
+    c.status->setText(QStringLiteral("Data Collection In Process"));
+    c.start->setVisible(false);
+    c.exit->setVisible(false);
+    c.collect->setEnabled(false);
+    c.stop->setVisible(true);
+}
+
+void ShowSampleRunEnded(const SampleRunControls& c) {
+    c.stop->setVisible(false);
+    c.terminate->setVisible(false);
+    c.start->setVisible(true);
+    c.collect->setEnabled(true);
+    c.exit->setVisible(true);
+}
+
+bool StartSamplePass(const SamplePassStart& s) {
+    PanelStateRec& P = PanelState();
+    if (P.ProxIrMode) {
+        s.pair();
+        s.hex->setVisible(false);
+    } else if (P.OnceMode) {
+        s.writeCommand();
+    }
+    if (P.ExternalTiming && s.syncTicked()) {
+        s.wait(s.syncDelay);
+        s.sync();
+    }
+    s.wait(s.delay);
+    if (P.SampleCount < kSampleLast) {
+        ++P.SampleCount;
+        s.counter->setText(forms::Str(P.SampleCount - 10));
+    }
+    Messages();
+    // An Exit in that yield: no more transfers, the loop gives the link back.
+    return !ExitPending();
+}
+
+void ShowPairSample(const QLineEdit* difference, QLineEdit* hex, QLineEdit* dec) {
+    PanelStateRec& P = PanelState();
+    const QString text = difference->text();
+    hex->setText(text);
+    int32_t& slot = P.SampleBuf[size_t(std::clamp(P.SampleCount, 0, kSampleLast))];
+    bool numeric = false;
+    text.trimmed().toDouble(&numeric);
+    if (numeric) slot = forms::CLng(forms::Val(text)).value_or(slot);
+    dec->setText(QString::number(slot));
+}
+
 void WriteRecording(const RecordingControls& c, const QString& registers, const QString& interval,
                     const StampFormat& stamp) {
     PanelStateRec& P = PanelState();

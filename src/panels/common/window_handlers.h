@@ -37,6 +37,39 @@ void ShowCollectionEnded(QPushButton* collect, QPushButton* stop);
 // hidden, one yield, then sampling enabled.
 void ShowCollectionEnded(QPushButton* collect, QPushButton* sample, QPushButton* stop);
 
+// The controls a sampling run of the multi-function and light-and-proximity windows changes.
+struct SampleRunControls {
+    QLabel* status = nullptr;
+    QPushButton* start = nullptr;
+    QPushButton* exit = nullptr;
+    QPushButton* collect = nullptr;
+    QPushButton* stop = nullptr;
+    QPushButton* terminate = nullptr;
+};
+// The run holds the link: its status line, Start and Exit hidden, Collect disabled, Stop shown.
+void ShowSampleRunStarted(const SampleRunControls& c);
+// The run has ended: Stop and Terminate hidden, Start, Collect and Exit back.
+void ShowSampleRunEnded(const SampleRunControls& c);
+// The start of a sampling pass in the designs with a paired Prox-IR measurement: the pair
+// (its hex box then hidden) or a one-shot's rewrite of register 0; in external timing with the
+// sync box ticked, the sync delay and the sync; the pass's delay; the counter; one yield.
+// `wait` sleeps a delay box's milliseconds. False when an Exit came in that yield.
+struct SamplePassStart {
+    std::function<void()> pair;
+    std::function<void()> writeCommand;
+    std::function<void()> sync;
+    std::function<void(const QLineEdit*)> wait;
+    std::function<bool()> syncTicked;
+    const QLineEdit* syncDelay = nullptr;
+    const QLineEdit* delay = nullptr;
+    QLineEdit* hex = nullptr;
+    QLabel* counter = nullptr;
+};
+bool StartSamplePass(const SamplePassStart& s);
+// A sampling pass's Prox-IR reading: the difference box's text shown in `hex`; a number is
+// stored in the pass's slot ("NA" leaves the slot as it was), which `dec` shows.
+void ShowPairSample(const QLineEdit* difference, QLineEdit* hex, QLineEdit* dec);
+
 // The recording frame and the buttons a write disables while it runs.
 struct RecordingControls {
     QLineEdit* path = nullptr;

@@ -1,10 +1,12 @@
 #include "panels/lightprox/lightprox_protocol.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "link/hexutil.h"
 #include "panels/common/conversions.h"
 #include "panels/common/panel_state.h"
+#include "platform/forms/convert.h"
 
 namespace panels::lp {
 
@@ -120,6 +122,12 @@ int32_t DecodeReading(uint8_t high, uint8_t low, bool proximity) {
     if (proximity) return DecodeSixteenBit(high, low);
     PanelState().ReadingSign = 1;
     return high * 256 + low;
+}
+
+std::optional<int32_t> SignedChartRow(double reading, int32_t span) {
+    if (span == 0) return std::nullopt;
+    const double y = reading * (304.0 / span);
+    return forms::CLng(reading >= 0 ? 152 - y : std::abs(y) + 152);
 }
 
 QString ReadingHexText(uint8_t high, uint8_t low) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 #include "panels/common/register_field.h"
 
@@ -56,6 +57,11 @@ uint8_t IrOnceCommand(uint8_t reg0);
 
 // A data reading: 16 bits at every resolution, signed (scheme 1) only for a proximity reading.
 int32_t DecodeReading(uint8_t high, uint8_t low, bool proximity);
+
+// The chart row of a scheme-1 proximity reading, before the clamp to 1..304: 0 at the middle
+// row 152, +span/2 at 0 and -span/2 at 304. nullopt for a span of 0 or a row beyond 32 bits,
+// so the chart keeps its last point.
+std::optional<int32_t> SignedChartRow(double reading, int32_t span);
 
 // The hex of a reading as the readings frame shows it: the high byte without leading zero, the
 // low byte in two digits (0x0123 gives "123").

@@ -168,10 +168,9 @@ void LightProxWindow::buildControls() {
     ShpOVRange.add(0, MakeShape(QStringLiteral("ShpOVRange_0")));
     ShpOVRange.add(1, MakeShape(QStringLiteral("ShpOVRange_1")));
     FrProxIRStab = MakeGroup(QStringLiteral("FrProxIRStab"), QStringLiteral("Prox-IR Stability"));
-    ShpInd.add(2, MakeShape(QStringLiteral("ShpInd_2")));
-    (new QHBoxLayout(FrProxIRStab))->addWidget(ShpInd[2]);
     fraPROXADJ = MakeGroup(QStringLiteral("fraPROXADJ"), QStringLiteral("Prox ADJ"));
-    new QHBoxLayout(fraPROXADJ);
+    Frame12 = MakeGroup(QStringLiteral("Frame12"), QStringLiteral("Prox-ADJ Readings"));
+    buildEngineeringControls();
     {
         auto* g = new QGridLayout(Frame10);
         const char* heads[3] = {"Prox", "IR", "Prox-IR"};
@@ -185,11 +184,7 @@ void LightProxWindow::buildControls() {
         ov->addWidget(ShpOVRange[1]);
         ov->addStretch();
         g->addLayout(ov, 2, 0, 1, 3);
-        g->addWidget(FrProxIRStab, 3, 0, 1, 3);
-        g->addWidget(fraPROXADJ, 4, 0, 1, 3);
     }
-    Frame12 = MakeGroup(QStringLiteral("Frame12"), QStringLiteral("Prox-ADJ Readings"));
-    new QHBoxLayout(Frame12);
     Frame14 = MakeGroup(QStringLiteral("Frame14"), QStringLiteral("Auto-Gain Switch%"));
     txtGainTrip.add(0, MakeEdit(QStringLiteral("txtGainTrip_0"), QStringLiteral(".90"), 40));
     txtGainTrip.add(1, MakeEdit(QStringLiteral("txtGainTrip_1"), QStringLiteral(".20"), 40));
@@ -246,6 +241,7 @@ void LightProxWindow::buildControls() {
     style.autoLamp = false;
     style.autoStopYields = 100;
     style.autoResetsTrace = false;
+    style.autoSymmetricSigned = true;
     style.initWaveform = true;
     Chart->setStyle(style);
     Picture1 = Chart->Picture1;
@@ -371,6 +367,9 @@ QWidget* LightProxWindow::buildLayout() {
     middle->addWidget(frmGraphSelect);
     middle->addWidget(Frame12);
     middle->addWidget(Frame9);
+    // The engineering frames stay short here rather than lengthen the option column.
+    middle->addWidget(FrProxIRStab);
+    middle->addWidget(fraPROXADJ);
     middle->addStretch(1);
 
     // Right: the chart, its scale, the readings, the collection and the recording.
@@ -513,6 +512,11 @@ void LightProxWindow::wireHandlers() {
     connect(&OptMFreq, &forms::OptionArray::Click, this, [this](int i) { OptMFreq_Click(i); });
     connect(&OptPSrc, &forms::OptionArray::Click, this, [this](int i) { OptPSrc_Click(i); });
     connect(&OptMode, &forms::OptionArray::Click, this, [this](int i) { OptMode_Click(i); });
+    connect(&OptGainMode, &forms::OptionArray::Click, this, [this](int i) { OptGainMode_Click(i); });
+    connect(&OptIRDRMode, &forms::OptionArray::Click, this, [this](int i) { OptIRDRMode_Click(i); });
+    connect(&OptGraph, &forms::OptionArray::Click, this, [this](int i) { OptGraph_Click(i); });
+    connect(&OptTimeBase, &forms::OptionArray::Click, this, [this](int i) { OptTimeBase_Click(i); });
+    connect(ChStab, &forms::CheckBox::Click, this, [this] { ChStab_Click(); });
     connect(cmdProx_IR, &QPushButton::clicked, this, [this] { cmdProx_IR_Click(); });
     connect(cmdSync, &QPushButton::clicked, this, [this] { cmdSync_Click(); });
     connect(cmdReadTB, &QPushButton::clicked, this, [this] { cmdReadTB_Click(); });

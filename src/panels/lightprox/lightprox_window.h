@@ -19,6 +19,7 @@
 #include "panels/common/register_field.h"
 #include "panels/common/register_panel.h"
 #include "panels/common/sensor_window.h"
+#include "panels/lightprox/lp_engineering.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/shape.h"
 #include "platform/forms/timer.h"
@@ -68,12 +69,22 @@ public:
     void OptMFreq_Click(int Index);
     void OptPSrc_Click(int Index);
     void OptMode_Click(int Index);
+    void OptGainMode_Click(int Index);
+    void OptIRDRMode_Click(int Index);
+    void OptGraph_Click(int Index);
+    void OptTimeBase_Click(int Index);
+    void ChStab_Click();
     // A loop's start with the chip powered down: the layout's fallback, selected and run once
     // more. False when the layout names none.
     bool SelectPowerDownFallback();
 
     // The paired measurement: proximity one-shot, IR one-shot, power down.
     void cmdProx_IR_Click();
+
+    // The engineering steps of a collection pass, on the window's boxes and lamps.
+    void StabilityCheck();
+    void ProxAdjust();
+    void AutoRange();
 
     // Loops, stops, chart and recording.
     void cmdCollectData_Click();
@@ -151,6 +162,24 @@ public:
     QGroupBox* fraPROXADJ = nullptr;    // "Prox ADJ"
     QGroupBox* Frame12 = nullptr;       // "Prox-ADJ Readings"
     QGroupBox* Frame14 = nullptr;       // "Auto-Gain Switch%"
+    // The stability check's and the adjusted reading's boxes.
+    forms::CheckBox* ChStab = nullptr;  // "Stability Enable"
+    QLineEdit* txtStabDif = nullptr;
+    QLineEdit* txtStabDelay = nullptr;
+    QLineEdit* txtProxConstant = nullptr;
+    QLineEdit* txtCorrectThreshold = nullptr;
+    QLineEdit* txtCorrectionConstant = nullptr;
+    QLineEdit* txtProxADJ = nullptr;
+    QLineEdit* txtProxHighLimit = nullptr;
+    QLineEdit* txtProxLowLimit = nullptr;
+    QLineEdit* txtProxDelta = nullptr;
+    QLineEdit* txtMaxChange = nullptr;
+    QLineEdit* txtProxGrossDelta = nullptr;
+    QLabel* lblProxOvercount = nullptr;
+    QLineEdit* txtProx_Weight = nullptr;
+    forms::ControlArray<QLineEdit> txtPROXGross;  // 0..2, hidden until a weighted value
+    QLineEdit* txtHighThreshold = nullptr;
+    QLineEdit* txtLowThreshold = nullptr;
     forms::ControlArray<QLineEdit> txtGainTrip;
 
     QGroupBox* Frame3 = nullptr;  // "Loop On Measurement"
@@ -214,6 +243,13 @@ private:
     friend class LightProxCollect;
 
     void buildControls();
+    // The stability, adjustment and threshold boxes with their lamps, in their frames; each box
+    // keeps its PanelState text up to date.
+    void buildEngineeringControls();
+    // One engineering step on a view loaded from the window, shown in every yield and after it.
+    void runEngineeringStep(void (*step)(EngineeringView&, const EngineeringIo&));
+    void loadEngineeringView(EngineeringView& v) const;
+    void showEngineeringView(const EngineeringView& v);
     QWidget* buildLayout();
     void applyStoredStates();
     void declareViews();

@@ -51,6 +51,8 @@ public:
         PanelStateRec& P = PanelState();
         ResetRunRanges();
         w_.lblRange->setVisible(false);
+        P.DeltaOverCount = 0;
+        P.ProxAdjHavePrevious = false;
         w_.ShpInd[2]->setVisible(true);
 
         StartWrites(
@@ -82,7 +84,11 @@ public:
         PanelStateRec& P = PanelState();
         ShowIfChanged(w_.txtTime3, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
         if (!P.ProxIrMode) directReading();
-        if (P.ProxIrMode && !P.ProxAdjMode) pairedReading();
+        if (P.ProxIrMode && !P.ProxAdjMode) {
+            pairedReading();
+            if (w_.ChStab->Value() == 1) w_.StabilityCheck();
+        }
+        if (P.ProxIrMode && P.ProxAdjMode) w_.ProxAdjust();
     }
 
     void ServeQueued() override {
@@ -99,8 +105,10 @@ public:
     }
 
     std::optional<int32_t> ChartRow() override {
+        const PanelStateRec& P = PanelState();
         const plot::WaveformState& W = plot::Waveform();
-        return ChartRowFor(PanelState().CurrentReading, W.ScaleMin, W.ScaleMax);
+        if (P.ProxMode && P.ProxScheme == 1) return SignedChartRow(P.CurrentReading, W.ScaleSpan);
+        return ChartRowFor(P.CurrentReading, W.ScaleMin, W.ScaleMax);
     }
 
     void ShowCount(int32_t captured) override { ShowIfChanged(w_.lblLoop_Count, forms::Str(captured)); }
@@ -109,6 +117,19 @@ public:
         PanelStateRec& P = PanelState();
         ShowIfChanged(w_.txtReading, QString::number(P.CurrentReading));
         if (P.CurrentReading > P.PeakReading) P.PeakReading = P.CurrentReading;
+        if (P.AutoGain || P.AutoIrdr) w_.AutoRange();
+        if (w_.Chart->chkAutoAuto->isChecked()) {
+            if (P.PeakReading * 1.15 > forms::Val(w_.Chart->txtScale->text())) {
+                w_.Chart->cmdAutoScale_Click();
+                Messages();
+                // The re-scale restarted the run: this pass ends here.
+                if (RestartPending()) return;
+            }
+            if (P.CurrentReading > 10 && forms::Val(w_.Chart->txtScale->text()) / 10 > P.PeakReading) {
+                w_.Chart->cmdAutoScale_Click();
+                Messages();
+            }
+        }
     }
 
     void EndRun() override {
@@ -158,12 +179,79 @@ private:
         if (isNumber(diff)) {
             const int32_t v = forms::CLng(forms::Val(diff)).value_or(P.CurrentReading);
             CurrentSample() = v;
+            P.StabReadings[0] = v;
             ShowIfChanged(w_.txtADCRaw, forms::Str(v));
             P.LastCount = P.CurrentReading = v * P.KFactor;
         } else {
             // "NA": the pass repeats the last reading.
             CurrentSample() = P.CurrentReading;
         }
+    }
+
+    LightProxWindow& w_;
+    int32_t syncDelay_ = 0;
+    int32_t samplingDelay_ = 0;
+};
+
+// The sampling loop: one reading after another on the held link, without pacing or chart.
+class LightProxSample : public SampleSteps {
+public:
+    explicit LightProxSample(LightProxWindow& w) : w_(w) {}
+
+    void Prepare() override {
+        PanelStateRec& P = PanelState();
+        if (P.RegShadow[0] < kFirstOperation) {
+            w_.SelectPowerDownFallback();
+            Messages();
+        }
+        if (P.ExternalTiming) {
+            w_.ChkEOC1.setValue(0, 1);
+            Messages();
+        }
+        w_.txtADHex->setVisible(true);
+        w_.Label3_0->setText(P.TimeBaseReadout ? QStringLiteral("TB") : QStringLiteral("ADC"));
+    }
+
+    void Started() override {
+        if (PanelState().OnceMode) w_.Label9_0->setText(QStringLiteral("Delay Command to Sample"));
+        ShowSampleRunStarted(controls());
+        w_.Tmr_Integration->setEnabled(false);
+    }
+
+    void Pass() override {
+        SamplePassStart s;
+        s.pair = [this] { w_.cmdProx_IR_Click(); };
+        s.writeCommand = [this] { w_.cmdSetCommand_Click(); };
+        s.sync = [this] { w_.cmdSync_Click(); };
+        s.wait = [this](const QLineEdit* box) {
+            w_.SleepForBox(boxMs(box, box == w_.txtSampling_Delay ? samplingDelay_ : syncDelay_));
+        };
+        s.syncTicked = [this] { return w_.ChkEOC1.Value(0) == 1; };
+        s.syncDelay = w_.txtSync1Delay[0];
+        s.delay = w_.txtSampling_Delay;
+        s.hex = w_.txtADHex;
+        s.counter = w_.lblLoop_Count;
+        if (!StartSamplePass(s)) return;
+        if (PanelState().ProxIrMode) {
+            ShowPairSample(w_.txtProx_IR[6], w_.txtADHex, w_.txtADDec);
+        } else {
+            w_.Record_Triggered_Light_Count();
+        }
+        Messages();
+    }
+
+    void ServeQueued() override {
+        PanelStateRec& P = PanelState();
+        if (P.PendingControlWrite) w_.cmdSetControl_Click();
+        if (P.PendingCommandWrite) w_.cmdSetCommand_Click();
+        if (P.PendingReadBack) w_.Read_Registers();
+    }
+
+    void Ended() override { ShowSampleRunEnded(controls()); }
+
+private:
+    SampleRunControls controls() const {
+        return {w_.Label18, w_.cmdSample, w_.Command4, w_.cmdCollectData, w_.cmdEndSampling, w_.cmdAbort};
     }
 
     LightProxWindow& w_;
@@ -243,7 +331,8 @@ void LightProxWindow::SleepForBox(int32_t ms) {
 }
 
 void LightProxWindow::cmdSample_Click() {
-    // The sampling loop's steps are not built yet: Start does nothing.
+    LightProxSample steps(*this);
+    RunSampleLoop(steps);
 }
 
 void LightProxWindow::cmdStopData_Click() {

@@ -215,6 +215,15 @@ void LightProxWindow::OptMeasure_Click(int Index) {
     if (lux) Chart->txtScale->setText(fullScaleText());
     Chart->txtScale2->setText(QString::number(P.FullScaleCount));
     rightLabelsFromFullScale();
+    if (P.ProxScheme == 1 && (P.ProxMode || P.ProxIrMode)) {
+        // A signed proximity reading: the operation keeps scheme 1 and a scale around zero.
+        P.RegShadow[0] = SchemeField().apply(P.RegShadow[0], 1);
+        const QString full = QString::number(P.FullScaleCount);
+        Chart->txtScale->setText(full);
+        Chart->txtScaleMin->setText(QStringLiteral("-") + full);
+        plot::Waveform().ScaleMax = P.FullScaleCount;
+        plot::Waveform().ScaleMin = -P.FullScaleCount;
+    }
     Chart->cmdScale_Click();
 
     writeOrQueueCommand();
@@ -261,18 +270,47 @@ void LightProxWindow::OptMeasMode_Click(int Index) {
 }
 
 void LightProxWindow::OptIRMode_Click(int Index) {
-    // Scheme 1 is stored hidden and disabled: only the scheme-0 choice is reachable.
-    if (Index != 0) return;
     PanelStateRec& P = PanelState();
     plot::WaveformState& W = plot::Waveform();
-    P.RegShadow[0] = SchemeField().apply(P.RegShadow[0], 0);
-    P.ProxScheme = 0;
+    const bool signedScheme = Index == 1;
+    P.RegShadow[0] = SchemeField().apply(P.RegShadow[0], signedScheme ? 1 : 0);
+    P.ProxScheme = signedScheme ? 1 : 0;
     Chart->txtScale->setText(QStringLiteral("25000"));
-    Chart->txtScaleMin->setText(QStringLiteral("0000"));
-    W.ScaleMin = 0;
+    Chart->txtScaleMin->setText(signedScheme ? QStringLiteral("-25000") : QStringLiteral("0000"));
+    W.ScaleMin = signedScheme ? -25000 : 0;
     W.ScaleMax = 25000;
     Chart->cmdScale_Click();
     writeOrQueueCommand();
+}
+
+void LightProxWindow::OptGainMode_Click(int Index) {
+    PanelStateRec& P = PanelState();
+    P.AutoGain = Index == 1;
+    // One automatic switch at a time: the IR current goes back to manual.
+    if (P.AutoGain) OptIRDRMode.setValue(0, true);
+    Frame14->setVisible(P.AutoGain);
+}
+
+void LightProxWindow::OptIRDRMode_Click(int Index) {
+    PanelStateRec& P = PanelState();
+    P.AutoIrdr = Index == 1;
+    if (P.AutoIrdr) OptGainMode.setValue(0, true);
+    Frame14->setVisible(P.AutoIrdr);
+}
+
+void LightProxWindow::OptGraph_Click(int) {
+    lnk::Shared().ReadCount = PanelState().InternalTiming ? 2 : 4;
+}
+
+void LightProxWindow::OptTimeBase_Click(int) {
+    lnk::SharedState& S = lnk::Shared();
+    Messages();
+    const bool wasRunning = S.CollectRunning;
+    S.CollectRunning = false;
+    Messages();
+    if (!wasRunning) return;
+    plot::RestorePlotBackground(*Picture1);
+    cmdCollectData_Click();
 }
 
 void LightProxWindow::OptITime_Click(int Index) {

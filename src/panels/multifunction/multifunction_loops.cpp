@@ -276,41 +276,27 @@ public:
 
     void Started() override {
         if (PanelState().OnceMode) w_.Label9_0->setText(QStringLiteral("Delay Command to Sample"));
-        w_.Label18->setText(QStringLiteral("Data Collection In Process"));
-        w_.cmdSample->setVisible(false);
-        w_.Command4->setVisible(false);
-        w_.cmdCollectData->setEnabled(false);
-        w_.cmdEndSampling->setVisible(true);
+        ShowSampleRunStarted(controls());
         w_.Tmr_Integration->setEnabled(false);
     }
 
     void Pass() override {
         PanelStateRec& P = PanelState();
-        if (P.ProxIrMode) {
-            w_.cmdProx_IR_Click();
-            w_.txtADHex->setVisible(false);
-        } else if (P.OnceMode) {
-            w_.cmdSetCommand_Click();
-        }
-        if (P.ExternalTiming && w_.ChkEOC1.Value(0) == 1) {
-            sleepBox(w_, w_.txtSync1Delay[0]);
-            w_.cmdSync_Click();
-        }
-        sleepBox(w_, w_.txtSampling_Delay);
-        if (P.SampleCount < kSampleLast) {
-            ++P.SampleCount;
-            w_.lblLoop_Count->setText(forms::Str(P.SampleCount - 10));
-        }
-        Messages();
-        // An Exit in that yield: no more transfers, the loop gives the link back.
-        if (ExitPending()) return;
+        SamplePassStart s;
+        s.pair = [this] { w_.cmdProx_IR_Click(); };
+        s.writeCommand = [this] { w_.cmdSetCommand_Click(); };
+        s.sync = [this] { w_.cmdSync_Click(); };
+        s.wait = [this](const QLineEdit* box) { sleepBox(w_, box); };
+        s.syncTicked = [this] { return w_.ChkEOC1.Value(0) == 1; };
+        s.syncDelay = w_.txtSync1Delay[0];
+        s.delay = w_.txtSampling_Delay;
+        s.hex = w_.txtADHex;
+        s.counter = w_.lblLoop_Count;
+        if (!StartSamplePass(s)) return;
         if (P.CoverGlassMode) {
             // The cover-glass reading is stored below, once it is measured.
         } else if (P.ProxIrMode) {
-            const QString text = w_.txtProx_IR[6]->text();
-            w_.txtADHex->setText(text);
-            if (isNumeric(text)) currentSample() = forms::CLng(forms::Val(text)).value_or(currentSample());
-            w_.txtADDec->setText(QString::number(currentSample()));
+            ShowPairSample(w_.txtProx_IR[6], w_.txtADHex, w_.txtADDec);
         } else {
             w_.Record_Triggered_Light_Count();
         }
@@ -335,15 +321,13 @@ public:
         if (P.PendingReadBack) w_.Read_Registers();
     }
 
-    void Ended() override {
-        w_.cmdEndSampling->setVisible(false);
-        w_.cmdAbort->setVisible(false);
-        w_.cmdSample->setVisible(true);
-        w_.cmdCollectData->setEnabled(true);
-        w_.Command4->setVisible(true);
-    }
+    void Ended() override { ShowSampleRunEnded(controls()); }
 
 private:
+    SampleRunControls controls() const {
+        return {w_.Label18, w_.cmdSample, w_.Command4, w_.cmdCollectData, w_.cmdEndSampling, w_.cmdAbort};
+    }
+
     MultiFunctionWindow& w_;
 };
 
@@ -374,21 +358,17 @@ void MultiFunctionWindow::AutoRange() {
     else if (P.LuxMode)
         P.AutoRangeValue = P.LastCount;
 
-    panels::AutoRangeControls controls{OptGain,
-                                       OptPSrc,
-                                       lblRange,
-                                       txtGainTrip[0],
-                                       txtGainTrip[1],
-                                       [this] {
-                                           cmdSetCommand_Click();
-                                           cmdSetControl_Click();
-                                       },
-                                       [this] {
-                                           for (int i = 0; i < 3; ++i) cmdProx_IR_Click();
-                                           // The measurements left the chip in their IR one-shot: put
-                                           // the user's operation back.
-                                           cmdSetCommand_Click();
-                                       }};
+    panels::AutoRangeControls controls{
+        OptGain,
+        OptPSrc,
+        lblRange,
+        txtGainTrip[0],
+        txtGainTrip[1],
+        [this] {
+            cmdSetCommand_Click();
+            cmdSetControl_Click();
+        },
+        PairFlush([this] { cmdProx_IR_Click(); }, [this] { cmdSetCommand_Click(); })};
     panels::AutoRange(controls);
 }
 
