@@ -180,3 +180,35 @@ TEST_F(Tsr63122Window, ARunFromPowerDownFallsBackOnIrContOnEveryPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Start" from power down takes the same fallback: "IR Cont" written twice with its read-backs
+// before the first data read, then the run measures the scene's IR at its delay.
+TEST_F(Tsr63122Window, StartFromPowerDownFallsBackOnIrCont) {
+    frmTSR63122& w = opened();
+    w.Label13_DblClick();  // Start is in the full view
+    ASSERT_FALSE(w.cmdSample->isHidden());
+    clearTrace();
+    bool stopped = false;
+    forms::SetYieldHook([&] {
+        if (forms::TransferInFlight() || stopped || PanelState().SampleCount < 3) return;
+        stopped = true;
+        w.cmdEndSampling->click();
+    });
+    w.cmdSample->click();
+    forms::SetYieldHook(nullptr);
+    ASSERT_TRUE(stopped);
+    const std::vector<std::string> r = requests();
+    ASSERT_GE(r.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(r.begin(), r.begin() + 5),
+              (std::vector<std::string>{"OUT 2 00 89 00 C0", "OUT 2 02 89 00", "OUT 2 00 89 00 C0",
+                                        "OUT 2 02 89 00", "OUT 2 02 89 02"}));
+    EXPECT_TRUE(w.OptMeasure.Value(6));
+    EXPECT_EQ(chip->reg(0), 0xC0);
+    EXPECT_EQ(PanelState().SampleBuf[1], 500);  // the scene's IR count
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    EXPECT_FALSE(w.cmdSample->isHidden());
+}
+
+}  // namespace
