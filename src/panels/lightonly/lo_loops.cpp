@@ -205,14 +205,8 @@ public:
     explicit LightOnlySample(LightOnlyWindow& w) : w_(w) { options.keepQueuedAtStart = true; }
 
     void Prepare() override {
-        w_.Label18->setText(QStringLiteral("Data Collection In Process"));
-        w_.cmdSample->setVisible(false);
-        w_.Command4->setVisible(false);
-        w_.shpSample->setVisible(true);
-        w_.cmdCollectData->setEnabled(false);
-        w_.cmdEndSampling->setVisible(true);
-        w_.cbReset->setVisible(false);
-        w_.Tmr_Integration->setEnabled(false);
+        ShowSamplingStarted({w_.Label18, w_.cmdSample, w_.Command4, w_.shpSample, w_.cmdCollectData,
+                             w_.cmdEndSampling, w_.cbReset, w_.Tmr_Integration});
     }
 
     void Started() override {}
@@ -337,15 +331,12 @@ void LightOnlyWindow::relabelTime(int32_t intervalMs) {
 }
 
 void LightOnlyWindow::txtInterval_KeyPress(int& KeyAscii) {
-    if (KeyAscii != 13) return;
-    PanelStateRec& P = PanelState();
-    P.SampleIntervalMs = forms::CLng(forms::Val(txtInterval->text())).value_or(P.SampleIntervalMs);
-    relabelTime(P.SampleIntervalMs);
-    cmdCollectData_Click();
+    IntervalBoxEnter(
+        KeyAscii, *txtInterval, [this](int32_t ms) { relabelTime(ms); }, [this] { cmdCollectData_Click(); });
 }
 
 void LightOnlyWindow::txtInterval_LostFocus() {
-    relabelTime(forms::CLng(forms::Val(txtInterval->text())).value_or(PanelState().SampleIntervalMs));
+    relabelTime(IntervalInBox(*txtInterval));
 }
 
 // --- Recording ------------------------------------------------------------------------------------
