@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "link/link_state.h"
@@ -68,6 +69,13 @@ void RelabelTimeAxis(int32_t intervalMs, const std::function<void()>& drawLabels
     if (drawLabels) drawLabels();
     ClearTrace(chart);
     if (yieldAfter) Messages();
+}
+
+bool AutoScaleApplies(int32_t below) {
+    const PanelStateRec& P = PanelState();
+    if (P.SampleCount <= 15) return false;
+    const int32_t last = P.SampleBuf[static_cast<size_t>(std::min(P.SampleCount - 1, kSampleLast))];
+    return last > 0 && last < below;
 }
 
 int32_t IntervalInBox(const QLineEdit& box) {

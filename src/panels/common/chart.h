@@ -36,6 +36,9 @@ void ClearTrace(forms::PictureBox& chart);
 // A design without the last yield passes yieldAfter false.
 void RelabelTimeAxis(int32_t intervalMs, const std::function<void()>& drawLabels, forms::PictureBox& chart,
                      bool yieldAfter = true);
+// Automatic re-scale's test: more than 15 samples stored, and the last stored count above 0
+// and below `below`.
+bool AutoScaleApplies(int32_t below);
 // The interval box's number, or SampleIntervalMs while it holds none.
 int32_t IntervalInBox(const QLineEdit& box);
 // Enter (13) in the interval box: SampleIntervalMs from the box, the time axis relabelled with

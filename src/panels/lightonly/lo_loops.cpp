@@ -307,9 +307,7 @@ void LightOnlyWindow::cmdAutoScale_Click() {
     PanelStateRec& P = PanelState();
     plot::WaveformState& W = plot::Waveform();
     // The test looks at the last stored count, the new scale at the last plotted value.
-    if (P.SampleCount <= 15) return;
-    const int32_t last = P.SampleBuf[std::min(P.SampleCount - 1, kSampleLast)];
-    if (last <= 0 || last >= 50000) return;
+    if (!AutoScaleApplies(50000)) return;
     txtScale->setText(forms::Str(P.CurrentReading * 1.15));
     Messages();
     W.ScaleMax = forms::CLng(forms::Val(txtScale->text()) + chip_.scaleOffset).value_or(W.ScaleMax);

@@ -259,9 +259,9 @@ void frmTSR63101::cmdScale_Click() {
 
 void frmTSR63101::cmdAutoScale_Click() {
     const panels::PanelStateRec& P = panels::PanelState();
-    if (P.SampleCount <= 15) return;
+    if (!panels::AutoScaleApplies(50000)) return;
+    // This window scales on the last stored count itself.
     const int32_t newest = P.SampleBuf[std::min(P.SampleCount - 1, panels::kSampleLast)];
-    if (newest <= 0 || newest >= 50000) return;
     txtScale->setText(forms::Str(newest * 1.15));
     Messages();
     cmdScale_Click();

@@ -284,9 +284,7 @@ void frmTSR63120::cmdAutoScale_Click() {
     PanelStateRec& P = PanelState();
     plot::WaveformState& W = plot::Waveform();
     // The test looks at the last stored count, the new scale at the last plotted value.
-    if (P.SampleCount <= 15) return;
-    const int32_t last = P.SampleBuf[static_cast<size_t>(std::min(P.SampleCount - 1, kSampleLast))];
-    if (last <= 0 || last >= 70000) return;
+    if (!AutoScaleApplies(70000)) return;
     txtScale->setText(forms::Str(P.CurrentReading * 1.15));
     txtScale2->setText(txtScale->text());
     Messages();
