@@ -24,31 +24,19 @@
 #include "platform/forms/dialogs.h"
 #include "platform/forms/doevents.h"
 #include "platform/forms/form.h"
+#include "sensor_trace_fixture.h"
 #include "sim/scene.h"
 #include "sim/tsr63103.h"
-#include "support/sim_fixture.h"
-#include "windows/frmI2C_General.h"
 
 namespace lotest {
 
 constexpr int kBlack = 0, kGreen = 2, kLightGreen = 10, kLightRed = 12;
 
-class LightOnlyFixture : public testsupport::SimFixture {
+class LightOnlyFixture : public sensortest::SensorTraceFixture {
 protected:
     void SetUp() override {
-        SimFixture::SetUp();
-        forms::ResetRuntime();
-        panels::ResetSharedState();
-        panels::ResetExitPending();
-        forms::SetDialogs(&dialogs);
+        SensorTraceFixture::SetUp();
         mountChip();
-    }
-    void TearDown() override {
-        forms::SetYieldHook(nullptr);
-        QCoreApplication::processEvents();
-        forms::ResetRuntime();
-        forms::SetDialogs(nullptr);
-        SimFixture::TearDown();
     }
 
     // The scene the chip looks at: 500 of the 1000 lux of the first range, so a 16-bit count
@@ -60,79 +48,13 @@ protected:
     }
 
     // The start window's steps for the "TSR63103/4" row, with the trace cleared before the load.
-    frmTSR63103& open() {
-        frmI2C_General::Default().Hide();
-        clearTrace();
-        lnk::ClearLogForTests();
-        frmTSR63103& w = frmTSR63103::Default();
-        w.Show();
-        return w;
-    }
+    frmTSR63103& open() { return openWindow<frmTSR63103>(); }
 
     // The start window's steps for the "TSR63113" row: its model mounted at 0x44, the trace and
     // the log cleared before the load, so they hold the load's writes.
     frmTSR63113& open113() {
         mountChip(sim::Tsr63103::Options::tsr63113());
-        frmI2C_General::Default().Hide();
-        clearTrace();
-        lnk::ClearLogForTests();
-        frmTSR63113& w = frmTSR63113::Default();
-        w.Show();
-        return w;
-    }
-
-    // Trace lines that start with prefix, in order.
-    static std::vector<std::string> lines(const std::string& prefix) {
-        std::vector<std::string> out;
-        for (const std::string& l : trace())
-            if (l.rfind(prefix, 0) == 0) out.push_back(l);
-        return out;
-    }
-    static std::vector<std::string> requests() { return lines("OUT 2 "); }
-    static std::vector<std::string> i2c() {
-        std::vector<std::string> out;
-        for (const std::string& l : trace())
-            if (l.rfind("OUT 2 ", 0) == 0 || l.rfind("IN 130", 0) == 0) out.push_back(l);
-        return out;
-    }
-    static int opens() { return int(lines("ATTACH").size()); }
-    static int count(const QString& text, const QString& what) { return int(text.count(what)); }
-    static int alreadyOpened() { return count(log(), QStringLiteral("Already Opened")); }
-
-    static void typeKey(QWidget* box, int key, const QString& text) {
-        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(box, &e);
-    }
-    static void typeAndEnter(QLineEdit* box, const QString& text) {
-        box->setText(text);
-        typeKey(box, Qt::Key_Return, QStringLiteral("\r"));
-    }
-
-    // Records the fake clock's time of every trace line as it appears (at the next yield).
-    struct Timed {
-        std::string line;
-        uint32_t ms;
-    };
-    void timeTrace(std::function<void()> onYield = {}) {
-        startTiming();
-        forms::SetYieldHook([this, onYield] {
-            noteTimes();
-            if (onYield) onYield();
-        });
-    }
-    void startTiming() {
-        timed.clear();
-        seen = trace().size();
-    }
-    void noteTimes() {
-        const auto& t = usbkit::Trace::instance().lines();
-        for (; seen < t.size(); ++seen) timed.push_back({t[seen], clock.nowMs()});
-    }
-    std::vector<Timed> timedLines(const std::string& prefix) const {
-        std::vector<Timed> out;
-        for (const Timed& t : timed)
-            if (t.line.rfind(prefix, 0) == 0) out.push_back(t);
-        return out;
+        return openWindow<frmTSR63113>();
     }
 
     // The I2C requests with the link's opens and closes among them, noted at every yield (a
@@ -155,44 +77,7 @@ protected:
         linkWasOpen = open;
     }
 
-    // Runs the sample loop and presses "Stop Sampling" at the first yield once `passes` samples
-    // are counted (outside a transfer); onYield(count) runs at every such yield to the end.
-    void sample(panels::lo::LightOnlyWindow& w, int passes, std::function<void(int)> onYield = {}) {
-        bool stopped = false;
-        bool fresh = false;  // the loop has cleared the last run's count
-        forms::SetYieldHook([&] {
-            if (forms::TransferInFlight()) return;
-            const int c = panels::PanelState().SampleCount;
-            if (c == 0) fresh = true;
-            if (onYield) onYield(c);
-            if (fresh && c >= passes && !stopped) {
-                stopped = true;
-                w.cmdEndSampling->click();
-            }
-        });
-        w.cmdSample->click();
-        forms::SetYieldHook(nullptr);
-    }
-    // Runs a collection and presses Stop once `samples` samples are counted.
-    void collect(panels::lo::LightOnlyWindow& w, int samples, std::function<void(int)> onYield = {}) {
-        bool stopped = false;
-        forms::SetYieldHook([&] {
-            if (forms::TransferInFlight()) return;
-            const int c = panels::PanelState().SampleCount;
-            if (onYield) onYield(c);
-            if (c >= samples && lnk::Shared().CollectRunning && !stopped) {
-                stopped = true;
-                w.cmdStopData->click();
-            }
-        });
-        w.cmdCollectData->click();
-        forms::SetYieldHook(nullptr);
-    }
-
-    forms::ScriptedDialogs dialogs;
     std::shared_ptr<sim::Tsr63103> chip;
-    std::vector<Timed> timed;
-    size_t seen = 0;
     std::vector<std::string> linkLog;
     bool linkWasOpen = false;
 };

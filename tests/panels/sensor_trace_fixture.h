@@ -19,6 +19,7 @@
 #include "platform/forms/doevents.h"
 #include "platform/forms/form.h"
 #include "support/sim_fixture.h"
+#include "windows/frmI2C_General.h"
 
 namespace sensortest {
 
@@ -37,6 +38,18 @@ protected:
         forms::ResetRuntime();
         forms::SetDialogs(nullptr);
         SimFixture::TearDown();
+    }
+
+    // The start window's steps for a chip's row: the start window hidden, the trace (and, with
+    // clearLog, the link's log) cleared before the load, then the window shown.
+    template <class W>
+    W& openWindow(bool clearLog = true) {
+        frmI2C_General::Default().Hide();
+        clearTrace();
+        if (clearLog) lnk::ClearLogForTests();
+        W& w = W::Default();
+        w.Show();
+        return w;
     }
 
     // Trace lines that start with prefix, in order.

@@ -20,29 +20,17 @@
 #include "platform/forms/dialogs.h"
 #include "platform/forms/doevents.h"
 #include "platform/forms/form.h"
+#include "sensor_trace_fixture.h"
 #include "sim/scene.h"
 #include "sim/tsr63101.h"
-#include "support/sim_fixture.h"
-#include "windows/frmI2C_General.h"
 
 namespace t101test {
 
-class Tsr63101Fixture : public testsupport::SimFixture {
+class Tsr63101Fixture : public sensortest::SensorTraceFixture {
 protected:
     void SetUp() override {
-        SimFixture::SetUp();
-        forms::ResetRuntime();
-        panels::ResetSharedState();
-        panels::ResetExitPending();
-        forms::SetDialogs(&dialogs);
+        SensorTraceFixture::SetUp();
         mountChip(0x44);
-    }
-    void TearDown() override {
-        forms::SetYieldHook(nullptr);
-        QCoreApplication::processEvents();
-        forms::ResetRuntime();
-        forms::SetDialogs(nullptr);
-        SimFixture::TearDown();
     }
 
     void mountChip(uint8_t addr7) {
@@ -54,22 +42,7 @@ protected:
     }
 
     // The start window's steps for the "TSR63101/2" row, with the trace cleared before the load.
-    frmTSR63101& open() {
-        frmI2C_General::Default().Hide();
-        clearTrace();
-        frmTSR63101& w = frmTSR63101::Default();
-        w.Show();
-        return w;
-    }
-
-    static std::vector<std::string> lines(const std::string& prefix) {
-        std::vector<std::string> out;
-        for (const std::string& l : trace())
-            if (l.rfind(prefix, 0) == 0) out.push_back(l);
-        return out;
-    }
-    static std::vector<std::string> requests() { return lines("OUT 2 "); }
-    static int opens() { return int(lines("ATTACH").size()); }
+    frmTSR63101& open() { return openWindow<frmTSR63101>(false); }
 
     // Releases the mouse over a list row, as a user's click does.
     static void clickRow(QListWidget* list, int row) {
@@ -79,14 +52,6 @@ protected:
                        Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(list->viewport(), &up);
     }
-    static void typeKey(QWidget* box, int key, const QString& text) {
-        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(box, &e);
-    }
-    static void typeAndEnter(QLineEdit* box, const QString& text) {
-        box->setText(text);
-        typeKey(box, Qt::Key_Return, QStringLiteral("\r"));
-    }
 
     // Every transfer attempted while the link is closed (the quick routines yield inside each).
     void watchClosedLink(std::function<void()> onYield = {}) {
@@ -95,22 +60,6 @@ protected:
             if (forms::TransferInFlight() && !lnk::Link().UsbOpened) ++sentClosed;
             if (onYield) onYield();
         });
-    }
-
-    // The fake clock's time of each trace line as it appears (noted at every yield).
-    struct Timed {
-        std::string line;
-        uint32_t ms;
-    };
-    void noteTimes() {
-        const auto& t = usbkit::Trace::instance().lines();
-        for (; seen < t.size(); ++seen) timed.push_back({t[seen], clock.nowMs()});
-    }
-    std::vector<Timed> timedLines(const std::string& prefix) const {
-        std::vector<Timed> out;
-        for (const Timed& t : timed)
-            if (t.line.rfind(prefix, 0) == 0) out.push_back(t);
-        return out;
     }
 
     // Runs `start` (a loop's button) with a yield hook that notes the trace times, counts
@@ -144,10 +93,7 @@ protected:
         b->click();
     }
 
-    forms::ScriptedDialogs dialogs;
     std::shared_ptr<sim::Tsr63101> chip;
-    std::vector<Timed> timed;
-    size_t seen = 0;
     int sentClosed = 0;
     bool stopClicked = false;
 };

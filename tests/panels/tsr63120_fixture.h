@@ -13,7 +13,6 @@
 #include "sensor_trace_fixture.h"
 #include "sim/scene.h"
 #include "sim/tsr63120.h"
-#include "windows/frmI2C_General.h"
 
 namespace t120test {
 
@@ -60,14 +59,7 @@ protected:
     }
 
     // The start window's steps for the "TSR63120" row, with the trace cleared before the load.
-    frmTSR63120& open() {
-        frmI2C_General::Default().Hide();
-        clearTrace();
-        lnk::ClearLogForTests();
-        frmTSR63120& w = frmTSR63120::Default();
-        w.Show();
-        return w;
-    }
+    frmTSR63120& open() { return openWindow<frmTSR63120>(); }
     // The window loaded, then the trace and log cleared.
     frmTSR63120& opened() {
         frmTSR63120& w = open();

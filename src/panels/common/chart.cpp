@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "link/link_state.h"
@@ -59,14 +60,35 @@ void ClearTrace(forms::PictureBox& chart) {
     plot::RestorePlotBackground(chart);
 }
 
-void RelabelTimeAxis(int32_t intervalMs, const std::function<void()>& drawLabels, forms::PictureBox& chart) {
+void RelabelTimeAxis(int32_t intervalMs, const std::function<void()>& drawLabels, forms::PictureBox& chart,
+                     bool yieldAfter) {
     PanelStateRec& P = PanelState();
     lnk::Shared().CollectRunning = false;
     Messages();
     for (int k = 0; k < kLabelCount; ++k) P.TimeLabels[static_cast<size_t>(k)] = TimeLabel(intervalMs, k);
     if (drawLabels) drawLabels();
     ClearTrace(chart);
-    Messages();
+    if (yieldAfter) Messages();
+}
+
+bool AutoScaleApplies(int32_t below) {
+    const PanelStateRec& P = PanelState();
+    if (P.SampleCount <= 15) return false;
+    const int32_t last = P.SampleBuf[static_cast<size_t>(std::min(P.SampleCount - 1, kSampleLast))];
+    return last > 0 && last < below;
+}
+
+int32_t IntervalInBox(const QLineEdit& box) {
+    return forms::CLng(forms::Val(box.text())).value_or(PanelState().SampleIntervalMs);
+}
+
+void IntervalBoxEnter(int keyAscii, const QLineEdit& box, const std::function<void(int32_t)>& relabel,
+                      const std::function<void()>& restart) {
+    if (keyAscii != 13) return;
+    PanelStateRec& P = PanelState();
+    P.SampleIntervalMs = IntervalInBox(box);
+    relabel(P.SampleIntervalMs);
+    restart();
 }
 
 GridLabelPlacement PlaceGridLabels(const QFont& font, const std::array<QString, 11>& timeLabels,

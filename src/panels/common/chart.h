@@ -33,7 +33,18 @@ void DrawGrid(forms::PictureBox& pic);
 void ClearTrace(forms::PictureBox& chart);
 // The interval box's relabelling: a running collection stopped, the time labels of the
 // interval, the labels drawn (drawLabels), the trace cleared, one yield before and after.
-void RelabelTimeAxis(int32_t intervalMs, const std::function<void()>& drawLabels, forms::PictureBox& chart);
+// A design without the last yield passes yieldAfter false.
+void RelabelTimeAxis(int32_t intervalMs, const std::function<void()>& drawLabels, forms::PictureBox& chart,
+                     bool yieldAfter = true);
+// Automatic re-scale's test: more than 15 samples stored, and the last stored count above 0
+// and below `below`.
+bool AutoScaleApplies(int32_t below);
+// The interval box's number, or SampleIntervalMs while it holds none.
+int32_t IntervalInBox(const QLineEdit& box);
+// Enter (13) in the interval box: SampleIntervalMs from the box, the time axis relabelled with
+// it, then the collection restarted. Any other key does nothing.
+void IntervalBoxEnter(int keyAscii, const QLineEdit& box, const std::function<void(int32_t)>& relabel,
+                      const std::function<void()>& restart);
 // Every axis label on target, placed after the size of pic: ValueLabels and ValueLabels2 up the
 // left and right, the units under them, TimeLabels along the bottom with the largest time at
 // the left, and the caption under the graph.

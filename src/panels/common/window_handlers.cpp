@@ -19,6 +19,8 @@
 #include "platform/forms/convert.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/shape.h"
+#include "platform/forms/timer.h"
+#include "platform/forms/widgets.h"
 
 namespace panels {
 
@@ -133,6 +135,27 @@ void ShowCollectionEnded(QPushButton* collect, QPushButton* sample, QPushButton*
     collect->setText(QStringLiteral("Collect Data Graphical Real Time Data"));
     Messages();
     sample->setEnabled(true);
+}
+
+QPushButton* MakeCollectButton() {
+    QPushButton* b =
+        forms::MakeButton(QStringLiteral("cmdCollectData"), QStringLiteral("Collect / Graph Real Time Data"));
+    forms::FixWidthFor(b,
+                       {QStringLiteral("Collect / Graph Real Time Data"),
+                        QStringLiteral("Real Time data display is executing, Click -Stop Real Time- to End"),
+                        QStringLiteral("Collect Data Graphical Real Time Data")});
+    return b;
+}
+
+void ShowSamplingStarted(const SamplingStartControls& c) {
+    c.status->setText(QStringLiteral("Data Collection In Process"));
+    c.sample->setVisible(false);
+    if (c.exitButton) c.exitButton->setVisible(false);
+    c.blink->setVisible(true);
+    c.collect->setEnabled(false);
+    c.endSampling->setVisible(true);
+    if (c.reset) c.reset->setVisible(false);
+    c.integration->setEnabled(false);
 }
 
 void BeginCollection(QLabel* status, QPushButton* collect, QPushButton* sample, QPushButton* stop,

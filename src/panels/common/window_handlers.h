@@ -17,9 +17,14 @@ class QPushButton;
 namespace forms {
 class CheckBox;
 class Shape;
+class Timer;
 }  // namespace forms
 
 namespace panels {
+
+// The collect button ("cmdCollectData") with its idle caption, wide enough for the captions a
+// run gives it, so that the layout does not move while it runs.
+QPushButton* MakeCollectButton();
 
 // A collection has started: the status line and the collect button's running caption,
 // sampling and collecting disabled, Stop shown and Exit hidden (a window whose Exit stays
@@ -32,6 +37,21 @@ void BeginCollection(QLabel* status, QPushButton* collect, QPushButton* sample, 
                      QPushButton* exit);
 // A collection has ended: collecting enabled again with its idle caption, Stop hidden.
 void ShowCollectionEnded(QPushButton* collect, QPushButton* stop);
+
+// A sampling run has started: "Data Collection In Process", the sample button hidden (then
+// exitButton, where the window hides it), the sample shape shown, collecting disabled, the
+// sampling stop shown, the reset button hidden where there is one, the integration timer stopped.
+struct SamplingStartControls {
+    QLabel* status = nullptr;
+    QPushButton* sample = nullptr;
+    QPushButton* exitButton = nullptr;
+    forms::Shape* blink = nullptr;
+    QPushButton* collect = nullptr;
+    QPushButton* endSampling = nullptr;
+    QPushButton* reset = nullptr;
+    forms::Timer* integration = nullptr;
+};
+void ShowSamplingStarted(const SamplingStartControls& c);
 
 // The light-only windows' collection has ended: Collect back with its end caption, Stop
 // hidden, one yield, then sampling enabled.

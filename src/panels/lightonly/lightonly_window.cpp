@@ -15,6 +15,7 @@
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/tool_windows.h"
+#include "panels/common/window_handlers.h"
 #include "panels/lightonly/lightonly_protocol.h"
 #include "platform/forms/convert.h"
 #include "platform/forms/screen_fit.h"
@@ -221,12 +222,7 @@ void LightOnlyWindow::buildControls() {
     txtInterval = MakeEdit(QStringLiteral("txtInterval"), QStringLiteral("100"), 60);
     cmdScale = MakeButton(QStringLiteral("cmdScale"), QStringLiteral("Manual Re-Scale"));
     cmdAutoScale = MakeButton(QStringLiteral("cmdAutoScale"), QStringLiteral("Automatic Re-Scale"));
-    cmdCollectData =
-        MakeButton(QStringLiteral("cmdCollectData"), QStringLiteral("Collect / Graph Real Time Data"));
-    forms::FixWidthFor(cmdCollectData,
-                       {QStringLiteral("Collect / Graph Real Time Data"),
-                        QStringLiteral("Real Time data display is executing, Click -Stop Real Time- to End"),
-                        QStringLiteral("Collect Data Graphical Real Time Data")});
+    cmdCollectData = MakeCollectButton();
     cmdStopData = MakeButton(QStringLiteral("cmdStopData"), QStringLiteral("Stop Data Acquisition"));
     Label6 = MakeLabel(QStringLiteral("Label6"), QStringLiteral("Command to Command Time"));
     Label14 = MakeLabel(QStringLiteral("Label14"), QStringLiteral("Command to Record Time"));

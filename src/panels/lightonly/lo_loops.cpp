@@ -205,14 +205,8 @@ public:
     explicit LightOnlySample(LightOnlyWindow& w) : w_(w) { options.keepQueuedAtStart = true; }
 
     void Prepare() override {
-        w_.Label18->setText(QStringLiteral("Data Collection In Process"));
-        w_.cmdSample->setVisible(false);
-        w_.Command4->setVisible(false);
-        w_.shpSample->setVisible(true);
-        w_.cmdCollectData->setEnabled(false);
-        w_.cmdEndSampling->setVisible(true);
-        w_.cbReset->setVisible(false);
-        w_.Tmr_Integration->setEnabled(false);
+        ShowSamplingStarted({w_.Label18, w_.cmdSample, w_.Command4, w_.shpSample, w_.cmdCollectData,
+                             w_.cmdEndSampling, w_.cbReset, w_.Tmr_Integration});
     }
 
     void Started() override {}
@@ -313,9 +307,7 @@ void LightOnlyWindow::cmdAutoScale_Click() {
     PanelStateRec& P = PanelState();
     plot::WaveformState& W = plot::Waveform();
     // The test looks at the last stored count, the new scale at the last plotted value.
-    if (P.SampleCount <= 15) return;
-    const int32_t last = P.SampleBuf[std::min(P.SampleCount - 1, kSampleLast)];
-    if (last <= 0 || last >= 50000) return;
+    if (!AutoScaleApplies(50000)) return;
     txtScale->setText(forms::Str(P.CurrentReading * 1.15));
     Messages();
     W.ScaleMax = forms::CLng(forms::Val(txtScale->text()) + chip_.scaleOffset).value_or(W.ScaleMax);
@@ -337,15 +329,12 @@ void LightOnlyWindow::relabelTime(int32_t intervalMs) {
 }
 
 void LightOnlyWindow::txtInterval_KeyPress(int& KeyAscii) {
-    if (KeyAscii != 13) return;
-    PanelStateRec& P = PanelState();
-    P.SampleIntervalMs = forms::CLng(forms::Val(txtInterval->text())).value_or(P.SampleIntervalMs);
-    relabelTime(P.SampleIntervalMs);
-    cmdCollectData_Click();
+    IntervalBoxEnter(
+        KeyAscii, *txtInterval, [this](int32_t ms) { relabelTime(ms); }, [this] { cmdCollectData_Click(); });
 }
 
 void LightOnlyWindow::txtInterval_LostFocus() {
-    relabelTime(forms::CLng(forms::Val(txtInterval->text())).value_or(PanelState().SampleIntervalMs));
+    relabelTime(IntervalInBox(*txtInterval));
 }
 
 // --- Recording ------------------------------------------------------------------------------------

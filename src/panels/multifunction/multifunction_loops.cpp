@@ -240,11 +240,7 @@ public:
         if (!P.InternalTiming) w_.txtReading2->setText(forms::Str(P.LastCounter));
     }
 
-    void EndRun() override {
-        w_.cmdCollectData->setEnabled(true);
-        w_.cmdStopData->setVisible(false);
-        w_.cmdCollectData->setText(QStringLiteral("Collect Data Graphical Real Time Data"));
-    }
+    void EndRun() override { ShowCollectionEnded(w_.cmdCollectData, w_.cmdStopData); }
 
     // The chip's own end of a run follows the buttons the skeleton gave back.
     void AfterRun() override { w_.EndOfRun(); }

@@ -16,6 +16,7 @@
 #include "panels/common/sample_loop.h"
 #include "panels/common/timed_wait.h"
 #include "panels/common/tool_windows.h"
+#include "panels/common/window_handlers.h"
 #include "platform/clock/clock.h"
 #include "platform/forms/convert.h"
 #include "platform/forms/screen_fit.h"
@@ -146,12 +147,7 @@ void frmTSR63101::buildControls() {
     cmdSample = MakeButton(QStringLiteral("cmdSample"),
                            QStringLiteral("Trigger / Read Light Sensor with Selected Delay Time"));
     cmdEndSampling = MakeButton(QStringLiteral("cmdEndSampling"), QStringLiteral("Stop Sampling"));
-    cmdCollectData =
-        MakeButton(QStringLiteral("cmdCollectData"), QStringLiteral("Collect / Graph Real Time Data"));
-    forms::FixWidthFor(cmdCollectData,
-                       {QStringLiteral("Collect / Graph Real Time Data"),
-                        QStringLiteral("Real Time data display is executing, Click -Stop Real Time- to End"),
-                        QStringLiteral("Collect Data Graphical Real Time Data")});
+    cmdCollectData = panels::MakeCollectButton();
     cmdStopData = MakeButton(QStringLiteral("cmdStopData"), QStringLiteral("Stop Data Acquisition"));
     cmdAutoScale = MakeButton(QStringLiteral("cmdAutoScale"), QStringLiteral("Automatic Re-Scale"));
     cmdScale = MakeButton(QStringLiteral("cmdScale"), QStringLiteral("Manual Re-Scale"));

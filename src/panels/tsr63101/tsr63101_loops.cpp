@@ -76,14 +76,9 @@ public:
     explicit Tsr63101Sample(frmTSR63101& w) : w_(w) {}
 
     void Prepare() override {
-        w_.Label18->setText(QStringLiteral("Data Collection In Process"));
         w_.frmTimeBase->setVisible(false);
-        w_.cmdSample->setVisible(false);
-        w_.shpSample->setVisible(true);
-        w_.cmdCollectData->setEnabled(false);
-        w_.cmdEndSampling->setVisible(true);
-        w_.cbReset->setVisible(false);
-        w_.Tmr_Integration->setEnabled(false);
+        panels::ShowSamplingStarted({w_.Label18, w_.cmdSample, nullptr, w_.shpSample, w_.cmdCollectData,
+                                     w_.cmdEndSampling, w_.cbReset, w_.Tmr_Integration});
     }
 
     void Started() override {}
@@ -242,9 +237,7 @@ void frmTSR63101::DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& 
 }
 
 void frmTSR63101::clearTrace() {
-    plot::WaveformState& W = plot::Waveform();
-    for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[i] = 1;
-    plot::RestorePlotBackground(*Picture1);
+    panels::ClearTrace(*Picture1);
 }
 
 void frmTSR63101::relabelValues() {
@@ -270,9 +263,9 @@ void frmTSR63101::cmdScale_Click() {
 
 void frmTSR63101::cmdAutoScale_Click() {
     const panels::PanelStateRec& P = panels::PanelState();
-    if (P.SampleCount <= 15) return;
+    if (!panels::AutoScaleApplies(50000)) return;
+    // This window scales on the last stored count itself.
     const int32_t newest = P.SampleBuf[std::min(P.SampleCount - 1, panels::kSampleLast)];
-    if (newest <= 0 || newest >= 50000) return;
     txtScale->setText(forms::Str(newest * 1.15));
     Messages();
     cmdScale_Click();
@@ -284,25 +277,23 @@ void frmTSR63101::txtScale_Click() {
 }
 
 void frmTSR63101::relabelTime(int32_t intervalMs) {
-    panels::PanelStateRec& P = panels::PanelState();
-    lnk::Shared().CollectRunning = false;
-    Messages();
-    for (int k = 0; k < panels::kLabelCount; ++k) P.TimeLabels[k] = panels::TimeLabel(intervalMs, k);
-    DrawGridLabels2(*Picture2, *Picture1);
-    clearTrace();
+    // Only Enter yields after the relabelling; leaving the box does not.
+    panels::RelabelTimeAxis(
+        intervalMs, [this] { DrawGridLabels2(*Picture2, *Picture1); }, *Picture1, false);
 }
 
 void frmTSR63101::txtInterval_KeyPress(int& KeyAscii) {
-    if (KeyAscii != 13) return;
-    panels::PanelStateRec& P = panels::PanelState();
-    P.SampleIntervalMs = forms::CLng(forms::Val(txtInterval->text())).value_or(P.SampleIntervalMs);
-    relabelTime(P.SampleIntervalMs);
-    Messages();
-    cmdCollectData_Click();
+    panels::IntervalBoxEnter(
+        KeyAscii, *txtInterval,
+        [this](int32_t ms) {
+            relabelTime(ms);
+            Messages();
+        },
+        [this] { cmdCollectData_Click(); });
 }
 
 void frmTSR63101::txtInterval_LostFocus() {
-    relabelTime(forms::CLng(forms::Val(txtInterval->text())).value_or(panels::PanelState().SampleIntervalMs));
+    relabelTime(panels::IntervalInBox(*txtInterval));
 }
 
 // --- Recording --------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "panels/common/indicators.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
+#include "panels/common/window_handlers.h"
 #include "panels/tsr63120/tsr63120_protocol.h"
 #include "platform/forms/convert.h"
 #include "platform/forms/screen_fit.h"
@@ -172,12 +173,7 @@ void frmTSR63120::buildControls() {
     txtInterval = MakeEdit(QStringLiteral("txtInterval"), QStringLiteral("25"), 60);
     cmdScale = MakeButton(QStringLiteral("cmdScale"), QStringLiteral("Manual Re-Scale"));
     cmdAutoScale = MakeButton(QStringLiteral("cmdAutoScale"), QStringLiteral("Automatic Re-Scale"));
-    cmdCollectData =
-        MakeButton(QStringLiteral("cmdCollectData"), QStringLiteral("Collect / Graph Real Time Data"));
-    forms::FixWidthFor(cmdCollectData,
-                       {QStringLiteral("Collect / Graph Real Time Data"),
-                        QStringLiteral("Real Time data display is executing, Click -Stop Real Time- to End"),
-                        QStringLiteral("Collect Data Graphical Real Time Data")});
+    cmdCollectData = MakeCollectButton();
     cmdStopData =
         MakeButton(QStringLiteral("cmdStopData"), QStringLiteral("Stop Real Time Data Acquisition"));
     Label6 = MakeLabel(QStringLiteral("Label6"), QStringLiteral("Trigger to Trigger Time"));

@@ -170,11 +170,7 @@ public:
     }
 
     void EndRun() override {
-        w_.cmdCollectData->setEnabled(true);
-        w_.cmdStopData->setVisible(false);
-        w_.cmdCollectData->setText(QStringLiteral("Collect Data Graphical Real Time Data"));
-        Messages();
-        w_.cmdSample->setEnabled(true);
+        ShowCollectionEnded(w_.cmdCollectData, w_.cmdSample, w_.cmdStopData);
         w_.Command4->setVisible(true);
     }
 
@@ -194,13 +190,8 @@ public:
     }
 
     void Prepare() override {
-        w_.Label18->setText(QStringLiteral("Data Collection In Process"));
-        w_.cmdSample->setVisible(false);
-        w_.Command4->setVisible(false);
-        w_.shpSample->setVisible(true);
-        w_.cmdCollectData->setEnabled(false);
-        w_.cmdEndSampling->setVisible(true);
-        w_.Tmr_Integration->setEnabled(false);
+        ShowSamplingStarted({w_.Label18, w_.cmdSample, w_.Command4, w_.shpSample, w_.cmdCollectData,
+                             w_.cmdEndSampling, nullptr, w_.Tmr_Integration});
     }
 
     void Started() override {}
@@ -293,9 +284,7 @@ void frmTSR63120::cmdAutoScale_Click() {
     PanelStateRec& P = PanelState();
     plot::WaveformState& W = plot::Waveform();
     // The test looks at the last stored count, the new scale at the last plotted value.
-    if (P.SampleCount <= 15) return;
-    const int32_t last = P.SampleBuf[static_cast<size_t>(std::min(P.SampleCount - 1, kSampleLast))];
-    if (last <= 0 || last >= 70000) return;
+    if (!AutoScaleApplies(70000)) return;
     txtScale->setText(forms::Str(P.CurrentReading * 1.15));
     txtScale2->setText(txtScale->text());
     Messages();
@@ -320,15 +309,12 @@ void frmTSR63120::relabelTime(int32_t intervalMs) {
 }
 
 void frmTSR63120::txtInterval_KeyPress(int& KeyAscii) {
-    if (KeyAscii != 13) return;
-    PanelStateRec& P = PanelState();
-    P.SampleIntervalMs = forms::CLng(forms::Val(txtInterval->text())).value_or(P.SampleIntervalMs);
-    relabelTime(P.SampleIntervalMs);
-    cmdCollectData_Click();
+    IntervalBoxEnter(
+        KeyAscii, *txtInterval, [this](int32_t ms) { relabelTime(ms); }, [this] { cmdCollectData_Click(); });
 }
 
 void frmTSR63120::txtInterval_LostFocus() {
-    relabelTime(forms::CLng(forms::Val(txtInterval->text())).value_or(PanelState().SampleIntervalMs));
+    relabelTime(IntervalInBox(*txtInterval));
 }
 
 // --- Recording ------------------------------------------------------------------------------
