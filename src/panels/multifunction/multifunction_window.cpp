@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "panels/common/events.h"
+#include "panels/common/option_widgets.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/sample_loop.h"
 #include "platform/forms/screen_fit.h"
@@ -18,35 +19,6 @@ using forms::MakeEdit;
 using forms::MakeGroup;
 using forms::MakeLabel;
 using forms::MakeShape;
-
-namespace {
-
-// An option array of a register field in its frame, one button per element in the order given.
-void fieldOptions(forms::OptionArray& arr, const RegisterField& f, QGroupBox* frame, QBoxLayout* into,
-                  const std::vector<int>& order = {}) {
-    std::vector<int> indexes = order;
-    if (indexes.empty())
-        for (const FieldOption& o : f.options) indexes.push_back(o.index);
-    for (int i : indexes) {
-        const FieldOption* o = f.option(i);
-        auto* b = new forms::OptionButton(o->caption, frame);
-        b->setObjectName(f.control + QStringLiteral("_") + QString::number(i));
-        arr.add(i, b);
-        into->addWidget(b);
-    }
-}
-
-void plainOptions(forms::OptionArray& arr, const QString& name,
-                  const std::vector<std::pair<int, QString>>& items, QGroupBox* frame, QBoxLayout* into) {
-    for (const auto& [i, caption] : items) {
-        auto* b = new forms::OptionButton(caption, frame);
-        b->setObjectName(name + QStringLiteral("_") + QString::number(i));
-        arr.add(i, b);
-        into->addWidget(b);
-    }
-}
-
-}  // namespace
 
 MultiFunctionWindow::MultiFunctionWindow(const MultiFunctionChip& chip) : chip_(chip) {
     setWindowTitle(chip_.layoutCaption);
@@ -104,12 +76,12 @@ void MultiFunctionWindow::buildControls() {
     // Mode Select.
     Frame1 = MakeGroup(QStringLiteral("Frame1"), QStringLiteral("Mode Select"));
     frmMeasure = MakeGroup(QStringLiteral("frmMeasure"), OperationField().frame);
-    fieldOptions(OptMeasure, OperationField(), frmMeasure, new QVBoxLayout(frmMeasure), chip_.operations);
+    AddFieldOptions(OptMeasure, OperationField(), frmMeasure, new QVBoxLayout(frmMeasure), chip_.operations);
     Frame5 = MakeGroup(QStringLiteral("Frame5"), TimingField().frame);
     {
         auto* l = new QVBoxLayout(Frame5);
         auto* row = new QHBoxLayout;
-        fieldOptions(OptExtTime, TimingField(), Frame5, row);
+        AddFieldOptions(OptExtTime, TimingField(), Frame5, row);
         l->addLayout(row);
         auto* sync = new QHBoxLayout;
         auto* eoc = new forms::CheckBox(QStringLiteral("Delay to first Sync"), Frame5);
@@ -121,38 +93,38 @@ void MultiFunctionWindow::buildControls() {
         l->addLayout(sync);
     }
     Frame4 = MakeGroup(QStringLiteral("Frame4"), MeasurementModeField().frame);
-    fieldOptions(OptMeasMode, MeasurementModeField(), Frame4, new QHBoxLayout(Frame4));
+    AddFieldOptions(OptMeasMode, MeasurementModeField(), Frame4, new QHBoxLayout(Frame4));
     frItime = MakeGroup(QStringLiteral("frItime"), ResolutionField().frame);
     {
         auto* l = new QHBoxLayout(frItime);
-        fieldOptions(OptITime, ResolutionField(), frItime, l);
+        AddFieldOptions(OptITime, ResolutionField(), frItime, l);
         l->addWidget(MakeLabel({}, QStringLiteral("N-bit A/D Converter")));
     }
     Frame8 = MakeGroup(QStringLiteral("Frame8"), SchemeField().frame);
-    fieldOptions(OptIRMode, SchemeField(), Frame8, new QHBoxLayout(Frame8));
+    AddFieldOptions(OptIRMode, SchemeField(), Frame8, new QHBoxLayout(Frame8));
     Frame13 = MakeGroup(QStringLiteral("Frame13"), QStringLiteral("Gain Mode"));
-    plainOptions(OptGainMode, QStringLiteral("OptGainMode"), {{0, "Manual"}, {1, "Auto"}}, Frame13,
-                 new QHBoxLayout(Frame13));
+    AddCaptionOptions(OptGainMode, QStringLiteral("OptGainMode"), {{0, "Manual"}, {1, "Auto"}}, Frame13,
+                      new QHBoxLayout(Frame13));
     Frame15 = MakeGroup(QStringLiteral("Frame15"), QStringLiteral("IRDR"));
-    plainOptions(OptIRDRMode, QStringLiteral("OptIRDRMode"), {{0, "Manual"}, {1, "Auto"}}, Frame15,
-                 new QHBoxLayout(Frame15));
+    AddCaptionOptions(OptIRDRMode, QStringLiteral("OptIRDRMode"), {{0, "Manual"}, {1, "Auto"}}, Frame15,
+                      new QHBoxLayout(Frame15));
 
     // Range, IR driver and modulation.
     frmadccontrol = MakeGroup(QStringLiteral("frmadccontrol"), QString());
     frGain = MakeGroup(QStringLiteral("frGain"), RangeField().frame);
     {
         auto* l = new QHBoxLayout(frGain);
-        fieldOptions(OptGain, RangeField(), frGain, l);
+        AddFieldOptions(OptGain, RangeField(), frGain, l);
         lblKfactor = MakeLabel(QStringLiteral("lblKfactor"), QString());
         l->addWidget(lblKfactor);
     }
     Frame6 = MakeGroup(QStringLiteral("Frame6"), DriverCurrentField().frame);
-    fieldOptions(OptPSrc, DriverCurrentField(), Frame6, new QHBoxLayout(Frame6));
+    AddFieldOptions(OptPSrc, DriverCurrentField(), Frame6, new QHBoxLayout(Frame6));
     Frame7 = MakeGroup(QStringLiteral("Frame7"), ModulationField().frame);
-    fieldOptions(OptMFreq, ModulationField(), Frame7, new QHBoxLayout(Frame7));
+    AddFieldOptions(OptMFreq, ModulationField(), Frame7, new QHBoxLayout(Frame7));
 
     fraINT = MakeGroup(QStringLiteral("fraINT"), PersistenceField().frame);
-    fieldOptions(optINTP, PersistenceField(), fraINT, new QHBoxLayout(fraINT));
+    AddFieldOptions(optINTP, PersistenceField(), fraINT, new QHBoxLayout(fraINT));
 
     // Operation buttons.
     Frame11 = MakeGroup(QStringLiteral("Frame11"), QString());
@@ -384,7 +356,8 @@ void MultiFunctionWindow::buildControls() {
         g->addWidget(MakeLabel({}, QStringLiteral("Interval ms")), 0, 0);
         g->addWidget(Chart->txtInterval, 0, 1);
         auto* opts = new QHBoxLayout;
-        plainOptions(OptTimeBase, QStringLiteral("OptTimeBase"), {{0, "Int"}, {1, "Ext"}}, frmTimeBase, opts);
+        AddCaptionOptions(OptTimeBase, QStringLiteral("OptTimeBase"), {{0, "Int"}, {1, "Ext"}}, frmTimeBase,
+                          opts);
         g->addLayout(opts, 0, 2, 1, 2);
         g->addWidget(Label6, 1, 0);
         g->addWidget(txtTime1, 1, 1);
@@ -392,7 +365,8 @@ void MultiFunctionWindow::buildControls() {
         g->addWidget(txtTime3, 1, 3);
     }
     frmGraph = MakeGroup(QStringLiteral("frmGraph"), QStringLiteral("Graph Option Select"));
-    plainOptions(OptGraph, QStringLiteral("OptGraph"), {{0, "Count"}}, frmGraph, new QHBoxLayout(frmGraph));
+    AddCaptionOptions(OptGraph, QStringLiteral("OptGraph"), {{0, "Count"}}, frmGraph,
+                      new QHBoxLayout(frmGraph));
     cmdCollectData =
         MakeButton(QStringLiteral("cmdCollectData"), QStringLiteral("Collect / Graph Real Time Data"));
     cmdStopData = MakeButton(QStringLiteral("cmdStopData"), QStringLiteral("Stop  Data Acquisition"));
@@ -419,7 +393,7 @@ void MultiFunctionWindow::buildControls() {
     frmMode = MakeGroup(QStringLiteral("frmMode"), QString());
     {
         auto* l = new QHBoxLayout(frmMode);
-        plainOptions(OptMode, QStringLiteral("OptMode"), {{2, "Test Comm"}}, frmMode, l);
+        AddCaptionOptions(OptMode, QStringLiteral("OptMode"), {{2, "Test Comm"}}, frmMode, l);
         LblCommTest = MakeLabel(QStringLiteral("LblCommTest"), QStringLiteral("Fail"));
         LblCommTest->setAutoFillBackground(true);
         LblCommTest->setMinimumWidth(40);
