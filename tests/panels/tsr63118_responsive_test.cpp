@@ -83,9 +83,10 @@ TEST_F(Responsive, AStopClickedWhileTheCollectionOpensItsLinkEndsTheRunBeforeIts
     w.OptMeasure.setValue(6, true);
     clearTrace();
     bool posted = false, again = false;
-    everyEventPass([&] {
+    // At the yields themselves: the open's 10000 yields are too quick for a timer to see them.
+    forms::SetYieldHook([&] {
         // A lost Stop would leave the run going: a second one ends it, so the test fails, not hangs.
-        if (posted && !again && PanelState().SampleCount > 0) {
+        if (!again && PanelState().SampleCount > 0) {
             again = true;
             postClick(w.cmdStopData);
         }
@@ -96,6 +97,7 @@ TEST_F(Responsive, AStopClickedWhileTheCollectionOpensItsLinkEndsTheRunBeforeIts
         postClick(w.cmdStopData);
     });
     w.cmdCollectData->click();
+    forms::SetYieldHook(nullptr);
     ASSERT_TRUE(posted);
     EXPECT_FALSE(again) << "the first Stop was lost";
     EXPECT_EQ(countOf(requests(), "OUT 2 02 89 02"), 0) << "a pass ran after Stop";
