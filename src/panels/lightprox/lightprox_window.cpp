@@ -98,28 +98,7 @@ void LightProxWindow::buildControls() {
     }
     Frame4 = MakeGroup(QStringLiteral("Frame4"), MeasurementModeField().frame);
     AddFieldOptions(OptMeasMode, MeasurementModeField(), Frame4, new QHBoxLayout(Frame4));
-    Frame8 = MakeGroup(QStringLiteral("Frame8"), SchemeField().frame);
-    AddFieldOptions(OptIRMode, SchemeField(), Frame8, new QHBoxLayout(Frame8));
-    Frame13 = MakeGroup(QStringLiteral("Frame13"), QStringLiteral("Gain Mode"));
-    AddCaptionOptions(OptGainMode, QStringLiteral("OptGainMode"), {{0, "Manual"}, {1, "Auto"}}, Frame13,
-                      new QHBoxLayout(Frame13));
-    Frame15 = MakeGroup(QStringLiteral("Frame15"), QStringLiteral("IRDR"));
-    AddCaptionOptions(OptIRDRMode, QStringLiteral("OptIRDRMode"), {{0, "Manual"}, {1, "Auto"}}, Frame15,
-                      new QHBoxLayout(Frame15));
-
-    // Range, IR driver and modulation.
-    frmadccontrol = MakeGroup(QStringLiteral("frmadccontrol"), QString());
-    frGain = MakeGroup(QStringLiteral("frGain"), RangeField().frame);
-    {
-        auto* l = new QHBoxLayout(frGain);
-        AddFieldOptions(OptGain, RangeField(), frGain, l);
-        lblKfactor = MakeLabel(QStringLiteral("lblKfactor"), QString());
-        l->addWidget(lblKfactor);
-    }
-    Frame6 = MakeGroup(QStringLiteral("Frame6"), DriverCurrentField().frame);
-    AddFieldOptions(OptPSrc, DriverCurrentField(), Frame6, new QHBoxLayout(Frame6));
-    Frame7 = MakeGroup(QStringLiteral("Frame7"), ModulationField().frame);
-    AddFieldOptions(OptMFreq, ModulationField(), Frame7, new QHBoxLayout(Frame7));
+    buildModeAndDriverFrames(SchemeField(), RangeField(), DriverCurrentField(), ModulationField());
 
     // Communication test.
     frmMode = MakeGroup(QStringLiteral("frmMode"), QString());
@@ -249,24 +228,7 @@ void LightProxWindow::buildControls() {
     Chart->txtScale->setText(QStringLiteral("25000"));
     Chart->txtScaleMin->setText(QStringLiteral("-25000"));
     Chart->txtInterval->setText(QStringLiteral("25"));
-    frmTimeBase = MakeGroup(QStringLiteral("frmTimeBase"), QStringLiteral("Graph Timing"));
-    Label6 = MakeLabel(QStringLiteral("Label6"), QStringLiteral("Meas.Time"));
-    Label14 = MakeLabel(QStringLiteral("Label14"), QStringLiteral("Trig to Record"));
-    txtTime1 = MakeEdit(QStringLiteral("txtTime1"), QString(), 50);
-    txtTime3 = MakeEdit(QStringLiteral("txtTime3"), QString(), 50);
-    {
-        auto* g = new QGridLayout(frmTimeBase);
-        g->addWidget(MakeLabel({}, QStringLiteral("Interval ms")), 0, 0);
-        g->addWidget(Chart->txtInterval, 0, 1);
-        auto* opts = new QHBoxLayout;
-        AddCaptionOptions(OptTimeBase, QStringLiteral("OptTimeBase"), {{0, "Int"}, {1, "Ext"}}, frmTimeBase,
-                          opts);
-        g->addLayout(opts, 0, 2, 1, 2);
-        g->addWidget(Label6, 1, 0);
-        g->addWidget(txtTime1, 1, 1);
-        g->addWidget(Label14, 1, 2);
-        g->addWidget(txtTime3, 1, 3);
-    }
+    buildGraphTimingFrame(Chart->txtInterval);
     frmGraphSelect = MakeGroup(QStringLiteral("frmGraphSelect"), QStringLiteral("Graph Option Select"));
     AddCaptionOptions(OptGraph, QStringLiteral("OptGraph"), {{0, "Count"}}, frmGraphSelect,
                       new QHBoxLayout(frmGraphSelect));

@@ -16,6 +16,7 @@
 
 #include "link/exchange.h"
 #include "panels/common/chart.h"
+#include "panels/common/option_frames.h"
 #include "panels/common/register_field.h"
 #include "panels/common/register_panel.h"
 #include "panels/common/sensor_window.h"
@@ -41,7 +42,7 @@ struct LightProxLayout {
     int powerDownFallback = -1;
 };
 
-class LightProxWindow : public SensorWindow {
+class LightProxWindow : public SensorWindow, public SharedOptionFrames {
     Q_OBJECT
 public:
     explicit LightProxWindow(const LightProxLayout& layout);
@@ -125,21 +126,7 @@ public:
     forms::ControlArray<QLineEdit> txtSync1Delay;
     QGroupBox* Frame4 = nullptr;
     forms::OptionArray OptMeasMode;
-    QGroupBox* Frame8 = nullptr;
-    forms::OptionArray OptIRMode;
-    QGroupBox* Frame13 = nullptr;
-    forms::OptionArray OptGainMode;
-    QGroupBox* Frame15 = nullptr;
-    forms::OptionArray OptIRDRMode;
-
-    QGroupBox* frmadccontrol = nullptr;
-    QGroupBox* frGain = nullptr;
-    forms::OptionArray OptGain;
-    QLabel* lblKfactor = nullptr;
-    QGroupBox* Frame6 = nullptr;
-    forms::OptionArray OptPSrc;
-    QGroupBox* Frame7 = nullptr;
-    forms::OptionArray OptMFreq;
+    // Frame8, Frame13, Frame15, frmadccontrol, frGain, Frame6, Frame7 and their options: SharedOptionFrames.
 
     QGroupBox* frmMode = nullptr;
     forms::OptionArray OptMode;  // 2: "Test Comm"
@@ -205,12 +192,7 @@ public:
     ChartPanel* Chart = nullptr;
     forms::PictureBox* Picture1 = nullptr;
     forms::PictureBox* Picture2 = nullptr;
-    QGroupBox* frmTimeBase = nullptr;  // "Graph Timing"
-    forms::OptionArray OptTimeBase;
-    QLabel* Label6 = nullptr;   // "Meas.Time"
-    QLabel* Label14 = nullptr;  // "Trig to Record"
-    QLineEdit* txtTime1 = nullptr;
-    QLineEdit* txtTime3 = nullptr;
+    // frmTimeBase ("Graph Timing") and its controls: SharedOptionFrames.
     QGroupBox* frmGraphSelect = nullptr;
     forms::OptionArray OptGraph;
     QPushButton* cmdCollectData = nullptr;

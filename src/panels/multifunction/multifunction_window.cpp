@@ -100,28 +100,7 @@ void MultiFunctionWindow::buildControls() {
         AddFieldOptions(OptITime, ResolutionField(), frItime, l);
         l->addWidget(MakeLabel({}, QStringLiteral("N-bit A/D Converter")));
     }
-    Frame8 = MakeGroup(QStringLiteral("Frame8"), SchemeField().frame);
-    AddFieldOptions(OptIRMode, SchemeField(), Frame8, new QHBoxLayout(Frame8));
-    Frame13 = MakeGroup(QStringLiteral("Frame13"), QStringLiteral("Gain Mode"));
-    AddCaptionOptions(OptGainMode, QStringLiteral("OptGainMode"), {{0, "Manual"}, {1, "Auto"}}, Frame13,
-                      new QHBoxLayout(Frame13));
-    Frame15 = MakeGroup(QStringLiteral("Frame15"), QStringLiteral("IRDR"));
-    AddCaptionOptions(OptIRDRMode, QStringLiteral("OptIRDRMode"), {{0, "Manual"}, {1, "Auto"}}, Frame15,
-                      new QHBoxLayout(Frame15));
-
-    // Range, IR driver and modulation.
-    frmadccontrol = MakeGroup(QStringLiteral("frmadccontrol"), QString());
-    frGain = MakeGroup(QStringLiteral("frGain"), RangeField().frame);
-    {
-        auto* l = new QHBoxLayout(frGain);
-        AddFieldOptions(OptGain, RangeField(), frGain, l);
-        lblKfactor = MakeLabel(QStringLiteral("lblKfactor"), QString());
-        l->addWidget(lblKfactor);
-    }
-    Frame6 = MakeGroup(QStringLiteral("Frame6"), DriverCurrentField().frame);
-    AddFieldOptions(OptPSrc, DriverCurrentField(), Frame6, new QHBoxLayout(Frame6));
-    Frame7 = MakeGroup(QStringLiteral("Frame7"), ModulationField().frame);
-    AddFieldOptions(OptMFreq, ModulationField(), Frame7, new QHBoxLayout(Frame7));
+    buildModeAndDriverFrames(SchemeField(), RangeField(), DriverCurrentField(), ModulationField());
 
     fraINT = MakeGroup(QStringLiteral("fraINT"), PersistenceField().frame);
     AddFieldOptions(optINTP, PersistenceField(), fraINT, new QHBoxLayout(fraINT));
@@ -346,24 +325,7 @@ void MultiFunctionWindow::buildControls() {
     Picture1 = Chart->Picture1;
     Picture2 = Chart->Picture2;
     ShpInd.add(3, Chart->ShpInd3);
-    frmTimeBase = MakeGroup(QStringLiteral("frmTimeBase"), QStringLiteral("Graph Timing"));
-    Label6 = MakeLabel(QStringLiteral("Label6"), QStringLiteral("Meas.Time"));
-    Label14 = MakeLabel(QStringLiteral("Label14"), QStringLiteral("Trig to Record"));
-    txtTime1 = MakeEdit(QStringLiteral("txtTime1"), QString(), 50);
-    txtTime3 = MakeEdit(QStringLiteral("txtTime3"), QString(), 50);
-    {
-        auto* g = new QGridLayout(frmTimeBase);
-        g->addWidget(MakeLabel({}, QStringLiteral("Interval ms")), 0, 0);
-        g->addWidget(Chart->txtInterval, 0, 1);
-        auto* opts = new QHBoxLayout;
-        AddCaptionOptions(OptTimeBase, QStringLiteral("OptTimeBase"), {{0, "Int"}, {1, "Ext"}}, frmTimeBase,
-                          opts);
-        g->addLayout(opts, 0, 2, 1, 2);
-        g->addWidget(Label6, 1, 0);
-        g->addWidget(txtTime1, 1, 1);
-        g->addWidget(Label14, 1, 2);
-        g->addWidget(txtTime3, 1, 3);
-    }
+    buildGraphTimingFrame(Chart->txtInterval);
     frmGraph = MakeGroup(QStringLiteral("frmGraph"), QStringLiteral("Graph Option Select"));
     AddCaptionOptions(OptGraph, QStringLiteral("OptGraph"), {{0, "Count"}}, frmGraph,
                       new QHBoxLayout(frmGraph));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "panels/common/chart.h"
+#include "panels/common/option_frames.h"
 #include "panels/common/register_panel.h"
 #include "panels/common/requests.h"
 #include "panels/common/sensor_window.h"
@@ -66,7 +67,7 @@ struct MultiFunctionChip {
     QStringList storedDisabled{};
 };
 
-class MultiFunctionWindow : public SensorWindow {
+class MultiFunctionWindow : public SensorWindow, public SharedOptionFrames {
     Q_OBJECT
 public:
     explicit MultiFunctionWindow(const MultiFunctionChip& chip);
@@ -169,21 +170,7 @@ public:
     forms::OptionArray OptMeasMode;
     QGroupBox* frItime = nullptr;
     forms::OptionArray OptITime;
-    QGroupBox* Frame8 = nullptr;
-    forms::OptionArray OptIRMode;
-    QGroupBox* Frame13 = nullptr;
-    forms::OptionArray OptGainMode;
-    QGroupBox* Frame15 = nullptr;
-    forms::OptionArray OptIRDRMode;
-
-    QGroupBox* frmadccontrol = nullptr;
-    QGroupBox* frGain = nullptr;
-    forms::OptionArray OptGain;
-    QLabel* lblKfactor = nullptr;
-    QGroupBox* Frame6 = nullptr;
-    forms::OptionArray OptPSrc;
-    QGroupBox* Frame7 = nullptr;
-    forms::OptionArray OptMFreq;
+    // Frame8, Frame13, Frame15, frmadccontrol, frGain, Frame6, Frame7 and their options: SharedOptionFrames.
     QGroupBox* frmProxOffset = nullptr;  // only where the chip has the offset feature
     forms::CheckBox* ChkSubract = nullptr;
     QLabel* lblOffset = nullptr;
@@ -256,12 +243,7 @@ public:
     ChartPanel* Chart = nullptr;
     forms::PictureBox* Picture1 = nullptr;
     forms::PictureBox* Picture2 = nullptr;
-    QGroupBox* frmTimeBase = nullptr;  // "Graph Timing"
-    forms::OptionArray OptTimeBase;
-    QLabel* Label6 = nullptr;   // "Meas.Time"
-    QLabel* Label14 = nullptr;  // "Trig to Record"
-    forms::TextBox* txtTime1 = nullptr;
-    forms::TextBox* txtTime3 = nullptr;
+    // frmTimeBase ("Graph Timing") and its controls: SharedOptionFrames.
     QGroupBox* frmGraph = nullptr;  // "Graph Option Select"
     forms::OptionArray OptGraph;
     QPushButton* cmdCollectData = nullptr;
