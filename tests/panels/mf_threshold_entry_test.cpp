@@ -33,8 +33,7 @@ protected:
     }
     // A click into the box, everything selected, the text typed.
     static void typeInto(QLineEdit* box, const QString& text) {
-        ti::Reveal(box);
-        ti::WindowClick(box);
+        ti::ClickShown(box);
         ti::WindowKey(box, Qt::Key_A, Qt::ControlModifier);
         ti::WindowType(box, text);
     }
@@ -45,8 +44,7 @@ protected:
         ASSERT_EQ(w.txtIHigh->text(), QString::fromLatin1(high));
         clearTrace();
         dialogs.clear();
-        ti::Reveal(w.cmdWrtILimits);
-        ti::WindowClick(w.cmdWrtILimits);
+        ti::ClickShown(w.cmdWrtILimits);
         ti::Settle();
     }
     std::string write(const std::string& bytes) const {
