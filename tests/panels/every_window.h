@@ -25,6 +25,8 @@
 #include "panels/tsr63101/frmTSR63101.h"
 #include "panels/tsr63120/frmTSR63120.h"
 #include "sensor_trace_fixture.h"
+#include "support/reveal.h"
+#include "support/window_input.h"
 #include "windows/chip_table.h"
 #include "windows/frmStartup.h"
 
@@ -84,6 +86,27 @@ protected:
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
         clearTrace();
         return *w;
+    }
+
+    // The user switches to the view that shows the control where the one open hides it.
+    static void showing(QWidget& w, QWidget* c) {
+        if (c->isVisible()) return;
+        auto* toggle = control<QWidget>(w, "Label13");
+        testsupport::Reveal(toggle);
+        testsupport::WindowDoubleClick(toggle);
+        testsupport::Settle();
+        EXPECT_TRUE(c->isVisible()) << c->objectName().toStdString();
+    }
+    // A click into the box (in the view that shows it), everything in it selected, the text
+    // typed in its place.
+    static void typeInto(QWidget& w, QLineEdit* box, const QString& text) {
+        showing(w, box);
+        testsupport::ClickShown(box);
+        testsupport::WindowKey(box, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            testsupport::WindowKey(box, Qt::Key_Delete);
+        else
+            testsupport::WindowType(box, text);
     }
 
     // A control of the window by its name (a control array's element 0 by name_0).

@@ -70,15 +70,6 @@ protected:
         ti::ClickShown(write);
         ti::Settle();
     }
-    // The user switches to the view that shows the control where the one open hides it.
-    static void showing(QWidget& w, QWidget* c) {
-        if (c->isVisible()) return;
-        auto* toggle = control<QWidget>(w, "Label13");
-        ti::Reveal(toggle);
-        ti::WindowDoubleClick(toggle);
-        ti::Settle();
-        EXPECT_TRUE(c->isVisible()) << c->objectName().toStdString();
-    }
     QString status(QWidget& w) { return control<QLabel>(w, "Label18")->text(); }
 
     QTemporaryDir dir;
