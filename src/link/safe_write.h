@@ -13,7 +13,12 @@ namespace lnk {
 
 // Writes content to path. nullopt on success, else the system's description of the failure
 // ("No space left on device"), without the file's name.
+// A target that exists and, its links followed, is no regular file (a folder, a named pipe, a
+// device) is refused before anything is opened.
 std::optional<QString> SafeWriteFile(const QString& path, const QByteArray& content);
+// The same with the file's old content in front of content (content alone where there is no
+// file yet); the old content is read without waiting on what is no regular file.
+std::optional<QString> SafeAppendFile(const QString& path, const QByteArray& content);
 
 // The text a user sees for a failed write: the file's name, then the system's description.
 QString FileErrorText(const QString& path, const QString& error);

@@ -2,9 +2,12 @@
 // never a cut one, and nothing left beside it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
@@ -110,6 +113,68 @@ TEST(SafeWrite, ARealFullDiskKeepsTheOldFileByteForByte) {
     EXPECT_EQ(lnk::SafeWriteFile(disk.path("new.txt"), QByteArray(200, 'n')), Text(ENOSPC));
     EXPECT_EQ(Read(path), kOld);
     EXPECT_EQ(disk.files(), QStringList{"data.txt"});
+}
+
+// A target that is no regular file once its links are followed is refused before anything is
+// opened: a pipe stays a pipe (an append would wait on it for ever), a device stays a device.
+TEST(SafeWrite, ATargetThatIsNoFileIsRefusedAndLeftAsItIs) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe"), link = dir.filePath("link"), device = dir.filePath("device");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(fifo, link));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    std::vector<std::pair<QString, QString>> cases = {{fifo, "Is a named pipe, not a file"},
+                                                      {link, "Is a named pipe, not a file"},
+                                                      {dir.filePath("folder"), Text(EISDIR)}};
+    // A node of its own in the test's folder, never the system's.
+    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        cases.push_back({device, "Is a device, not a file"});
+    for (const auto& [path, why] : cases) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(lnk::SafeWriteFile(path, "x"), why);
+        EXPECT_EQ(lnk::SafeAppendFile(path, "x"), why);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').contains(".tmp"));
+}
+
+TEST(SafeWrite, AppendPutsTheNewContentBehindTheOld) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("data.txt");
+    EXPECT_EQ(lnk::SafeAppendFile(path, "first\r\n"), std::nullopt);  // no file yet
+    EXPECT_EQ(lnk::SafeAppendFile(path, "second\r\n"), std::nullopt);
+    EXPECT_EQ(Read(path), "first\r\nsecond\r\n");
+    EXPECT_EQ(lnk::SafeAppendFile(dir.filePath("no/such/x.txt"), "x"), Text(ENOENT));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data.txt"});
+}
+
+// Every name the folder accepts can be written: the file beside it has a short name of its own.
+TEST(SafeWrite, TheLongestNameTheFolderTakesIsWritten) {
+    QTemporaryDir dir;
+    const long most = ::pathconf(QFile::encodeName(dir.path()).constData(), _PC_NAME_MAX);
+    ASSERT_GT(most, 20);
+    const QString name(int(most), QLatin1Char('n'));
+    const QString path = dir.filePath(name);
+    EXPECT_EQ(lnk::SafeWriteFile(path, "a"), std::nullopt);
+    EXPECT_EQ(lnk::SafeAppendFile(path, "b"), std::nullopt);
+    EXPECT_EQ(Read(path), "ab");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    // One byte more is the system's to refuse.
+    EXPECT_EQ(lnk::SafeWriteFile(path + "n", "a"), Text(ENAMETOOLONG));
+}
+
+TEST(SafeWrite, AnAppendOnARealFullDiskKeepsTheOldFile) {
+    SmallDisk disk;
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    const QString path = disk.path(QString(200, QLatin1Char('d')));
+    ASSERT_TRUE(SmallDisk::put(path, kOld));
+    disk.fill();
+    EXPECT_EQ(lnk::SafeAppendFile(path, QByteArray(200, 'n')), Text(ENOSPC));
+    EXPECT_EQ(Read(path), kOld);
+    EXPECT_EQ(disk.files(), QStringList{QString(200, QLatin1Char('d'))});
 }
 
 TEST(SafeWrite, TheUsersTextNamesTheFileAsItIs) {

@@ -125,7 +125,7 @@ TEST_F(IntrWindow, WriteLimitsCopiesThemWritesAndReadsThemBack) {
     dialogs.clear();
     clearTrace();
     x.cmdWriteLimits->click();
-    EXPECT_EQ(dialogs.prompts(), std::vector<QString>{"High Limit must be within  0 Min and  4095 Max. "
+    EXPECT_EQ(dialogs.prompts(), std::vector<QString>{"High Limit must be within  0 Min and  4096 Max. "
                                                       "Re-enter High Limt"});
     EXPECT_EQ(count(requests(), "OUT 2 00 89 04 DB 05 A8 61"), 0);
     EXPECT_EQ(w.txtIHigh->text(), "1500");  // read back from the chip

@@ -520,7 +520,7 @@ TEST_P(SecondPair, ThresholdsAreWrittenWithTheirAddressByteAndReadBack) {
     w.cmdWrtILimits->click();
     EXPECT_TRUE(requests().empty());
     EXPECT_EQ(dialogs.prompts(),
-              std::vector<QString>{"Low Limit must be within  0 Min and  4095 Max. Re-enter Low Limit"});
+              std::vector<QString>{"Low Limit must be within  0 Min and  4096 Max. Re-enter Low Limit"});
 }
 
 class SecondPairInterrupt : public paneltest::MfWindowFixture {

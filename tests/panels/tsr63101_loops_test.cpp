@@ -312,8 +312,11 @@ TEST_F(Tsr63101Loops, ScaleRefusesZeroOrLessAndClampsTheRow) {
         SCOPED_TRACE(bad);
         clearTrace();
         w.txtScale->setText(QString::fromLatin1(bad));
+        dialogs.clear();
         w.cmdScale->click();
-        EXPECT_EQ(w.txtScale->text(), "15000");
+        // Refused with its reason; the box keeps what was typed.
+        EXPECT_EQ(dialogs.prompts().size(), 1u);
+        EXPECT_EQ(w.txtScale->text(), QString::fromLatin1(bad));
         EXPECT_EQ(plot::Waveform().ScaleMax, 15000);
         EXPECT_EQ(opens(), 0) << "nothing starts";
     }

@@ -17,8 +17,7 @@ TEST_P(LightProxChart, ManualRescaleSetsTheLeftLabelsOnlyAndDoesNotYield) {
         const char *first, *second, *last;
     };
     const Case cases[] = {{"25000", "-25000", 25001, -25000, "-25000", "-20000", "25000"},
-                          {"4095", "0", 4096, 0, "0", "410", "4100"},
-                          {"", "", 1, 0, "0", "0", "0"}};
+                          {"4095", "0", 4096, 0, "0", "410", "4100"}};
     panels::lp::LightProxWindow& w = opened();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.max);

@@ -33,6 +33,8 @@ TEST_F(Tsr63118Thresholds, WrittenAndReadBackAtEachResolutionAndScheme) {
         {0, 12, "12.5", "13.5", "OUT 2 00 89 04 0C 00 0E 00", "12", "14"},  // halves to even
         {0, 16, "0", "65535", "OUT 2 00 89 04 00 00 FF FF", "0", "65535"},
         {0, 12, "abc", "4095", "OUT 2 00 89 04 00 00 FF 0F", "0", "4095"},
+        // The limit the caption names, 4096 Max, is written: both bytes hold it.
+        {0, 12, "100", "4096", "OUT 2 00 89 04 64 00 00 10", "100", "4096"},
         {1, 12, "-1", "2047", "OUT 2 00 89 04 FF FF FF 07", "-1", "2047"},
         {1, 12, "-100", "-2", "OUT 2 00 89 04 9C FF FE FF", "-100", "-2"},
         // Rounds to 0, so it is written as 0.
@@ -72,15 +74,16 @@ struct Refusal {
 TEST_F(Tsr63118Thresholds, OutOfRangeIsRefusedWithItsMessageAndNothingIsSent) {
     frmTSR63118& w = open();
     const std::vector<Refusal> cases = {
-        // Each bound is the last value the registers hold as itself.
-        {0, 12, "4096", "100", "Low Limit must be within  0 Min and  4095 Max. Re-enter Low Limit"},
+        // The limits of the resolution, or the last value the registers hold and read back with
+        // its sign where that is less.
+        {0, 12, "4097", "100", "Low Limit must be within  0 Min and  4096 Max. Re-enter Low Limit"},
         {0, 16, "0", "65536", "High Limit must be within  0 Min and  65535 Max. Re-enter High Limt"},
         {1, 16, "0", "32768", "High Limit must be within -100 Min and  32767 Max. Re-enter High Limt"},
         {1, 12, "2048", "0", "Low Limit must be within -100 Min and  2047 Max. Re-enter Low Limit"},
         {1, 12, "-101", "0", "Low Limit must be within -100 Min and  2047 Max. Re-enter Low Limit"},
         // Low first, even when both are out.
-        {0, 12, "-1", "5000", "Low Limit must be within  0 Min and  4095 Max. Re-enter Low Limit"},
-        {0, 12, "99999999999", "1", "Low Limit must be within  0 Min and  4095 Max. Re-enter Low Limit"},
+        {0, 12, "-1", "5000", "Low Limit must be within  0 Min and  4096 Max. Re-enter Low Limit"},
+        {0, 12, "99999999999", "1", "Low Limit must be within  0 Min and  4096 Max. Re-enter Low Limit"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(std::string(c.low) + " / " + c.high);
@@ -101,15 +104,15 @@ TEST_F(Tsr63118Thresholds, ReadingThresholdsOutsideTheRangeWarnsForEach) {
     frmTSR63118& w = open();
     chip->setReg(4, 0xFF);
     chip->setReg(5, 0xFF);
-    chip->setReg(6, 0x00);
+    chip->setReg(6, 0x01);
     chip->setReg(7, 0x10);
     dialogs.clear();
     w.cmdReadILimits->click();
     EXPECT_EQ(w.txtILow->text(), "65535");
-    EXPECT_EQ(w.txtIHigh->text(), "4096");
+    EXPECT_EQ(w.txtIHigh->text(), "4097");
     EXPECT_EQ(dialogs.prompts(),
-              (std::vector<QString>{"Low Limit Should be Within  0 Min and  4095 Max. Update Low Limit",
-                                    "High Limit Should be Within  0 Min and  4095 Max. Update High Limit"}));
+              (std::vector<QString>{"Low Limit Should be Within  0 Min and  4096 Max. Update Low Limit",
+                                    "High Limit Should be Within  0 Min and  4096 Max. Update High Limit"}));
 }
 
 class Tsr63118Interrupt : public PanelFixture {

@@ -12,6 +12,7 @@
 #include "platform/clock/clock.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/convert.h"
+#include "platform/forms/dialogs.h"
 #include "platform/forms/widgets.h"
 #include "plot/fastdrawing.h"
 #include "plot/modwaveform_als.h"
@@ -25,7 +26,61 @@ int32_t boxLong(const QLineEdit* box, double add, int32_t previous) {
     return forms::CLng(forms::Val(box->text()) + add).value_or(previous);
 }
 
+// Whether the text holds a number where Val reads one: its blanks, tabs and line feeds aside,
+// a sign, then a digit or a point and a digit, or &H / &O and a digit of that base.
+bool holdsNumber(const QString& text) {
+    QString t;
+    for (QChar c : text)
+        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') t += c;
+    if (t.startsWith(u'&') && t.size() > 2) {
+        const QChar base = t[1].toUpper(), d = t[2].toUpper();
+        if (base == u'H') return d.isDigit() || (d >= u'A' && d <= u'F');
+        if (base == u'O') return d >= u'0' && d <= u'7';
+        return false;
+    }
+    qsizetype i = (t.startsWith(u'+') || t.startsWith(u'-')) ? 1 : 0;
+    if (i < t.size() && t[i] == u'.') ++i;
+    return i < t.size() && t[i].isDigit();
+}
+
+// A box's number rounded, or nullopt after telling the user what is wrong with it.
+std::optional<int32_t> scaleBox(const QLineEdit& box, const QString& name, double add) {
+    if (!holdsNumber(box.text())) {
+        forms::MsgBox(name + QStringLiteral(" must be a number. Re-enter ") + name, forms::vbOKOnly);
+        return std::nullopt;
+    }
+    const std::optional<int32_t> v = forms::CLng(forms::Val(box.text()) + add);
+    if (!v) forms::MsgBox(name + QStringLiteral(" is too large. Re-enter ") + name, forms::vbOKOnly);
+    return v;
+}
+
 }  // namespace
+
+std::optional<ChartScale> ScaleFromBoxes(const QLineEdit& maxBox, const QLineEdit* minBox,
+                                         const ScaleRule& rule) {
+    const QString maxName = QStringLiteral("Scale Max"), minName = QStringLiteral("Scale Min");
+    const std::optional<int32_t> max = scaleBox(maxBox, maxName, rule.offset);
+    if (!max) return std::nullopt;
+    std::optional<int32_t> min = 0;
+    if (minBox) min = scaleBox(*minBox, minName, 0);
+    if (!min) return std::nullopt;
+    // The chart divides by the span; without one every sample lands on one edge and every label
+    // reads the same.
+    if (*max == *min) {
+        forms::MsgBox(QStringLiteral("Scale Max and Scale Min give the chart no span. Re-enter Scale Max"),
+                      forms::vbOKOnly);
+        return std::nullopt;
+    }
+    if (*max < *min && !rule.negativeSpan) {
+        // The smallest number the box may hold, in the box's own terms.
+        const QString least = QString::number(int64_t(*min) + 1 - std::lround(rule.offset));
+        forms::MsgBox(
+            QStringLiteral("Scale Max must be at least ") + least + QStringLiteral(". Re-enter Scale Max"),
+            forms::vbOKOnly);
+        return std::nullopt;
+    }
+    return ChartScale{*max, *min};
+}
 
 void DrawGrid(forms::PictureBox& pic) {
     plot::FastDrawing fd;
@@ -247,8 +302,10 @@ QGridLayout* ChartPanel::ScaleGrid() {
 void ChartPanel::cmdScale_Click() {
     PanelStateRec& P = PanelState();
     plot::WaveformState& w = plot::Waveform();
-    w.ScaleMax = boxLong(txtScale, 1, w.ScaleMax);
-    w.ScaleMin = boxLong(txtScaleMin, 0, w.ScaleMin);
+    const std::optional<ChartScale> scale = ScaleFromBoxes(*txtScale, txtScaleMin, ScaleRule{});
+    if (!scale) return;
+    w.ScaleMax = scale->max;
+    w.ScaleMin = scale->min;
     w.ScaleSpan = w.ScaleMax - w.ScaleMin;
     if (style_.manualYields) Messages();
     FillValueLabels(P.ValueLabels, w.ScaleMin, w.ScaleSpan);

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/forms/picturebox.h"
@@ -68,6 +69,22 @@ struct GridLabelPlacement {
 };
 GridLabelPlacement PlaceGridLabels(const QFont& font, const std::array<QString, 11>& timeLabels,
                                    const QString& unit2, int targetWidth, int plotWidth);
+
+// What "Manual Re-Scale" takes from the boxes: the chart's top (Scale Max's number plus the
+// window's offset) and bottom (Scale Min's number; 0 where the window has no Scale Min box).
+struct ChartScale {
+    int32_t max = 0;
+    int32_t min = 0;
+};
+struct ScaleRule {
+    double offset = 1;         // added to Scale Max's number
+    bool negativeSpan = true;  // a bottom above the top draws the chart upside down
+};
+// The scale of the boxes, or nullopt once a message has told the user why it gives the chart no
+// span: a box without a number (letters, empty) or with one too large, a top equal to the
+// bottom, or a top below it where the chart is never drawn upside down.
+std::optional<ChartScale> ScaleFromBoxes(const QLineEdit& maxBox, const QLineEdit* minBox,
+                                         const ScaleRule& rule);
 
 // labels(k) = scaleMin + k x step for k = 0..10, step = span / 10 rounded (halves to even), as
 // whole numbers without a blank.

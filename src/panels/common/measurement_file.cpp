@@ -1,12 +1,11 @@
 #include "panels/common/measurement_file.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
 
 #include "link/safe_write.h"
 #include "platform/forms/convert.h"
+#include "platform/forms/widgets.h"
 
 namespace panels {
 
@@ -47,9 +46,13 @@ QByteArray MeasurementText(const QString& registerPart, const QString& intervalT
                            std::span<const int32_t> buf, std::span<const int32_t> buf2, int32_t count,
                            const StampFormat& stamp) {
     static const QString crlf = QStringLiteral("\r\n");
-    QString out = QStringLiteral("Seq,Lux,Integration,") + registerPart + QStringLiteral(",Interval ") +
-                  intervalText + QStringLiteral(", ") + stamp.date(when) + QStringLiteral(",") +
-                  stamp.time(when) + QStringLiteral(", Qty") + forms::Str(count - kSkippedSamples) + crlf;
+    // The fields come from boxes and the locale: a line end among them would split the header
+    // and could put an "END" or a data line where a reader does not expect one.
+    using forms::SingleLine;
+    QString out = QStringLiteral("Seq,Lux,Integration,") + SingleLine(registerPart) +
+                  QStringLiteral(",Interval ") + SingleLine(intervalText) + QStringLiteral(", ") +
+                  SingleLine(stamp.date(when)) + QStringLiteral(",") + SingleLine(stamp.time(when)) +
+                  QStringLiteral(", Qty") + forms::Str(count - kSkippedSamples) + crlf;
     const int32_t last = std::min<int32_t>(count, static_cast<int32_t>(std::min(buf.size(), buf2.size())));
     for (int32_t k = kSkippedSamples; k < last; ++k)
         out += forms::Str(k - kSkippedSamples) + QStringLiteral(",") + forms::Str(buf[k]) +
@@ -59,16 +62,7 @@ QByteArray MeasurementText(const QString& registerPart, const QString& intervalT
 }
 
 std::optional<QString> WriteMeasurementFile(const QString& path, bool append, const QByteArray& text) {
-    QByteArray content;
-    const QFileInfo info(path);
-    if (append && info.exists()) {
-        QFile old(path);
-        if (!old.open(QIODevice::ReadOnly)) return old.errorString();
-        content = old.readAll();
-        if (old.error() != QFileDevice::NoError) return old.errorString();
-    }
-    content += text;
-    return lnk::SafeWriteFile(path, content);
+    return append ? lnk::SafeAppendFile(path, text) : lnk::SafeWriteFile(path, text);
 }
 
 }  // namespace panels

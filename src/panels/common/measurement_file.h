@@ -46,7 +46,8 @@ QString MeasurementRegisters(const QString& reg0, const QString& reg1);
 // The file's text for samples 11..count-1: "Seq,Lux,Integration,", the window's register part
 // (e.g. "Reg0:&h00 :Reg1 &h40"), ",Interval ", the interval text, ", ", date, ",", time (as
 // `stamp` writes them),
-// ", Qty" and count - 11 with its blank; then " k-11, buf(k), buf2(k)" lines and "END".
+// ", Qty" and count - 11 with its blank; then " k-11, buf(k), buf2(k)" lines and "END". The
+// header stays one line: its fields are written without control characters.
 QByteArray MeasurementText(const QString& registerPart, const QString& intervalText, const QDateTime& when,
                            std::span<const int32_t> buf, std::span<const int32_t> buf2, int32_t count,
                            const StampFormat& stamp = {});

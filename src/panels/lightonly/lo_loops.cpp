@@ -296,7 +296,10 @@ void LightOnlyWindow::relabelValues() {
 
 void LightOnlyWindow::cmdScale_Click() {
     plot::WaveformState& W = plot::Waveform();
-    W.ScaleMax = forms::CLng(forms::Val(txtScale->text()) + chip_.scaleOffset).value_or(W.ScaleMax);
+    const std::optional<ChartScale> scale =
+        ScaleFromBoxes(*txtScale, nullptr, {double(chip_.scaleOffset), /*negativeSpan=*/false});
+    if (!scale) return;
+    W.ScaleMax = scale->max;
     lnk::Shared().CollectRunning = false;
     Messages();
     relabelValues();

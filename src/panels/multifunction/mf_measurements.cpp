@@ -107,6 +107,9 @@ std::pair<uint8_t, uint8_t> MultiFunctionWindow::cmdProx_IR_Click() {
     txtProx_IR[4]->setText(QString::number(prox));
     txtProx_IR[5]->setText(QString::number(ir));
     txtProx_IR[6]->setText(QString::number(prox - ir));
+    // Over range from one below the full scale up. The full scale is a power of two (65536,
+    // 4096, ...) that the data registers can never hold, so a count equal to it would never
+    // mark an over-range; the largest count the converter gives is the full scale less one.
     if (prox >= P.FullScaleCount - 1) {
         Paint(ShpOVRange[0], ColorFail());
         txtProx_IR[6]->setText(QStringLiteral("NA"));

@@ -181,9 +181,11 @@ std::pair<int32_t, int32_t> ThresholdBounds() {
     const bool twelve = P.SignThreshold == 8;
     int32_t lo, hi;
     if (P.ThresholdUnsigned) {
+        // An unsigned threshold reads back as both bytes whatever the resolution.
         lo = 0;
-        hi = twelve ? 4095 : 65535;
+        hi = 65535;
     } else {
+        // A signed one from the sign bit up would read back negative.
         lo = twelve ? -2048 : -32768;
         hi = twelve ? 2047 : 32767;
     }

@@ -78,8 +78,9 @@ void SetThresholdWriteMasks();
 int32_t DecodeThreshold(uint8_t high, uint8_t low);
 
 // The range a threshold box is checked against: ThresholdMin..ThresholdMax, narrowed to what the
-// threshold registers hold exactly with the masks in force (0..65535 or 0..4095 unsigned,
-// -32768..32767 or -2048..2047 signed), so that every accepted value is written as itself.
+// two threshold registers hold and read back with the same sign (0..65535 unsigned at every
+// resolution; -32768..32767, or -2048..2047 with the 12-bit masks, signed), so that every
+// accepted value is written as itself.
 std::pair<int32_t, int32_t> ThresholdBounds();
 // The box's number rounded (halves to even); nullopt when it does not fit 32 bits.
 std::optional<int32_t> ThresholdValue(const QString& text);

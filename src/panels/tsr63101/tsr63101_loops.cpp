@@ -248,13 +248,11 @@ void frmTSR63101::relabelValues() {
 
 void frmTSR63101::cmdScale_Click() {
     plot::WaveformState& W = plot::Waveform();
-    const std::optional<int32_t> scale = forms::CLng(forms::Val(txtScale->text()));
     // No full scale of 0 or less: the chart row would divide by zero or turn upside down.
-    if (!scale || *scale <= 0) {
-        txtScale->setText(QString::number(W.ScaleMax));
-        return;
-    }
-    W.ScaleMax = *scale;
+    const std::optional<panels::ChartScale> scale =
+        panels::ScaleFromBoxes(*txtScale, nullptr, {0, /*negativeSpan=*/false});
+    if (!scale) return;
+    W.ScaleMax = scale->max;
     lnk::Shared().CollectRunning = false;
     Messages();
     relabelValues();

@@ -274,7 +274,9 @@ void frmTSR63120::relabelValues() {
 
 void frmTSR63120::cmdScale_Click() {
     plot::WaveformState& W = plot::Waveform();
-    W.ScaleMax = forms::CLng(forms::Val(txtScale->text()) + 1).value_or(W.ScaleMax);
+    const std::optional<ChartScale> scale = ScaleFromBoxes(*txtScale, nullptr, {1, /*negativeSpan=*/false});
+    if (!scale) return;
+    W.ScaleMax = scale->max;
     lnk::Shared().CollectRunning = false;
     Messages();
     relabelValues();

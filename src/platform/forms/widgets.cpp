@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QValidator>
 
 namespace forms {
 
@@ -16,7 +17,49 @@ W* named(W* w, const QString& name, const QString& tip) {
     return w;
 }
 
+bool breaksTheLine(QChar c) {
+    const QChar::Category k = c.category();
+    return k == QChar::Other_Control || k == QChar::Separator_Line || k == QChar::Separator_Paragraph;
+}
+
+// Every change of the box's text passes here before it shows; the cleaned text is always
+// acceptable, so nothing a user enters is refused whole.
+class SingleLineValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        int removedBefore = 0;
+        qsizetype out = 0;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            if (breaksTheLine(input[i])) {
+                if (i < pos) ++removedBefore;
+                continue;
+            }
+            input[out++] = input[i];
+        }
+        input.truncate(out);
+        pos -= removedBefore;
+        return Acceptable;
+    }
+};
+
 }  // namespace
+
+QString SingleLine(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (!breaksTheLine(c)) out += c;
+    return out;
+}
+
+TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
+    setValidator(new SingleLineValidator(this));
+}
+
+TextBox::TextBox(const QString& text, QWidget* parent) : TextBox(parent) {
+    QLineEdit::setText(text);
+}
 
 QGroupBox* MakeGroup(const QString& name, const QString& caption) {
     return named(new QGroupBox(caption), name, {});

@@ -12,12 +12,22 @@
 
 namespace forms {
 
+// text without its control characters (line ends, tabs, ...) and line or paragraph separators:
+// what one line of text may hold.
+QString SingleLine(const QString& text);
+
 // A text box whose text set from code is left alone when it already shows that text: such a set
 // raises no Change, and would still lay the text out and repaint the box, which a loop setting
 // its boxes every pass pays for each time. Calls through a plain QLineEdit pointer set as usual.
+//
+// It holds one line: whatever reaches it (a paste, a dropped text, a typed key, an input
+// method's text, a set from code) loses its control characters first, so a spreadsheet cell
+// pasted with its line end ("10\r\n") leaves "10". Keys are not touched before the key press
+// handlers see them, so Enter still reaches those.
 class TextBox : public QLineEdit {
 public:
-    using QLineEdit::QLineEdit;
+    explicit TextBox(QWidget* parent = nullptr);
+    explicit TextBox(const QString& text, QWidget* parent = nullptr);
     void setText(const QString& text) {
         if (text != QLineEdit::text()) QLineEdit::setText(text);
     }
