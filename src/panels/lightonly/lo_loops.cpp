@@ -195,6 +195,7 @@ public:
     void AfterRun() override { serveLeftOver(w_, &LightOnlyWindow::serveQueued); }
 
     forms::PictureBox& Chart() override { return *w_.Picture1; }
+    QLabel* Status() override { return w_.Label18; }
 
 private:
     LightOnlyWindow& w_;
@@ -202,6 +203,8 @@ private:
 
 class LightOnlySample : public SampleSteps {
 public:
+    QLabel* Status() override { return w_.Label18; }
+
     explicit LightOnlySample(LightOnlyWindow& w) : w_(w) { options.keepQueuedAtStart = true; }
 
     void Prepare() override {

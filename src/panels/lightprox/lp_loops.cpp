@@ -140,6 +140,7 @@ public:
     }
 
     forms::PictureBox& Chart() override { return *w_.Picture1; }
+    QLabel* Status() override { return w_.Label18; }
 
 private:
     void directReading() {
@@ -196,6 +197,8 @@ private:
 // The sampling loop: one reading after another on the held link, without pacing or chart.
 class LightProxSample : public SampleSteps {
 public:
+    QLabel* Status() override { return w_.Label18; }
+
     explicit LightProxSample(LightProxWindow& w) : w_(w) {}
 
     void Prepare() override {

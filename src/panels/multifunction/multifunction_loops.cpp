@@ -246,6 +246,7 @@ public:
     void AfterRun() override { w_.EndOfRun(); }
 
     forms::PictureBox& Chart() override { return *w_.Picture1; }
+    QLabel* Status() override { return w_.Label18; }
 
 private:
     MultiFunctionWindow& w_;
@@ -253,6 +254,8 @@ private:
 
 class SampleStepsMf : public SampleSteps {
 public:
+    QLabel* Status() override { return w_.Label18; }
+
     explicit SampleStepsMf(MultiFunctionWindow& w) : w_(w) {}
 
     void Prepare() override {

@@ -73,6 +73,8 @@ void frmTSR63101::Record_Triggered_Light_Count() {
 
 class Tsr63101Sample : public panels::SampleSteps {
 public:
+    QLabel* Status() override { return w_.Label18; }
+
     explicit Tsr63101Sample(frmTSR63101& w) : w_(w) {}
 
     void Prepare() override {
@@ -154,6 +156,8 @@ public:
         options.pace.sleepMarginMs = 8;
         options.fullChartSleepMs = 10;
         options.intervalEveryPass = false;
+        // The pass that finds the run stopped runs to its end: it triggers, plots and counts.
+        options.stoppedPass = panels::StoppedPass::Completes;
     }
 
     std::optional<int32_t> IntervalMs() override { return forms::CLng(forms::Val(w_.txtInterval->text())); }
@@ -210,6 +214,7 @@ public:
     void EndRun() override { panels::ShowCollectionEnded(w_.cmdCollectData, w_.cmdSample, w_.cmdStopData); }
 
     forms::PictureBox& Chart() override { return *w_.Picture1; }
+    QLabel* Status() override { return w_.Label18; }
 
 private:
     frmTSR63101& w_;

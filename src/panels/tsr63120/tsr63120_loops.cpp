@@ -66,8 +66,10 @@ class Tsr63120Collect : public CollectSteps {
 public:
     explicit Tsr63120Collect(frmTSR63120& w) : w_(w) {
         options.intervalEveryPass = false;
-        // The pass that finds the run stopped still serves what was queued.
+        // The pass that finds the run stopped still serves what was queued, and only its
+        // trigger steps wait for the run to go on: its sample is plotted and counted.
         options.serveQueuedWhenStopped = true;
+        options.stoppedPass = StoppedPass::PlotsAndCounts;
     }
 
     std::optional<int32_t> IntervalMs() override { return forms::CLng(forms::Val(w_.txtInterval->text())); }
@@ -177,6 +179,7 @@ public:
     void AfterRun() override { w_.serveLeftOver(); }
 
     forms::PictureBox& Chart() override { return *w_.Picture1; }
+    QLabel* Status() override { return w_.Label18; }
 
 private:
     frmTSR63120& w_;
@@ -184,6 +187,8 @@ private:
 
 class Tsr63120Sample : public SampleSteps {
 public:
+    QLabel* Status() override { return w_.Label18; }
+
     explicit Tsr63120Sample(frmTSR63120& w) : w_(w) {
         // Every trigger, read and write opens and closes the link itself.
         options.holdsLink = false;
