@@ -169,10 +169,10 @@ std::optional<lnk::Reply> TakeDirectReading(const DirectReading& d) {
         if (ExitPending()) return std::nullopt;
     }
     if (d.syncFirst) {
-        if (d.syncDelay) d.syncDelay();
+        if (d.syncDelay && !d.syncDelay()) return std::nullopt;
         if (d.sync) d.sync();
     }
-    if (d.once && d.conversionWait) d.conversionWait();
+    if (d.once && d.conversionWait && !d.conversionWait()) return std::nullopt;
     // Request and reply are one exchange: nothing else may use the record between them.
     forms::TransferScope exchange;
     return SendRegisterRead(2, d.address, d.dataRegister, d.replyLength);

@@ -174,14 +174,15 @@ void StartWrites(CollectRun& run, const std::function<void()>& writeCommand,
 // The direct reading of a pass: in a one-shot operation the command write that starts the
 // conversion and a yield; in external timing with the first sync asked for, its delay and the
 // sync; in a one-shot operation the conversion wait; then the data read as one exchange.
-// nullopt when an Exit came in the yield (no more transfers).
+// syncDelay and conversionWait are false when a stop cut them short. nullopt when an Exit came
+// in the yield or a stop cut a delay short (no more transfers).
 struct DirectReading {
     bool once = false;
     bool syncFirst = false;
     std::function<void()> writeCommand;
-    std::function<void()> syncDelay;
+    std::function<bool()> syncDelay;
     std::function<void()> sync;
-    std::function<void()> conversionWait;
+    std::function<bool()> conversionWait;
     uint8_t address = 0;
     uint8_t dataRegister = 0;
     uint32_t replyLength = 3;

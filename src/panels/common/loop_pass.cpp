@@ -15,6 +15,7 @@ namespace panels {
 
 namespace {
 uint64_t gCuts = 0;
+int gWhole = 0;
 
 size_t slot(int32_t i) {
     return static_cast<size_t>(std::clamp(i, 0, kSampleLast));
@@ -30,9 +31,18 @@ bool LoopStopRequested() {
     return false;
 }
 
+WholeDelays::WholeDelays() {
+    ++gWhole;
+}
+
+WholeDelays::~WholeDelays() {
+    --gWhole;
+}
+
 bool WaitDelay(uint32_t ms, const std::vector<QWidget*>& stopButtons) {
-    forms::SleepResponsive(ms, LoopStopRequested, stopButtons);
-    if (!LoopStopRequested()) return true;
+    const auto stop = [] { return gWhole > 0 ? ExitPending() : LoopStopRequested(); };
+    forms::SleepResponsive(ms, stop, stopButtons);
+    if (!stop()) return true;
     ++gCuts;
     return false;
 }

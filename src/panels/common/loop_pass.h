@@ -23,6 +23,16 @@ bool LoopStopRequested();
 // short; the pass that made it then stores nothing.
 bool WaitDelay(uint32_t ms, const std::vector<QWidget*>& stopButtons);
 
+// While one lives, the delay waits end only on an Exit: the flush after a range switch leaves
+// the chip on its new range whatever the run does meanwhile.
+class WholeDelays {
+public:
+    WholeDelays();
+    ~WholeDelays();
+    WholeDelays(const WholeDelays&) = delete;
+    WholeDelays& operator=(const WholeDelays&) = delete;
+};
+
 // One pass as the loop sees it: taken at the pass's start, it tells whether a transfer failed
 // since or a delay was cut short, and puts the sample store back as the pass found it.
 class PassRecord {

@@ -49,10 +49,10 @@ bool StartSamplePass(const SamplePassStart& s) {
         s.writeCommand();
     }
     if (P.ExternalTiming && s.syncTicked()) {
-        s.wait(s.syncDelay);
+        if (!s.wait(s.syncDelay)) return false;
         s.sync();
     }
-    s.wait(s.delay);
+    if (!s.wait(s.delay)) return false;
     if (P.SampleCount < kSampleLast) {
         ++P.SampleCount;
         s.counter->setText(forms::Str(P.SampleCount - 10));

@@ -337,7 +337,7 @@ void LightOnlyWindow::txtInterval_KeyPress(int& KeyAscii) {
 }
 
 void LightOnlyWindow::txtInterval_LostFocus() {
-    relabelTime(IntervalInBox(*txtInterval));
+    IntervalBoxLeft(Label18, [this] { relabelTime(IntervalInBox(*txtInterval)); });
 }
 
 // --- Recording ------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "panels/common/auto_range.h"
 #include "panels/common/collect_loop.h"
 #include "panels/common/conversions.h"
+#include "panels/common/loop_pass.h"
 #include "panels/common/measurement_file.h"
 #include "panels/common/option_queue.h"
 #include "panels/common/panel_state.h"
@@ -28,9 +29,10 @@ int32_t boxMs(const QLineEdit* box) {
     return forms::CLng(forms::Val(box->text())).value_or(0);
 }
 
-void sleepBox(MultiFunctionWindow& w, const QLineEdit* box) {
+// A delay box's wait; false when a stop cut it short.
+bool sleepBox(MultiFunctionWindow& w, const QLineEdit* box) {
     const int32_t ms = boxMs(box);
-    if (ms > 0) w.SleepForBox(static_cast<uint32_t>(ms));
+    return ms <= 0 || w.SleepForBox(static_cast<uint32_t>(ms));
 }
 
 bool isNumeric(const QString& text) {
@@ -121,11 +123,12 @@ public:
                 Messages();
                 if (ExitPending()) return;
             }
+            // A stop during a delay ends the pass there: its conversion has not finished.
             if (P.ExternalTiming && w_.ChkEOC1.Value(0) == 1) {
-                sleepBox(w_, w_.txtSync1Delay[0]);
+                if (!sleepBox(w_, w_.txtSync1Delay[0])) return;
                 w_.cmdSync_Click();
             }
-            if (P.OnceMode) sleepBox(w_, w_.txtSampling_Delay);
+            if (P.OnceMode && !sleepBox(w_, w_.txtSampling_Delay)) return;
             Reply r;
             {
                 // Request and reply are one exchange: nothing else may use the record between them.
@@ -285,7 +288,7 @@ public:
         s.pair = [this] { w_.cmdProx_IR_Click(); };
         s.writeCommand = [this] { w_.cmdSetCommand_Click(); };
         s.sync = [this] { w_.cmdSync_Click(); };
-        s.wait = [this](const QLineEdit* box) { sleepBox(w_, box); };
+        s.wait = [this](const QLineEdit* box) { return sleepBox(w_, box); };
         s.syncTicked = [this] { return w_.ChkEOC1.Value(0) == 1; };
         s.syncDelay = w_.txtSync1Delay[0];
         s.delay = w_.txtSampling_Delay;
@@ -376,10 +379,9 @@ void MultiFunctionWindow::cmdSample_Click() {
     RunSampleLoop(steps);
 }
 
-void MultiFunctionWindow::SleepForBox(uint32_t ms) {
-    // The delay lets a conversion finish before the pass reads it, so a stop does not cut it
-    // short: the stopped pass still stores a finished reading.
-    forms::SleepResponsive(ms, {}, {cmdStopData, cmdEndSampling, cmdAbort});
+bool MultiFunctionWindow::SleepForBox(uint32_t ms) {
+    // A stop ends the wait at once; the pass it cuts short stores nothing.
+    return WaitDelay(ms, {cmdStopData, cmdEndSampling, cmdAbort});
 }
 
 void MultiFunctionWindow::cmdStopData_Click() {

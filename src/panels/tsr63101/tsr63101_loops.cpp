@@ -298,7 +298,7 @@ void frmTSR63101::txtInterval_KeyPress(int& KeyAscii) {
 }
 
 void frmTSR63101::txtInterval_LostFocus() {
-    relabelTime(panels::IntervalInBox(*txtInterval));
+    panels::IntervalBoxLeft(Label18, [this] { relabelTime(panels::IntervalInBox(*txtInterval)); });
 }
 
 // --- Recording --------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "panels/common/chart.h"
 #include "panels/common/collect_loop.h"
 #include "panels/common/indicators.h"
+#include "panels/common/loop_pass.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/sample_loop.h"
@@ -141,16 +142,16 @@ public:
 
     void ServeQueued() override { w_.serveQueued(true); }
 
-    // One shot, then the two syncs, each with its own delay.
+    // One shot, then the two syncs, each with its own delay; a stop during a delay ends them.
     void Trigger() override {
         if (w_.ChkOneShot->Value() == 1) {
             w_.cmdSetCommand_Click();
-            platform::Sleep(boxMs(w_.txtOneShotDelay));
+            if (!delay(w_.txtOneShotDelay)) return;
         }
         for (int i = 0; i < 2; ++i) {
             if (w_.ChkSync.Value(i) != 1) continue;
             w_.cmdSync_Click();
-            platform::Sleep(boxMs(w_.txtDelaySync[i]));
+            if (!delay(w_.txtDelaySync[i])) return;
         }
     }
 
@@ -182,6 +183,11 @@ public:
     QLabel* Status() override { return w_.Label18; }
 
 private:
+    bool delay(const QLineEdit* box) {
+        const uint32_t ms = boxMs(box);
+        return ms == 0 || WaitDelay(ms, {w_.cmdStopData, w_.cmdEndSampling});
+    }
+
     frmTSR63120& w_;
 };
 
@@ -319,7 +325,7 @@ void frmTSR63120::txtInterval_KeyPress(int& KeyAscii) {
 }
 
 void frmTSR63120::txtInterval_LostFocus() {
-    relabelTime(IntervalInBox(*txtInterval));
+    IntervalBoxLeft(Label18, [this] { relabelTime(IntervalInBox(*txtInterval)); });
 }
 
 // --- Recording ------------------------------------------------------------------------------

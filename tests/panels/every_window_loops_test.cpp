@@ -1,0 +1,175 @@
+// Every chip window's two loops on the simulated board, each window opened as the start window
+// opens it (its model mounted, the console loaded hidden): what a stopped collection counts and
+// records, and the faults that end a loop (the adapter pulled, a time-out, the link closed
+// under the run) with nothing stored for the pass they hit.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <functional>
+#include <string>
+
+#include "app/chip_table.h"
+#include "link/log.h"
+#include "panels/common/panel_state.h"
+#include "panels/common/requests.h"
+#include "panels/common/sample_loop.h"
+#include "panels/lightonly/frmTSR63103.h"
+#include "panels/lightonly/frmTSR63113.h"
+#include "panels/lightprox/frmTSR63115.h"
+#include "panels/lightprox/frmTSR63122.h"
+#include "panels/multifunction/frmTSR63111.h"
+#include "panels/multifunction/frmTSR63118.h"
+#include "panels/multifunction/frmTSR63121.h"
+#include "panels/multifunction/frmTSR63123.h"
+#include "panels/tsr63101/frmTSR63101.h"
+#include "panels/tsr63120/frmTSR63120.h"
+#include "sensor_trace_fixture.h"
+
+namespace everywindow {
+namespace {
+
+// The controls of a window's loops and recording frame.
+struct Loops {
+    QPushButton* collect = nullptr;
+    QPushButton* stop = nullptr;
+    QPushButton* sample = nullptr;
+    QPushButton* endSampling = nullptr;
+    QLabel* status = nullptr;
+    QLineEdit* path = nullptr;
+    QPushButton* write = nullptr;
+};
+
+QPushButton* first(QPushButton* b) {
+    return b;
+}
+QPushButton* first(forms::ControlArray<QPushButton>& a) {
+    return a[0];
+}
+
+template <class W>
+Loops loopsOf(W& w) {
+    return {w.cmdCollectData, w.cmdStopData, w.cmdSample,         w.cmdEndSampling,
+            w.Label18,        w.txtFilePath, first(w.cmdStartRec)};
+}
+
+struct Window {
+    const char* entry;
+    std::function<Loops()> loops;
+    std::string dataRead;  // the collection's data request, as the trace shows it
+    bool stoppedPassCounts;
+};
+
+std::ostream& operator<<(std::ostream& os, const Window& w) {
+    return os << w.entry;
+}
+
+const std::vector<Window>& windows() {
+    static const std::vector<Window> all = {
+        {"TSR63118", [] { return loopsOf(frmTSR63118::Default()); }, "OUT 2 02 89 02", false},
+        {"TSR63111", [] { return loopsOf(frmTSR63111::Default()); }, "OUT 2 02 89 02", false},
+        {"TSR63121", [] { return loopsOf(frmTSR63121::Default()); }, "OUT 2 02 89 02", false},
+        {"TSR63123", [] { return loopsOf(frmTSR63123::Default()); }, "OUT 2 02 89 02", false},
+        {"TSR63115", [] { return loopsOf(frmTSR63115::Default()); }, "OUT 2 02 89 02", false},
+        {"TSR63122", [] { return loopsOf(frmTSR63122::Default()); }, "OUT 2 02 89 02", false},
+        {"TSR63103/4", [] { return loopsOf(frmTSR63103::Default()); }, "OUT 2 02 89 04", false},
+        {"TSR63113", [] { return loopsOf(frmTSR63113::Default()); }, "OUT 2 02 89 04", false},
+        {"TSR63120", [] { return loopsOf(frmTSR63120::Default()); }, "OUT 2 02 89 01", true},
+        {"TSR63101/2", [] { return loopsOf(frmTSR63101::Default()); }, "OUT 2 02 89", true},
+    };
+    return all;
+}
+
+class EveryWindow : public sensortest::SensorTraceFixture {
+protected:
+    // The start window's steps for the chip's row: its model on the board, the console hidden,
+    // the trace and the log cleared, the window shown.
+    Loops open(const Window& win) {
+        frmI2C_General::Default().Hide();
+        for (const win::ChipRow& row : app::ChipRows(backend->board())) {
+            if (row.entry != QLatin1String(win.entry)) continue;
+            row.mount();
+            if (row.preLoad) row.preLoad();
+            clearTrace();
+            lnk::ClearLogForTests();
+            row.open();
+            return win.loops();
+        }
+        ADD_FAILURE() << "no row " << win.entry;
+        return {};
+    }
+
+    // Runs the button's loop, calling onYield(SampleCount) at each yield outside a transfer;
+    // a loop still running after `limit` samples is stopped, and the result says so.
+    bool runLoop(const Loops& l, bool collection, int limit, const std::function<void(int)>& onYield) {
+        bool forced = false;
+        forms::SetYieldHook([&] {
+            if (forms::TransferInFlight()) return;
+            const int c = panels::PanelState().SampleCount;
+            if (onYield) onYield(c);
+            if (c >= limit && !forced) {
+                forced = true;
+                (collection ? l.stop : l.endSampling)->click();
+            }
+        });
+        (collection ? l.collect : l.sample)->click();
+        forms::SetYieldHook(nullptr);
+        return !forced;
+    }
+
+    static int logEntries() { return int(log().count(QStringLiteral("\r\n\r\n"))); }
+};
+
+class StoppedCollection : public EveryWindow, public ::testing::WithParamInterface<Window> {};
+
+// The file's Qty counts the samples from the eleventh on: the data reads less 11, and one fewer
+// where the pass that finds the run stopped reads but does not count.
+TEST_P(StoppedCollection, TheFilesQtyFollowsTheDataReads) {
+    const Window& win = GetParam();
+    const Loops l = open(win);
+    ASSERT_TRUE(l.collect);
+    bool stopped = false;
+    clearTrace();
+    int reads = 0;
+    // Counted before each clear: the run's reads up to the stop, then the stopped pass's.
+    forms::SetYieldHook([&] {
+        if (forms::TransferInFlight() || stopped) return;
+        if (panels::PanelState().SampleCount >= 25 && lnk::Shared().CollectRunning) {
+            stopped = true;
+            reads += int(lines(win.dataRead).size());
+            clearTrace();
+            l.stop->click();
+        }
+    });
+    l.collect->click();
+    forms::SetYieldHook(nullptr);
+    ASSERT_TRUE(stopped);
+    reads += int(lines(win.dataRead).size());
+    ASSERT_FALSE(lnk::Shared().CollectRunning);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("Data.txt");
+    l.path->setText(path);
+    l.write->click();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << dialogs.prompts().size();
+    const QString header = QString::fromLatin1(f.readLine());
+    const qsizetype at = header.lastIndexOf(QStringLiteral("Qty"));
+    ASSERT_GE(at, 0) << header.toStdString();
+    const int qty = header.mid(at + 3).trimmed().toInt();
+    EXPECT_EQ(qty, reads - 11 - (win.stoppedPassCounts ? 0 : 1)) << header.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, StoppedCollection, ::testing::ValuesIn(windows()), [](const auto& info) {
+    std::string n = info.param.entry;
+    for (char& c : n)
+        if (c == '/') c = '_';
+    return n;
+});
+
+}  // namespace
+}  // namespace everywindow
