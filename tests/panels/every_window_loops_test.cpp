@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <array>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/sample_loop.h"
+#include "panels/common/tool_windows.h"
 #include "panels/lightonly/frmTSR63103.h"
 #include "panels/lightonly/frmTSR63113.h"
 #include "panels/lightprox/frmTSR63115.h"
@@ -61,6 +63,8 @@ struct Window {
     std::function<Loops()> loops;
     std::string dataRead;  // the collection's data request, as the trace shows it
     bool stoppedPassCounts;
+    // What the user does first where the sampling loop refuses the chip's start state.
+    std::function<void()> beforeSampling = {};
 };
 
 std::ostream& operator<<(std::ostream& os, const Window& w) {
@@ -77,7 +81,8 @@ const std::vector<Window>& windows() {
         {"TSR63122", [] { return loopsOf(frmTSR63122::Default()); }, "OUT 2 02 89 02", false},
         {"TSR63103/4", [] { return loopsOf(frmTSR63103::Default()); }, "OUT 2 02 89 04", false},
         {"TSR63113", [] { return loopsOf(frmTSR63113::Default()); }, "OUT 2 02 89 04", false},
-        {"TSR63120", [] { return loopsOf(frmTSR63120::Default()); }, "OUT 2 02 89 01", true},
+        {"TSR63120", [] { return loopsOf(frmTSR63120::Default()); }, "OUT 2 02 89 01", true,
+         [] { frmTSR63120::Default().OptPwr.setValue(1, true); }},
         {"TSR63101/2", [] { return loopsOf(frmTSR63101::Default()); }, "OUT 2 02 89", true},
     };
     return all;
@@ -119,8 +124,6 @@ protected:
         forms::SetYieldHook(nullptr);
         return !forced;
     }
-
-    static int logEntries() { return int(log().count(QStringLiteral("\r\n\r\n"))); }
 };
 
 class StoppedCollection : public EveryWindow, public ::testing::WithParamInterface<Window> {};
@@ -170,6 +173,106 @@ INSTANTIATE_TEST_SUITE_P(Windows, StoppedCollection, ::testing::ValuesIn(windows
         if (c == '/') c = '_';
     return n;
 });
+
+// The faults a loop meets at its 25th sample.
+enum class Fault {
+    Unplugged,  // the adapter pulled out
+    TimedOut,   // the request and its reply time out
+    Closed,     // the link closed under the run, and no adapter answers a new open
+};
+
+struct FaultCase {
+    Window window;
+    bool collection;
+    Fault fault;
+};
+
+std::ostream& operator<<(std::ostream& os, const FaultCase& c) {
+    return os << c.window.entry << (c.collection ? " collection" : " sampling");
+}
+
+std::vector<FaultCase> faultCases() {
+    std::vector<FaultCase> out;
+    for (const Window& w : windows())
+        for (bool collection : {true, false})
+            for (Fault f : {Fault::Unplugged, Fault::TimedOut, Fault::Closed})
+                out.push_back({w, collection, f});
+    return out;
+}
+
+class LoopFault : public EveryWindow, public ::testing::WithParamInterface<FaultCase> {};
+
+// The loop ends at the first failed or refused transfer: that pass stores nothing, no zero
+// reading is recorded, the status shows the run halted and the log says which transfer failed,
+// in a line or two, not one per pass.
+TEST_P(LoopFault, TheLoopEndsAtTheFirstFailedTransferAndStoresNothingForIt) {
+    const FaultCase& c = GetParam();
+    const Loops l = open(c.window);
+    ASSERT_TRUE(l.collect && l.sample);
+    if (!c.collection && c.window.beforeSampling) c.window.beforeSampling();
+    int atFault = -1;
+    QString logAtFault;
+    std::array<int32_t, panels::kSampleLast + 1> atFaultStore{};
+    const bool endedByItself = runLoop(l, c.collection, 60, [&](int n) {
+        if (atFault >= 0 || n < 25) return;
+        atFault = n;
+        logAtFault = log();
+        atFaultStore = panels::PanelState().SampleBuf;
+        switch (c.fault) {
+            case Fault::Unplugged:
+                backend->unplug();
+                break;
+            case Fault::TimedOut:
+                backend->injectTimeOuts(2);
+                break;
+            case Fault::Closed:
+                backend->setAttachAfterPolls(1 << 30);
+                panels::ConsoleDisconnect();
+                break;
+        }
+    });
+    ASSERT_GE(atFault, 0) << "the loop never reached its 25th sample";
+    EXPECT_TRUE(endedByItself) << "the loop went on after the fault";
+    const panels::PanelStateRec& P = panels::PanelState();
+    EXPECT_LE(P.SampleCount, atFault);
+    EXPECT_GE(P.SampleCount, atFault - 1);
+    // Nothing past the counted samples was written: a collection's next slot, a sampling run's
+    // slot after its count (its first sample is at index 1), keep their start value.
+    const int next = c.collection ? P.SampleCount : P.SampleCount + 1;
+    for (int i = next; i <= panels::kSampleLast; ++i)
+        ASSERT_EQ(P.SampleBuf[size_t(i)], 1) << "the failed pass stored a reading at " << i;
+    for (int i = 0; i + 1 < atFault; ++i) EXPECT_EQ(P.SampleBuf[size_t(i)], atFaultStore[size_t(i)]) << i;
+    EXPECT_EQ(l.status->text(), "Data Collection Halted");
+    EXPECT_FALSE(lnk::Shared().CollectRunning);
+    EXPECT_FALSE(lnk::Shared().KeepConnected);
+    EXPECT_FALSE(panels::LoopRunning());
+    // The run's end may open the link for its own writes (the TSR63118 powers its chip down,
+    // with its lamps), each telling its own failure once; what counts is that nothing is told
+    // pass after pass.
+    const QString added = log().mid(logAtFault.size());
+    const auto failures = added.count(QStringLiteral("Pipe"));
+    EXPECT_GE(failures, 1) << "no line names the failed transfer:\n" << added.toStdString();
+    EXPECT_LE(failures, 10) << added.toStdString();
+}
+
+std::string faultCaseName(const ::testing::TestParamInfo<FaultCase>& info) {
+    std::string n = info.param.window.entry;
+    for (char& ch : n)
+        if (ch == '/') ch = '_';
+    n += info.param.collection ? "_Collection" : "_Sampling";
+    switch (info.param.fault) {
+        case Fault::Unplugged:
+            return n + "_Unplugged";
+        case Fault::TimedOut:
+            return n + "_TimedOut";
+        case Fault::Closed:
+            break;
+    }
+    return n + "_Closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindowLoopAndFault, LoopFault, ::testing::ValuesIn(faultCases()),
+                         faultCaseName);
 
 }  // namespace
 }  // namespace everywindow
