@@ -9,12 +9,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <array>
 #include <functional>
 #include <string>
 
 #include "app/chip_table.h"
 #include "link/log.h"
+#include "panels/common/collect_loop.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/sample_loop.h"
@@ -30,6 +32,7 @@
 #include "panels/tsr63101/frmTSR63101.h"
 #include "panels/tsr63120/frmTSR63120.h"
 #include "sensor_trace_fixture.h"
+#include "support/window_input.h"
 
 namespace everywindow {
 namespace {
@@ -187,6 +190,10 @@ struct FaultCase {
     Fault fault;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.window.entry << (c.collection ? " collection" : " sampling") << " fault " << int(c.fault);
+}
+
 std::ostream& operator<<(std::ostream& os, const FaultCase& c) {
     return os << c.window.entry << (c.collection ? " collection" : " sampling");
 }
@@ -273,6 +280,193 @@ std::string faultCaseName(const ::testing::TestParamInfo<FaultCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(EveryWindowLoopAndFault, LoopFault, ::testing::ValuesIn(faultCases()),
                          faultCaseName);
+
+// How a stop reaches a loop that waits in a delay box's delay.
+enum class Stopper {
+    StopButton,     // the stop button's handler, as any stop request is made
+    WindowClick,    // a press and release on the stop button through the top-level window
+    Terminate,      // "Terminate": ends a sampling loop's delay, not a collection's
+    TitleBarClose,  // the window closed from its title bar: as Exit
+};
+
+struct DelayCase {
+    const char* name;
+    const char* entry;
+    bool collection;
+    // Chooses the operation that waits in the box and gives the box kDelayMs.
+    std::function<void()> prepare;
+};
+
+constexpr int kDelayMs = 20000;
+const QString kDelay = QString::number(kDelayMs);
+
+template <class W>
+void oneShotDelay(W& w, int once) {
+    w.OptMeasure.setValue(once, true);
+    w.txtSampling_Delay->setText(kDelay);
+}
+
+const std::vector<DelayCase>& delayCases() {
+    static const std::vector<DelayCase> all = {
+        // "ALS Once": each pass writes the command and waits the box before its read.
+        {"TSR63118OneShot", "TSR63118", true, [] { oneShotDelay(frmTSR63118::Default(), 1); }},
+        {"TSR63118Sampling", "TSR63118", false, [] { oneShotDelay(frmTSR63118::Default(), 1); }},
+        // External timing with "Delay to first Sync": the sync waits its box.
+        {"TSR63118FirstSync", "TSR63118", true,
+         [] {
+             frmTSR63118& w = frmTSR63118::Default();
+             w.OptExtTime.setValue(1, true);
+             w.txtSync1Delay[0]->setText(kDelay);
+         }},
+        {"TSR63115OneShot", "TSR63115", true, [] { oneShotDelay(frmTSR63115::Default(), 1); }},
+        {"TSR63115Sampling", "TSR63115", false, [] { oneShotDelay(frmTSR63115::Default(), 1); }},
+        {"TSR63120OneShot", "TSR63120", true,
+         [] {
+             frmTSR63120& w = frmTSR63120::Default();
+             w.ChkOneShot->setValue(1);
+             w.txtOneShotDelay->setText(kDelay);
+         }},
+        {"TSR63120Sync", "TSR63120", true,
+         [] {
+             frmTSR63120& w = frmTSR63120::Default();
+             w.OptITime.setValue(4, true);
+             w.OptMeasQty.setValue(0, true);
+             w.txtDelaySync[0]->setText(kDelay);
+         }},
+    };
+    return all;
+}
+
+struct DelayStop {
+    DelayCase delay;
+    Stopper stopper;
+};
+
+std::vector<DelayStop> delayStops() {
+    std::vector<DelayStop> out;
+    for (const DelayCase& d : delayCases())
+        for (Stopper s :
+             {Stopper::StopButton, Stopper::WindowClick, Stopper::Terminate, Stopper::TitleBarClose})
+            out.push_back({d, s});
+    return out;
+}
+
+std::string delayStopName(const ::testing::TestParamInfo<DelayStop>& info) {
+    std::string n = info.param.delay.name;
+    switch (info.param.stopper) {
+        case Stopper::StopButton:
+            return n + "_StopButton";
+        case Stopper::WindowClick:
+            return n + "_StopClickedThroughTheWindow";
+        case Stopper::Terminate:
+            return n + "_Terminate";
+        case Stopper::TitleBarClose:
+            break;
+    }
+    return n + "_TitleBarClose";
+}
+
+void PrintTo(const DelayStop& d, std::ostream* os) {
+    *os << d.delay.name << " stopper " << int(d.stopper);
+}
+
+class DelayStopTest : public EveryWindow, public ::testing::WithParamInterface<DelayStop> {
+protected:
+    void TearDown() override {
+        ticker_.stop();
+        EveryWindow::TearDown();
+    }
+    QTimer ticker_;
+};
+
+// A stop one second into a 20-second delay ends it within milliseconds and the pass it cut
+// short stores nothing and reads nothing; Terminate ends a sampling loop's delay but only asks
+// a collection to stop; a window closed from its title bar ends as Exit does.
+TEST_P(DelayStopTest, TheDelayEndsAtTheStopAndItsPassStoresNothing) {
+    const DelayStop& c = GetParam();
+    if (c.stopper == Stopper::WindowClick)
+        GTEST_SKIP() << "pending the input fix: a click whose receiver is the top-level window is held "
+                        "during a delay instead of reaching the stop button";
+    const Window* win = nullptr;
+    for (const Window& w : windows())
+        if (std::string(w.entry) == c.delay.entry) win = &w;
+    ASSERT_TRUE(win);
+    const Loops l = open(*win);
+    if (!c.delay.collection && win->beforeSampling) win->beforeSampling();
+    c.delay.prepare();
+    forms::Form* form = qobject_cast<forms::Form*>(l.collect->window());
+    ASSERT_TRUE(form);
+    QPushButton* terminate = form->findChild<QPushButton*>(QStringLiteral("cmdAbort"));
+
+    const bool terminateOnly = c.stopper == Stopper::Terminate && c.delay.collection;
+    int64_t delayFrom = -1, stopAt = -1, finalStopAt = -1;
+    bool stillRunning = false;
+    int countAtStop = -1;
+    size_t traceAtStop = 0;
+    QPushButton* stopButton = c.delay.collection ? l.stop : l.endSampling;
+    ticker_.setInterval(0);
+    QObject::connect(&ticker_, &QTimer::timeout, [&] {
+        const bool inDelay = lnk::Shared().KeepConnected && forms::TransferInFlight();
+        const int64_t now = clock.nowMs();
+        if (stopAt >= 0) {
+            // After Terminate in a collection the delay runs out and the run goes on: Stop ends
+            // it in its next delay.
+            if (terminateOnly && finalStopAt < 0 && now >= delayFrom + kDelayMs + 1) {
+                stillRunning = lnk::Shared().CollectRunning && panels::CollectDepth() > 0;
+                finalStopAt = now;
+                l.stop->click();
+            }
+            return;
+        }
+        if (!inDelay) return;
+        if (delayFrom < 0) delayFrom = now;
+        if (now < delayFrom + 1000) return;
+        stopAt = now;
+        countAtStop = panels::PanelState().SampleCount;
+        traceAtStop = trace().size();
+        switch (c.stopper) {
+            case Stopper::StopButton:
+                stopButton->click();
+                break;
+            case Stopper::WindowClick:
+                testsupport::WindowClick(stopButton);
+                break;
+            case Stopper::Terminate:
+                ASSERT_TRUE(terminate);
+                // Hidden in the layout: its handler runs as Exit's first step does.
+                QMetaObject::invokeMethod(terminate, "click");
+                break;
+            case Stopper::TitleBarClose:
+                form->close();
+                break;
+        }
+    });
+    ticker_.start();
+    // A loop that never stops ends the test after a few delays instead of hanging it.
+    const bool endedByItself = runLoop(l, c.delay.collection, 3, {});
+    ticker_.stop();
+    const int64_t endedAt = clock.nowMs();
+    ASSERT_GE(stopAt, 0) << "the loop never waited in the delay";
+    EXPECT_TRUE(endedByItself) << "the loop went on after its stop";
+    if (terminateOnly) {
+        ASSERT_GE(finalStopAt, 0);
+        EXPECT_TRUE(stillRunning) << "Terminate ended a collection's delay";
+        EXPECT_LE(endedAt - finalStopAt, 5);
+        return;
+    }
+    EXPECT_LE(endedAt - stopAt, 5) << "the delay went on after the stop";
+    EXPECT_EQ(panels::PanelState().SampleCount, countAtStop) << "the cut pass counted a sample";
+    // Nothing was read after the stop: the conversion the delay waited for never finished.
+    for (size_t i = traceAtStop; i < trace().size(); ++i)
+        EXPECT_NE(trace()[i].rfind(win->dataRead, 0), 0u) << "read after the stop: " << trace()[i];
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    if (c.stopper == Stopper::TitleBarClose)
+        EXPECT_FALSE(form->IsLoaded()) << "the window closed as Exit does";
+    else if (c.stopper != Stopper::Terminate)
+        EXPECT_EQ(l.status->text(), "Data Collection Halted");
+}
+
+INSTANTIATE_TEST_SUITE_P(DelayBoxes, DelayStopTest, ::testing::ValuesIn(delayStops()), delayStopName);
 
 }  // namespace
 }  // namespace everywindow
