@@ -468,5 +468,55 @@ TEST_P(DelayStopTest, TheDelayEndsAtTheStopAndItsPassStoresNothing) {
 
 INSTANTIATE_TEST_SUITE_P(DelayBoxes, DelayStopTest, ::testing::ValuesIn(delayStops()), delayStopName);
 
+struct LoopCase {
+    Window window;
+    bool collection;
+};
+
+void PrintTo(const LoopCase& c, std::ostream* os) {
+    *os << c.window.entry << (c.collection ? " collection" : " sampling");
+}
+
+std::vector<LoopCase> loopCases() {
+    std::vector<LoopCase> out;
+    for (const Window& w : windows())
+        for (bool collection : {true, false}) out.push_back({w, collection});
+    return out;
+}
+
+std::string loopCaseName(const ::testing::TestParamInfo<LoopCase>& info) {
+    std::string n = info.param.window.entry;
+    for (char& ch : n)
+        if (ch == '/') ch = '_';
+    return n + (info.param.collection ? "_Collection" : "_Sampling");
+}
+
+class NeverOpened : public EveryWindow, public ::testing::WithParamInterface<LoopCase> {};
+
+// No adapter answers the run's open: the run's first transfer is refused or fails, the run ends
+// there with nothing stored and says so, and the log grows by the open's failure and a line or
+// two, not by lines pass after pass.
+TEST_P(NeverOpened, ARunOnALinkThatNeverOpenedEndsAtOnceAndSaysSo) {
+    const LoopCase& c = GetParam();
+    const Loops l = open(c.window);
+    if (!c.collection && c.window.beforeSampling) c.window.beforeSampling();
+    backend->setAttachAfterPolls(1 << 30);
+    const QString before = log();
+    const bool endedByItself = runLoop(l, c.collection, 5, {});
+    EXPECT_TRUE(endedByItself) << "the run went on on a closed link";
+    const panels::PanelStateRec& P = panels::PanelState();
+    EXPECT_EQ(P.SampleCount, 0);
+    for (int i = 0; i <= panels::kSampleLast; ++i) ASSERT_EQ(P.SampleBuf[size_t(i)], 1) << i;
+    EXPECT_EQ(l.status->text(), "Data Collection Halted");
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    // Each register operation of the start and the end opens the link for itself and tells
+    // its failed open (two entries); beyond those, the run adds a few lines, not one per pass.
+    const QString added = log().mid(before.size());
+    const auto opens = added.count(QStringLiteral("Setting eventable up"));
+    EXPECT_LE(added.count(QStringLiteral("\r\n\r\n")), 2 * opens + 4) << added.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindowLoop, NeverOpened, ::testing::ValuesIn(loopCases()), loopCaseName);
+
 }  // namespace
 }  // namespace everywindow
