@@ -4,10 +4,12 @@
 // under the run) with nothing stored for the pass they hit.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <array>
@@ -46,6 +48,8 @@ struct Loops {
     QLabel* status = nullptr;
     QLineEdit* path = nullptr;
     QPushButton* write = nullptr;
+    QLineEdit* interval = nullptr;
+    std::function<void()> viewSwitch;  // a double click on the view label
 };
 
 QPushButton* first(QPushButton* b) {
@@ -56,9 +60,18 @@ QPushButton* first(forms::ControlArray<QPushButton>& a) {
 }
 
 template <class W>
+QLineEdit* intervalOf(W& w) {
+    if constexpr (requires { w.Chart->txtInterval; })
+        return w.Chart->txtInterval;
+    else
+        return w.txtInterval;
+}
+
+template <class W>
 Loops loopsOf(W& w) {
-    return {w.cmdCollectData, w.cmdStopData, w.cmdSample,         w.cmdEndSampling,
-            w.Label18,        w.txtFilePath, first(w.cmdStartRec)};
+    return {w.cmdCollectData,     w.cmdStopData, w.cmdSample,
+            w.cmdEndSampling,     w.Label18,     w.txtFilePath,
+            first(w.cmdStartRec), intervalOf(w), [&w] { w.Label13_DblClick(); }};
 }
 
 struct Window {
@@ -517,6 +530,49 @@ TEST_P(NeverOpened, ARunOnALinkThatNeverOpenedEndsAtOnceAndSaysSo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWindowLoop, NeverOpened, ::testing::ValuesIn(loopCases()), loopCaseName);
+
+class IntervalBoxLeft : public EveryWindow, public ::testing::WithParamInterface<Window> {};
+
+// Leaving the interval box stops a running collection: the status line then shows the run
+// halted, as Stop does, not "Data Collection In Process".
+TEST_P(IntervalBoxLeft, ARunStoppedByLeavingTheIntervalBoxShowsItHalted) {
+    const Loops l = open(GetParam());
+    ASSERT_TRUE(l.interval && l.path);
+    QWidget* top = l.collect->window();
+    // The compact views of some windows hide the box: the full view shows it.
+    if (!l.interval->isVisible()) l.viewSwitch();
+    QApplication::setActiveWindow(top);
+    testsupport::Settle();
+    ASSERT_TRUE(l.interval->isVisible());
+    // Where the screen is smaller than the window, the user scrolls to the boxes first.
+    auto reach = [](QWidget* w) {
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(w);
+    };
+    reach(l.interval);
+    testsupport::Settle();
+    bool left = false;
+    const bool endedByItself = runLoop(l, true, 40, [&](int n) {
+        if (left || n < 5 || !lnk::Shared().CollectRunning) return;
+        left = true;
+        testsupport::WindowClick(l.interval);
+        ASSERT_TRUE(l.interval->hasFocus());
+        // Tab takes the focus on to the next control.
+        testsupport::WindowKey(l.interval, Qt::Key_Tab);
+    });
+    ASSERT_TRUE(left);
+    EXPECT_FALSE(l.interval->hasFocus());
+    EXPECT_TRUE(endedByItself) << "leaving the box did not stop the run";
+    EXPECT_EQ(l.status->text(), "Data Collection Halted");
+    EXPECT_TRUE(l.collect->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, IntervalBoxLeft, ::testing::ValuesIn(windows()), [](const auto& info) {
+    std::string n = info.param.entry;
+    for (char& c : n)
+        if (c == '/') c = '_';
+    return n;
+});
 
 }  // namespace
 }  // namespace everywindow
