@@ -166,11 +166,12 @@ std::optional<lnk::Reply> TakeDirectReading(const DirectReading& d) {
     if (d.once) {
         if (d.writeCommand) d.writeCommand();
         Messages();
-        if (ExitPending()) return std::nullopt;
+        if (ExitPending() || TransferFailedThisPass()) return std::nullopt;
     }
     if (d.syncFirst) {
         if (d.syncDelay && !d.syncDelay()) return std::nullopt;
         if (d.sync) d.sync();
+        if (TransferFailedThisPass()) return std::nullopt;
     }
     if (d.once && d.conversionWait && !d.conversionWait()) return std::nullopt;
     // Request and reply are one exchange: nothing else may use the record between them.

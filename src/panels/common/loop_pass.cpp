@@ -16,6 +16,8 @@ namespace panels {
 namespace {
 uint64_t gCuts = 0;
 int gWhole = 0;
+// The failure count at the start of the running loop's pass.
+uint64_t gPassFailures = 0;
 
 size_t slot(int32_t i) {
     return static_cast<size_t>(std::clamp(i, 0, kSampleLast));
@@ -49,12 +51,17 @@ bool WaitDelay(uint32_t ms, const std::vector<QWidget*>& stopButtons) {
 
 PassRecord::PassRecord()
     : failures_(lnk::LastTransferFailure().serial), cuts_(gCuts), count_(PanelState().SampleCount) {
+    gPassFailures = failures_;
     const PanelStateRec& P = PanelState();
     // A collection writes the slot at SampleCount, a sampling pass the next one.
     for (int k = 0; k < 2; ++k) {
         buf_[size_t(k)] = P.SampleBuf[slot(count_ + k)];
         buf2_[size_t(k)] = P.SampleBuf2[slot(count_ + k)];
     }
+}
+
+bool TransferFailedThisPass() {
+    return LoopRunning() && lnk::LastTransferFailure().serial != gPassFailures;
 }
 
 bool PassRecord::Failed() const {

@@ -54,6 +54,10 @@ private:
     std::array<int32_t, 2> buf2_{};
 };
 
+// A transfer failed or was refused since the running loop's pass began: the pass goes no
+// further. False while no loop runs.
+bool TransferFailedThisPass();
+
 // The end of a loop at a failed or refused transfer: the status line shows the run halted and
 // the console's log gets the one line that names the transfer (unless its routine logged it).
 void ReportFailedPass(QLabel* status);

@@ -118,15 +118,16 @@ public:
         uint8_t hexHigh = 0, hexLow = 0;
 
         if (!P.ProxIrMode && !P.CoverGlassMode) {
+            // A failed transfer, or a stop during a delay, ends the pass there.
             if (P.OnceMode) {
                 w_.cmdSetCommand_Click();
                 Messages();
-                if (ExitPending()) return;
+                if (ExitPending() || TransferFailedThisPass()) return;
             }
-            // A stop during a delay ends the pass there: its conversion has not finished.
             if (P.ExternalTiming && w_.ChkEOC1.Value(0) == 1) {
                 if (!sleepBox(w_, w_.txtSync1Delay[0])) return;
                 w_.cmdSync_Click();
+                if (TransferFailedThisPass()) return;
             }
             if (P.OnceMode && !sleepBox(w_, w_.txtSampling_Delay)) return;
             Reply r;

@@ -8,6 +8,7 @@
 #include "panels/common/chart.h"
 #include "panels/common/collect_loop.h"
 #include "panels/common/indicators.h"
+#include "panels/common/loop_pass.h"
 #include "panels/common/measurement_file.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
@@ -90,6 +91,8 @@ public:
         // The delay is the list position in ms, not the number it shows.
         const int delay = std::max(0, w_.CboIntTime[5]->currentIndex());
         w_.Trig_TSR6310X();
+        // A failed trigger ends the pass there: nothing more goes to the adapter.
+        if (panels::TransferFailedThisPass()) return;
         if (delay != 0) {
             platform::Sleep(static_cast<uint32_t>(delay));
             Messages(2);
