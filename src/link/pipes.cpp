@@ -56,6 +56,16 @@ bool loadPipes(const usbkit::WDU_DEVICE* info) {
     return LoadPipesInfo(L.ActiveAltSetting, L.PipeList);
 }
 
+TransferFailure gFailure;
+
+// Every failed or refused transfer is noted, logged by its routine or not.
+uint32_t noteFailure(uint32_t status, const QString& line, bool logged) {
+    ++gFailure.serial;
+    gFailure.line = line;
+    gFailure.logged = logged;
+    return status;
+}
+
 void stopTheLoop() {
     Shared().CollectRunning = false;
     Shared().AbortRequested = true;
@@ -67,26 +77,26 @@ uint32_t GuardedTransfer(PipeTransferRec& rec, bool read) {
     LinkState& L = Link();
     const QString name = read ? QStringLiteral("ReadPipe") : QStringLiteral("WritePipe");
     if (!L.UsbOpened) {
-        if (read) {
-            LogMsg(QStringLiteral("ReadPipe .. USB Not opened"), kCrLf);
-            forms::DoEvents();
-        } else {
-            LogMsg(QStringLiteral("Write GPIOPipe .. USB Not opened"), kCrLf);
-        }
+        const QString line = read ? QStringLiteral("ReadPipe .. USB Not opened")
+                                  : QStringLiteral("Write GPIOPipe .. USB Not opened");
+        LogMsg(line, kCrLf);
+        noteFailure(kNotOpened, line, true);
+        if (read) forms::DoEvents();
         return kNotOpened;
     }
     forms::TransferScope inFlight;
     const usbkit::WDU_DEVICE* info = nullptr;
     if (const uint32_t status = fetchDeviceInfo(info); status != 0) {
         LogError(deviceInfoFailure(name, status));
-        return status;
+        return noteFailure(status, deviceInfoFailure(name, status), true);
     }
     L.UsbError = false;
-    if (!loadPipes(info)) return usbkit::WD_PIPE_NOT_FOUND;
+    if (!loadPipes(info))
+        return noteFailure(usbkit::WD_PIPE_NOT_FOUND, name + QStringLiteral(" failed"), true);
     if (!read) forms::DoEventsInTransfer();
     if (const uint32_t status = kitTransfer(rec, read); status != 0) {
         LogError(transferFailure(name, status));
-        return status;
+        return noteFailure(status, transferFailure(name, status), true);
     }
     L.UsbError = false;
     return 0;
@@ -99,6 +109,10 @@ uint32_t QuickTransfer(PipeTransferRec& rec, bool read) {
     int colour;
     if (status != 0) {
         Shared().CollectRunning = false;
+        noteFailure(status,
+                    transferFailure(read ? QStringLiteral("QuickReadPipe") : QStringLiteral("QuickWritePipe"),
+                                    status),
+                    false);
         colour = ColorIndex(StatusColors().ColorFail);
     } else {
         colour = ColorIndex(StatusColors().ColorGood);
@@ -109,47 +123,54 @@ uint32_t QuickTransfer(PipeTransferRec& rec, bool read) {
 }
 
 uint32_t WindowWriteTransfer(PipeTransferRec& rec) {
-    if (!Link().UsbOpened) return kNotOpened;
+    // Refused without a word; a loop that meets it says so itself.
+    if (!Link().UsbOpened)
+        return noteFailure(kNotOpened, QStringLiteral("WritePipe .. USB Not opened"), false);
     const usbkit::WDU_DEVICE* info = nullptr;
     if (const uint32_t status = fetchDeviceInfo(info); status != 0) {
         LogError(deviceInfoFailure(QStringLiteral("WritePipe"), status));
-        return status;
+        return noteFailure(status, deviceInfoFailure(QStringLiteral("WritePipe"), status), true);
     }
     if (!loadPipes(info)) {
         LogError(QStringLiteral("Write Pipe failed"));
-        return usbkit::WD_PIPE_NOT_FOUND;
+        return noteFailure(usbkit::WD_PIPE_NOT_FOUND, QStringLiteral("Write Pipe failed"), true);
     }
     // An ordinary yield: clicks and ticks of the window run here, before the transfer.
     forms::DoEvents();
     if (const uint32_t status = kitTransfer(rec, false); status != 0) {
         LogError(transferFailure(QStringLiteral("WritePipe"), status));
         LogError(QStringLiteral("Write Pipe failed"));
-        return status;
+        return noteFailure(status, transferFailure(QStringLiteral("WritePipe"), status), true);
     }
     return 0;
 }
 
 uint32_t WindowReadTransfer(PipeTransferRec& rec) {
-    if (!Link().UsbOpened) return kNotOpened;
+    if (!Link().UsbOpened)
+        return noteFailure(kNotOpened, QStringLiteral("ReadPipe .. USB Not opened"), false);
     const usbkit::WDU_DEVICE* info = nullptr;
     if (const uint32_t status = fetchDeviceInfo(info); status != 0) {
         stopTheLoop();
-        return status;
+        return noteFailure(status, deviceInfoFailure(QStringLiteral("ReadPipe"), status), false);
     }
     if (!loadPipes(info)) {
         LogError(QStringLiteral("Read Pipe failed"));
-        return usbkit::WD_PIPE_NOT_FOUND;
+        return noteFailure(usbkit::WD_PIPE_NOT_FOUND, QStringLiteral("Read Pipe failed"), true);
     }
     if (const uint32_t status = kitTransfer(rec, true); status != 0) {
         stopTheLoop();
         LogError(QStringLiteral("Read Pipe failed"));
-        return status;
+        return noteFailure(status, QStringLiteral("Read Pipe failed"), true);
     }
     return 0;
 }
 
 uint32_t RawTransfer(PipeTransferRec& rec, bool read) {
     return kitTransfer(rec, read);
+}
+
+const TransferFailure& LastTransferFailure() {
+    return gFailure;
 }
 
 namespace {

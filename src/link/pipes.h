@@ -9,6 +9,7 @@
 // the routine refused because the link is closed.
 #pragma once
 
+#include <QString>
 #include <cstdint>
 
 #include "link/link_state.h"
@@ -49,5 +50,15 @@ uint32_t WindowReadTransfer(PipeTransferRec& rec);
 // One bare kit transfer of the record on DeviceHandle (no setup packet, the 1000 ms time-out);
 // its status goes to LastUsbStatus. Nothing else: no UsbOpened test, no painting, no flags.
 uint32_t RawTransfer(PipeTransferRec& rec, bool read);
+
+// The last transfer that failed or was refused (quick, guarded and window-owned kinds), so a
+// loop can end at the first one and say which it was. `serial` grows with every such transfer;
+// `line` is the log line that names it, and `logged` says whether its routine logged already.
+struct TransferFailure {
+    uint64_t serial = 0;
+    QString line;
+    bool logged = false;
+};
+const TransferFailure& LastTransferFailure();
 
 }  // namespace lnk

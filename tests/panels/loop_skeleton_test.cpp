@@ -58,6 +58,7 @@ public:
     void Trigger() override { triggers.push_back(platform::timeGetTime()); }
     std::optional<int32_t> ChartRow() override { return 1; }
     void ShowCount(int32_t) override {}
+    QLabel* Status() override { return nullptr; }
     void EndRun() override {
         calls.push_back("EndRun");
         linkOpenAtEndRun = lnk::Link().UsbOpened;
@@ -156,6 +157,7 @@ public:
     }
     void ServeQueued() override {}
     void Ended() override {}
+    QLabel* Status() override { return nullptr; }
 };
 
 TEST_F(LoopSkeleton, TheSampleLoopHoldsTheLinkOrLeavesItToEachOperation) {

@@ -37,7 +37,8 @@ protected:
 TEST_F(Tsr63101File, TwentySamplesWriteNineLinesWithTheModeAndTheShortDate) {
     frmTSR63101& w = open();
     clickRow(w.Lst63101_Mode, 3);  // diode 2: 290
-    run(w.cmdCollectData, w.cmdStopData, 20);
+    // Stopped at 19: the pass that finds the run stopped still counts its sample.
+    run(w.cmdCollectData, w.cmdStopData, 19);
     const auto& P = panels::PanelState();
     ASSERT_EQ(P.SampleCount, 20);
     const QString path = dir.filePath("Data.txt");
@@ -62,7 +63,8 @@ TEST_F(Tsr63101File, TwentySamplesWriteNineLinesWithTheModeAndTheShortDate) {
 
 TEST_F(Tsr63101File, ARunWithNoModeChosenRecordsThePowerDownByte) {
     frmTSR63101& w = open();
-    run(w.cmdCollectData, w.cmdStopData, 21);
+    run(w.cmdCollectData, w.cmdStopData, 20);
+    ASSERT_EQ(panels::PanelState().SampleCount, 21);
     const QString path = dir.filePath("Data.txt");
     w.txtFilePath->setText(path);
     w.cmdStartRec->click();

@@ -186,7 +186,8 @@ TEST_F(Tsr63101Loops, CollectionReadsThenTriggersEveryInterval) {
         EXPECT_LE(period, 121u);
     }
     ASSERT_FALSE(periods.empty());
-    EXPECT_NEAR(forms::Val(periods.back()), 120, 8);
+    // The last period is the stopped pass's, which Stop cut short: one from the middle.
+    EXPECT_NEAR(forms::Val(periods[periods.size() / 2]), 120, 8);
     EXPECT_TRUE(exitShown);
     const auto& P = panels::PanelState();
     EXPECT_EQ(P.SampleBuf[2], 1290);
@@ -206,7 +207,8 @@ TEST_F(Tsr63101Loops, TheExternalTimingStateReadsFourBytesAndTheCounter) {
     w.ModeIndex = 6;
     w.cmdSetMode_Click();
     run(w.cmdCollectData, w.cmdStopData, 12);
-    EXPECT_EQ(lines("OUT 2 04 89").size(), lines("OUT 2 00 88 00").size());
+    // The mode write, then one trigger after each read, the stopped pass's included.
+    EXPECT_EQ(lines("OUT 2 04 89").size() + 1, lines("OUT 2 00 88 00").size());
     EXPECT_EQ(panels::PanelState().SampleBuf2[3], 0) << "the counter comes from the reply";
     EXPECT_EQ(w.txtReading2->text(), " 0");
 }
@@ -463,7 +465,7 @@ TEST_F(Tsr63101Loops, UnloadReleasesAKitStillHeld) {
     EXPECT_TRUE(requests().empty());
 }
 
-TEST_F(Tsr63101Loops, AFailedTransferEndsACollectionButNotTheSamplingLoop) {
+TEST_F(Tsr63101Loops, AFailedTransferEndsACollectionAndTheSamplingLoop) {
     for (bool collect : {false, true}) {
         SCOPED_TRACE(collect ? "collection" : "sampling");
         forms::ResetRuntime();
@@ -482,10 +484,8 @@ TEST_F(Tsr63101Loops, AFailedTransferEndsACollectionButNotTheSamplingLoop) {
             if (!collect && failed && n >= after + 3) stopOnce(w.cmdEndSampling);
         });
         EXPECT_TRUE(failed);
-        if (collect)
-            EXPECT_LE(panels::PanelState().SampleCount, after + 1) << "the run ended after that pass";
-        else
-            EXPECT_GE(panels::PanelState().SampleCount, after + 3) << "the sampling loop went on";
+        EXPECT_LE(panels::PanelState().SampleCount, after + 1) << "the run ended at the failed pass";
+        EXPECT_EQ(w.Label18->text(), "Data Collection Halted");
         EXPECT_FALSE(lnk::Link().UsbOpened);
         EXPECT_EQ(sentClosed, 0);
     }

@@ -176,7 +176,7 @@ TEST_F(Tsr63113Loops, ACollectionStartedInTheEndWaitKeepsTheLink) {
     EXPECT_EQ(panels::CollectDepth(), 0);
 }
 
-TEST_F(Tsr63113Loops, AFailedReadEndsTheRunWithOneLogLineAndACountOfZero) {
+TEST_F(Tsr63113Loops, AFailedReadEndsTheRunWithOneLogLineAndStoresNothing) {
     frmTSR63113& w = openQuiet();
     bool injected = false;
     int atFailure = -1;
@@ -190,8 +190,9 @@ TEST_F(Tsr63113Loops, AFailedReadEndsTheRunWithOneLogLineAndACountOfZero) {
     ASSERT_TRUE(injected);
     const auto& P = panels::PanelState();
     EXPECT_EQ(P.SampleCount, atFailure) << "no point for the failed pass";
-    EXPECT_EQ(P.SampleBuf[atFailure], 0);
+    EXPECT_EQ(P.SampleBuf[atFailure], 1) << "the failed pass stores nothing";
     EXPECT_EQ(count(log(), QStringLiteral("Read Pipe failed")), 1);
+    EXPECT_EQ(w.Label18->text(), "Data Collection Halted");
     EXPECT_FALSE(lnk::Shared().CollectRunning);
     EXPECT_FALSE(lnk::Shared().AbortRequested);
     EXPECT_FALSE(lnk::Link().UsbOpened);

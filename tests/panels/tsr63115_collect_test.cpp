@@ -138,8 +138,12 @@ TEST_P(LightProxCollect, ProxIrPassesMeasureThePairWithoutPacing) {
     // The start's two writes with their read-backs; then nothing but pairs, one per pass.
     EXPECT_EQ(r[0], "OUT 2 00 89 00 60");
     EXPECT_EQ(r[2], "OUT 2 00 89 01 74");
-    ASSERT_EQ((r.size() - 4) % pass.size(), 0u);
-    for (size_t i = 4; i < r.size(); ++i) EXPECT_EQ(r[i], pass[(i - 4) % pass.size()]) << i;
+    // The stop cuts the last pass's pair short in a conversion wait: it reads nothing more and
+    // powers the chip down.
+    const std::vector<std::string> cut = {"OUT 2 00 89 00 60", "OUT 2 00 89 00 00"};
+    ASSERT_EQ((r.size() - 4 - cut.size()) % pass.size(), 0u);
+    for (size_t i = 4; i + cut.size() < r.size(); ++i) EXPECT_EQ(r[i], pass[(i - 4) % pass.size()]) << i;
+    EXPECT_EQ(std::vector<std::string>(r.end() - long(cut.size()), r.end()), cut);
     // Each pass lasts its two conversion waits (8 ms each at 12 bits), with no interval wait.
     for (size_t i = 2; i < passStarts.size(); ++i) EXPECT_LT(passStarts[i] - passStarts[i - 1], 20u) << i;
     EXPECT_TRUE(w.Chart->txtInterval->isHidden());

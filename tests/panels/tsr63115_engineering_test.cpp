@@ -84,7 +84,7 @@ TEST_F(Tsr63115Engineering, StopEndsAStabilityWaitThatNeverAgrees) {
     script({{100, 5000}});
     run(w, [&] { return chip->pairsMeasured() >= 9; });
     EXPECT_GE(chip->pairsMeasured(), 9);
-    EXPECT_EQ(PanelState().SampleBuf[0], 0);
+    EXPECT_EQ(PanelState().SampleBuf[0], 1) << "the pass the stop cut short stores nothing";
     EXPECT_EQ(w.ShpInd[2]->fillColorIndex(), kLightRed);
     EXPECT_FALSE(lnk::Shared().CollectRunning);
     EXPECT_FALSE(w.cmdStopData->isVisible());

@@ -93,8 +93,10 @@ TEST_F(Tsr63115Sampling, AfterAFullStoreTheCounterStaysAndTheLastSlotTakesEachRe
     EXPECT_EQ(w.lblLoop_Count->text(), " 1000");
     EXPECT_EQ(P.SampleBuf[1], 100);
     EXPECT_EQ(P.SampleBuf[1009], 100 + 1008);
-    EXPECT_EQ(P.SampleBuf[1010], 100 + 1014);
-    EXPECT_EQ(w.txtADDec->text(), "1114");
+    // The stop came after the last pair, in its pass's delay, which it cut short: that pass
+    // stores nothing, so the last slot keeps the pair before.
+    EXPECT_EQ(P.SampleBuf[1010], 100 + 1013);
+    EXPECT_EQ(w.txtADDec->text(), "1113");
     EXPECT_TRUE(w.txtADHex->isHidden());
 }
 

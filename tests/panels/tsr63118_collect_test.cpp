@@ -156,7 +156,7 @@ TEST_F(CollectLoop, QueuedOptionChangesAreWrittenBetweenTwoSamplesInOrder) {
     }
 }
 
-TEST_F(CollectLoop, AFailedTransferEndsTheRunWithAZeroSampleNotCounted) {
+TEST_F(CollectLoop, AFailedTransferEndsTheRunAndItsPassStoresNothing) {
     frmTSR63118& w = irCont(open());
     bool injected = false;
     run(w, 40, [&](int c) {
@@ -166,8 +166,9 @@ TEST_F(CollectLoop, AFailedTransferEndsTheRunWithAZeroSampleNotCounted) {
         }
     });
     EXPECT_EQ(PanelState().SampleCount, 15);
-    EXPECT_EQ(PanelState().SampleBuf[15], 0);
+    EXPECT_EQ(PanelState().SampleBuf[15], 1) << "the failed pass stores nothing";
     EXPECT_GT(PanelState().SampleBuf[14], 0);
+    EXPECT_EQ(w.Label18->text(), "Data Collection Halted");
     EXPECT_FALSE(lnk::Shared().CollectRunning);
     EXPECT_FALSE(lnk::Link().UsbOpened);
     EXPECT_TRUE(w.cmdCollectData->isEnabled());

@@ -13,6 +13,7 @@
 #include "panels/common/panel_state.h"
 #include "platform/forms/doevents.h"
 #include "platform/forms/picturebox.h"
+#include "support/window_input.h"
 
 using panels::PanelState;
 
@@ -108,15 +109,22 @@ TEST_F(Responsive, AStopClickedWhileTheCollectionOpensItsLinkEndsTheRunBeforeIts
     EXPECT_FALSE(w.cmdStopData->isVisible());
 }
 
-TEST_F(Responsive, DuringABoxDelayOnlyTheStopButtonsActOtherInputWaitsForTheNextYield) {
+// A Stop one second into a sixty-second delay ends it at once, and the pass it cut short
+// stores nothing; a click other than Stop, delivered through the window, waits for the next
+// yield after the delay.
+TEST_F(Responsive, AStopEndsABoxDelayAtOnceOtherInputWaitsForTheNextYield) {
     frmTSR63118& w = open();
     w.OptMeasure.setValue(6, true);
     w.txtSampling_Delay->setText("60000");
     QPushButton* rd = w.Frame2->cmdRDReg[4];
     ASSERT_NE(rd, nullptr);
+    // The register panel's buttons are in the full view.
+    if (!rd->isVisible()) w.Label13_DblClick();
+    testsupport::Settle();
+    ASSERT_TRUE(rd->isVisible());
     int64_t readClickedAt = -1, delayFrom = -1, stopAt = -1, haltedAt = -1;
     QObject::connect(rd, &QPushButton::clicked, [&] { readClickedAt = clock.nowMs(); });
-    bool readPosted = false;
+    bool readClicked = false;
     everyEventPass([&] {
         if (stopAt >= 0 && haltedAt < 0 && w.Label18->text() == "Data Collection Halted")
             haltedAt = clock.nowMs();
@@ -124,13 +132,13 @@ TEST_F(Responsive, DuringABoxDelayOnlyTheStopButtonsActOtherInputWaitsForTheNext
         if (!lnk::Shared().KeepConnected || !forms::TransferInFlight() || stopAt >= 0) return;
         if (delayFrom < 0) delayFrom = clock.nowMs();
         const int64_t now = clock.nowMs();
-        if (!readPosted && now >= delayFrom + 500) {
-            readPosted = true;
-            postClick(rd);
+        if (!readClicked && now >= delayFrom + 500) {
+            readClicked = true;
+            testsupport::WindowClick(rd);
         }
         if (now >= delayFrom + 1000) {
             stopAt = now;
-            postClick(w.cmdEndSampling);
+            w.cmdEndSampling->click();
         }
     });
     clearTrace();
@@ -138,10 +146,11 @@ TEST_F(Responsive, DuringABoxDelayOnlyTheStopButtonsActOtherInputWaitsForTheNext
     ASSERT_GE(stopAt, 0);
     EXPECT_GE(haltedAt, stopAt);
     EXPECT_LE(haltedAt - stopAt, 2) << "Stop waited for the delay";
-    // The delay lets the conversion finish: the stopped pass still reads a finished one.
-    EXPECT_GE(int64_t(clock.nowMs()), delayFrom + 60000 - 5);
+    EXPECT_LE(int64_t(clock.nowMs()) - stopAt, 5) << "the delay went on after Stop";
+    EXPECT_EQ(PanelState().SampleCount, 0) << "the pass the stop cut short stores nothing";
+    EXPECT_EQ(countOf(requests(), "OUT 2 02 89 02"), 0) << "the cut pass read its unfinished conversion";
     ASSERT_GE(readClickedAt, 0) << "the held click was lost";
-    EXPECT_GE(readClickedAt, delayFrom + 60000 - 5) << "a click other than Stop ran inside the delay";
+    EXPECT_GE(readClickedAt, stopAt) << "a click other than Stop ran inside the delay";
     EXPECT_GE(find(requests(), "OUT 2 01 89 04"), 0) << "the held click's register read went out";
     EXPECT_FALSE(lnk::Link().UsbOpened);
 }

@@ -77,7 +77,7 @@ TEST_F(SampleLoop, APassWritesTheCommandSleepsReadsAndServesTheQueueInItsOrder) 
     EXPECT_EQ(w.Label9_0->text(), "Delay Command to Sample");
 }
 
-TEST_F(SampleLoop, StartsFromPowerDownCountsFromMinusNineAndOutlivesAFailedTransfer) {
+TEST_F(SampleLoop, StartsFromPowerDownCountsFromMinusNineAndEndsAtAFailedTransfer) {
     frmTSR63118& w = open();
     ASSERT_LT(PanelState().RegShadow[0], 0x20);
     QString firstCount;
@@ -95,7 +95,9 @@ TEST_F(SampleLoop, StartsFromPowerDownCountsFromMinusNineAndOutlivesAFailedTrans
     EXPECT_TRUE(alsCont) << "ALS Cont. is selected and written before the first pass";
     EXPECT_EQ(firstCount, "-9");
     EXPECT_TRUE(injected);
-    EXPECT_GE(PanelState().SampleCount, 12);
+    // The pass counted third is the one whose read failed: it is not kept.
+    EXPECT_EQ(PanelState().SampleCount, 2);
+    EXPECT_EQ(w.Label18->text(), "Data Collection Halted");
 }
 
 TEST_F(SampleLoop, TheCoverGlassLoopStoresTheCoverGlassReading) {

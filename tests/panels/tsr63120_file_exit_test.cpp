@@ -28,7 +28,7 @@ TEST_F(Tsr63120Scale, ManualReScaleAddsOneAndDoesNotRestart) {
     EXPECT_EQ(P.ValueLabels[10], "5000");
     EXPECT_EQ(P.ValueLabels2[10], "4100") << "the count axis stays";
     EXPECT_EQ(P.UnitLabel, "AD Cnt");
-    EXPECT_EQ(P.SampleCount, 12) << "the run ended there";
+    EXPECT_EQ(P.SampleCount, 13) << "the run ended there, its stopped pass counted";
     EXPECT_FALSE(lnk::Shared().CollectRunning);
 }
 
@@ -91,7 +91,8 @@ protected:
 TEST_F(Tsr63120File, ARunFromTheLoadGivesTheHeaderNMinusElevenLinesAndEnd) {
     frmTSR63120& w = opened();
     collect(w, 25);
-    ASSERT_EQ(panels::PanelState().SampleCount, 25);
+    // The pass that found the run stopped is counted too.
+    ASSERT_EQ(panels::PanelState().SampleCount, 26);
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("Data.txt");
     w.txtFilePath->setText(path);
@@ -99,11 +100,11 @@ TEST_F(Tsr63120File, ARunFromTheLoadGivesTheHeaderNMinusElevenLinesAndEnd) {
 
     const QByteArray text = read(path);
     const QList<QByteArray> lines = text.split('\n');
-    ASSERT_EQ(lines.size(), 1 + 14 + 1 + 1);
-    EXPECT_EQ(lines[0], "Seq,Lux,Integration,Reg0:&h84 :Reg1 &h00,Interval 7, 12-17-2026,14:05:09, Qty 14\r");
-    for (int k = 0; k < 14; ++k) EXPECT_EQ(lines[1 + k], forms::Str(k).toLatin1() + ", 2048, 1\r") << k;
-    EXPECT_EQ(lines[15], "END\r");
-    EXPECT_EQ(w.Label18->text(), " 15 Measurement set(s) written: 12-17-2026 14:05:09");
+    ASSERT_EQ(lines.size(), 1 + 15 + 1 + 1);
+    EXPECT_EQ(lines[0], "Seq,Lux,Integration,Reg0:&h84 :Reg1 &h00,Interval 7, 12-17-2026,14:05:09, Qty 15\r");
+    for (int k = 0; k < 15; ++k) EXPECT_EQ(lines[1 + k], forms::Str(k).toLatin1() + ", 2048, 1\r") << k;
+    EXPECT_EQ(lines[16], "END\r");
+    EXPECT_EQ(w.Label18->text(), " 16 Measurement set(s) written: 12-17-2026 14:05:09");
 }
 
 TEST_F(Tsr63120File, AFailedWriteKeepsTheFileAndGivesBothLoopsBack) {

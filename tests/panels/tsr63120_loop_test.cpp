@@ -97,7 +97,7 @@ TEST_F(Tsr63120Loops, CollectionFromTheLoadEnablesTheCoreAndSendsTheOneShotEachP
     // 500 lux at 12 bits, 1000 lux full scale: 2048 counts, 500.12 lux.
     EXPECT_EQ(w.txtADC_Reading->text(), "2048");
     EXPECT_EQ(w.txtCaclulated_Lux->text(), "500.12");
-    EXPECT_EQ(w.lblLoop_Count->text(), " 4");
+    EXPECT_EQ(w.lblLoop_Count->text(), " 5") << "the stopped pass is counted";
     EXPECT_EQ(w.cmdCollectData->text(), "Collect Data Graphical Real Time Data");
     EXPECT_TRUE(w.cmdCollectData->isEnabled());
     EXPECT_TRUE(w.cmdStopData->isHidden());

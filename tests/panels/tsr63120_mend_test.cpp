@@ -93,7 +93,7 @@ TEST_F(Tsr63120Mend, ACollectionAfterAFailedSingleReadRunsOnAPoweredChip) {
     EXPECT_EQ(Lines(r.begin(), r.begin() + 3), writeAndReadBack("84"));
     EXPECT_EQ(chip->reg(0), 0x84);
     EXPECT_EQ(w.txtADC_Reading->text(), "2048");
-    EXPECT_EQ(panels::PanelState().SampleCount, 14);
+    EXPECT_EQ(panels::PanelState().SampleCount, 15) << "14 and the stopped pass";
 }
 
 TEST_F(Tsr63120Mend, TheTriggeredReadAsksForBothBytesAfterTheOneByteReadBack) {

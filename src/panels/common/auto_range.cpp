@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "panels/common/loop_pass.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "platform/forms/controls.h"
@@ -61,6 +62,7 @@ void switchRange(const AutoRangeControls& c, bool up) {
 
 std::function<void()> PairFlush(std::function<void()> pair, std::function<void()> writeCommand) {
     return [pair = std::move(pair), writeCommand = std::move(writeCommand)] {
+        const WholeDelays whole;
         for (int i = 0; i < 3; ++i) pair();
         writeCommand();
     };

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "link/link_state.h"
+#include "panels/common/collect_loop.h"
 #include "panels/common/indicators.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
@@ -124,6 +125,12 @@ void RelabelTimeAxis(int32_t intervalMs, const std::function<void()>& drawLabels
     if (drawLabels) drawLabels();
     ClearTrace(chart);
     if (yieldAfter) Messages();
+}
+
+void IntervalBoxLeft(QLabel* status, const std::function<void()>& relabel) {
+    const bool running = CollectDepth() > 0 && lnk::Shared().CollectRunning;
+    relabel();
+    if (running && status) status->setText(QStringLiteral("Data Collection Halted"));
 }
 
 bool AutoScaleApplies(int32_t below) {
@@ -386,7 +393,8 @@ void ChartPanel::txtInterval_KeyPress(int& keyAscii) {
 }
 
 void ChartPanel::txtInterval_LostFocus() {
-    relabelTime(boxLong(txtInterval, 0, PanelState().SampleIntervalMs));
+    IntervalBoxLeft(host_.status,
+                    [this] { relabelTime(boxLong(txtInterval, 0, PanelState().SampleIntervalMs)); });
 }
 
 void ChartPanel::cmdDrawTrace_Click() {

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QObject>
 #include <QPointer>
@@ -37,6 +38,9 @@ void ClearTrace(forms::PictureBox& chart);
 // A design without the last yield passes yieldAfter false.
 void RelabelTimeAxis(int32_t intervalMs, const std::function<void()>& drawLabels, forms::PictureBox& chart,
                      bool yieldAfter = true);
+// The interval box has lost the focus: `relabel` stops a running collection, and the status
+// line then shows the run halted, as after Stop.
+void IntervalBoxLeft(QLabel* status, const std::function<void()>& relabel);
 // Automatic re-scale's test: more than 15 samples stored, and the last stored count above 0
 // and below `below`.
 bool AutoScaleApplies(int32_t below);
@@ -122,6 +126,7 @@ public:
         std::function<void()> collect;  // cmdCollectData_Click
         QPushButton* cmdCollectData = nullptr;
         QPushButton* cmdStopData = nullptr;
+        QLabel* status = nullptr;  // Label18
     };
 
     explicit ChartPanel(QObject* parent = nullptr);

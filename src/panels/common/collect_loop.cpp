@@ -4,6 +4,7 @@
 
 #include "link/hexutil.h"
 #include "link/link_state.h"
+#include "panels/common/loop_pass.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/sample_loop.h"
@@ -165,13 +166,14 @@ std::optional<lnk::Reply> TakeDirectReading(const DirectReading& d) {
     if (d.once) {
         if (d.writeCommand) d.writeCommand();
         Messages();
-        if (ExitPending()) return std::nullopt;
+        if (ExitPending() || TransferFailedThisPass()) return std::nullopt;
     }
     if (d.syncFirst) {
-        if (d.syncDelay) d.syncDelay();
+        if (d.syncDelay && !d.syncDelay()) return std::nullopt;
         if (d.sync) d.sync();
+        if (TransferFailedThisPass()) return std::nullopt;
     }
-    if (d.once && d.conversionWait) d.conversionWait();
+    if (d.once && d.conversionWait && !d.conversionWait()) return std::nullopt;
     // Request and reply are one exchange: nothing else may use the record between them.
     forms::TransferScope exchange;
     return SendRegisterRead(2, d.address, d.dataRegister, d.replyLength);
@@ -243,6 +245,14 @@ void startSequence(CollectSteps& steps, CollectRun& run) {
     S.CollectRunning = !S.AbortRequested;
 }
 
+// A pass that cannot be kept: its store put back, the run stopped, and a failed transfer
+// reported on the status line and in the log.
+void spoiled(CollectSteps& steps, const PassRecord& pass) {
+    pass.Restore();
+    lnk::Shared().CollectRunning = false;
+    if (pass.Failed()) ReportFailedPass(steps.Status());
+}
+
 // Passes until CollectRunning is found clear or a restart is asked for; a restart ends the pass
 // at the next step, as a cleared CollectRunning skips the trigger.
 void passes(CollectSteps& steps, CollectRun& run) {
@@ -253,9 +263,14 @@ void passes(CollectSteps& steps, CollectRun& run) {
 
     while (S.CollectRunning && !gRestart && !ExitPending()) {
         ++run.passes;
+        const PassRecord pass;
         if (opt.intervalEveryPass)
             if (auto iv = steps.IntervalMs()) run.interval = *iv;
         steps.BeginPass(run);
+        if (pass.Spoiled()) {
+            spoiled(steps, pass);
+            break;
+        }
         const bool paced = steps.Paced();
         const bool yielded = paced && WaitForDeadline(run.deadline, opt.pace);
         if (paced && gProbe) gProbe({run.deadline, platform::CurrentClock().nowUs()});
@@ -268,14 +283,25 @@ void passes(CollectSteps& steps, CollectRun& run) {
         if (gRestart || ExitPending()) break;
         steps.TakeSample(run);
         if (gRestart || ExitPending()) break;
+        // A failed or refused transfer, or a delay that a stop cut short: nothing of the pass
+        // is kept, and the run ends.
+        if (pass.Spoiled()) {
+            spoiled(steps, pass);
+            break;
+        }
 
         if (P.WritePending && (S.CollectRunning || opt.serveQueuedWhenStopped)) {
             P.WritePending = false;
             steps.ServeQueued();
         }
 
-        if (S.CollectRunning) {
-            steps.Trigger();
+        const bool running = S.CollectRunning;
+        if (running || opt.stoppedPass == StoppedPass::Completes) steps.Trigger();
+        if (pass.Spoiled()) {
+            spoiled(steps, pass);
+            break;
+        }
+        if (running || opt.stoppedPass != StoppedPass::StoresOnly) {
             run.passMark = platform::timeGetTime();
             run.deadline = run.passMark + static_cast<uint32_t>(run.interval);
             noPaint.reset();

@@ -9,6 +9,7 @@
 // run keeps one frame on the stack however often it restarts, and one end sequence closes it.
 #pragma once
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QString>
 #include <cstdint>
@@ -31,6 +32,14 @@ struct PaceOptions {
     int32_t sleepMarginMs = 3;
 };
 
+// What the pass that finds the run stopped at its trigger step still does, beyond reading and
+// storing its sample.
+enum class StoppedPass {
+    StoresOnly,      // no trigger, no marks, no chart point, no count
+    PlotsAndCounts,  // no trigger; the marks, the chart point and the count as in any pass
+    Completes,       // the trigger too: the pass runs as if the run went on
+};
+
 // What differs between the chips' collections without being a step of its own.
 struct CollectOptions {
     PaceOptions pace;
@@ -42,6 +51,7 @@ struct CollectOptions {
     // true: a pass serves the queued work whenever WritePending is set, also in the pass that
     // found the run stopped; false: only while the run goes on.
     bool serveQueuedWhenStopped = false;
+    StoppedPass stoppedPass = StoppedPass::StoresOnly;
 };
 
 // The values local to one run (a restart starts them afresh).
@@ -106,6 +116,8 @@ public:
 
     // The chart the skeleton scrolls.
     virtual forms::PictureBox& Chart() = 0;
+    // The status line that shows the run halted when a transfer fails.
+    virtual QLabel* Status() = 0;
 };
 
 enum class CollectOutcome {
@@ -162,14 +174,15 @@ void StartWrites(CollectRun& run, const std::function<void()>& writeCommand,
 // The direct reading of a pass: in a one-shot operation the command write that starts the
 // conversion and a yield; in external timing with the first sync asked for, its delay and the
 // sync; in a one-shot operation the conversion wait; then the data read as one exchange.
-// nullopt when an Exit came in the yield (no more transfers).
+// syncDelay and conversionWait are false when a stop cut them short. nullopt when an Exit came
+// in the yield or a stop cut a delay short (no more transfers).
 struct DirectReading {
     bool once = false;
     bool syncFirst = false;
     std::function<void()> writeCommand;
-    std::function<void()> syncDelay;
+    std::function<bool()> syncDelay;
     std::function<void()> sync;
-    std::function<void()> conversionWait;
+    std::function<bool()> conversionWait;
     uint8_t address = 0;
     uint8_t dataRegister = 0;
     uint32_t replyLength = 3;

@@ -2,6 +2,7 @@
 
 #include "link/link_state.h"
 #include "panels/common/collect_loop.h"
+#include "panels/common/loop_pass.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/tool_windows.h"
@@ -103,7 +104,18 @@ void runSampleLoop(SampleSteps& steps) {
     P.SampleBuf2.fill(1);
 
     while (!S.AbortRequested && !ExitPending()) {
+        const PassRecord pass;
         steps.Pass();
+        // The first failed or refused transfer ends the run; a pass that a stop cut short, or
+        // whose reading failed, is not kept.
+        if (pass.Spoiled()) {
+            pass.Restore();
+            if (pass.Failed()) {
+                S.AbortRequested = true;
+                ReportFailedPass(steps.Status());
+            }
+            break;
+        }
         if (P.WritePending && !ExitPending()) {
             P.WritePending = false;
             steps.ServeQueued();

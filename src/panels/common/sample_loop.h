@@ -1,10 +1,13 @@
 // The sample loop every sensor window runs beside its paced collection: one measurement after
-// another with the chip's sleeps between them, on the held link, until AbortRequested is set.
+// another with the chip's sleeps between them, on the held link, until AbortRequested is set or
+// a transfer fails (a pass that failed, or whose delay a stop cut short, stores nothing).
 // The skeleton owns the link, the flags, the sample store's start and the order of a pass's
 // queue service slot; the chip window gives its steps.
 #pragma once
 
 #include <functional>
+
+class QLabel;
 
 namespace panels {
 
@@ -34,6 +37,8 @@ public:
     virtual void ServeQueued() = 0;
     // After the link is released and AbortRequested cleared: buttons back.
     virtual void Ended() = 0;
+    // The status line that shows the run halted when a transfer fails.
+    virtual QLabel* Status() = 0;
 };
 
 // One sample loop, from its start to its end.

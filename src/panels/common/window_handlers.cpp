@@ -9,6 +9,7 @@
 #include "link/link_state.h"
 #include "link/safe_write.h"
 #include "panels/common/indicators.h"
+#include "panels/common/loop_pass.h"
 #include "panels/common/measurement_file.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
@@ -48,11 +49,14 @@ bool StartSamplePass(const SamplePassStart& s) {
     } else if (P.OnceMode) {
         s.writeCommand();
     }
+    // A failed transfer ends the pass there: nothing more goes to the adapter.
+    if (TransferFailedThisPass()) return false;
     if (P.ExternalTiming && s.syncTicked()) {
-        s.wait(s.syncDelay);
+        if (!s.wait(s.syncDelay)) return false;
         s.sync();
+        if (TransferFailedThisPass()) return false;
     }
-    s.wait(s.delay);
+    if (!s.wait(s.delay)) return false;
     if (P.SampleCount < kSampleLast) {
         ++P.SampleCount;
         s.counter->setText(forms::Str(P.SampleCount - 10));
@@ -212,6 +216,8 @@ void TriggeredSamplePass(const TriggeredSampleControls& c, const std::function<v
     PanelStateRec& P = PanelState();
     const int pause = std::max(0, c.delayList->currentIndex());
     trigger();
+    // A failed trigger ends the pass there: nothing more goes to the adapter.
+    if (TransferFailedThisPass()) return;
     if (pause != 0) {
         platform::Sleep(static_cast<uint32_t>(pause));
         Messages();

@@ -73,12 +73,13 @@ void ShowSampleRunEnded(const SampleRunControls& c);
 // The start of a sampling pass in the designs with a paired Prox-IR measurement: the pair
 // (its hex box then hidden) or a one-shot's rewrite of register 0; in external timing with the
 // sync box ticked, the sync delay and the sync; the pass's delay; the counter; one yield.
-// `wait` sleeps a delay box's milliseconds. False when an Exit came in that yield.
+// `wait` sleeps a delay box's milliseconds, false when a stop cut it short. False when a delay
+// was cut short (the pass then stores nothing) or an Exit came in that yield.
 struct SamplePassStart {
     std::function<void()> pair;
     std::function<void()> writeCommand;
     std::function<void()> sync;
-    std::function<void(const QLineEdit*)> wait;
+    std::function<bool(const QLineEdit*)> wait;
     std::function<bool()> syncTicked;
     const QLineEdit* syncDelay = nullptr;
     const QLineEdit* delay = nullptr;

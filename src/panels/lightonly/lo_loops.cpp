@@ -195,6 +195,7 @@ public:
     void AfterRun() override { serveLeftOver(w_, &LightOnlyWindow::serveQueued); }
 
     forms::PictureBox& Chart() override { return *w_.Picture1; }
+    QLabel* Status() override { return w_.Label18; }
 
 private:
     LightOnlyWindow& w_;
@@ -202,6 +203,8 @@ private:
 
 class LightOnlySample : public SampleSteps {
 public:
+    QLabel* Status() override { return w_.Label18; }
+
     explicit LightOnlySample(LightOnlyWindow& w) : w_(w) { options.keepQueuedAtStart = true; }
 
     void Prepare() override {
@@ -337,7 +340,7 @@ void LightOnlyWindow::txtInterval_KeyPress(int& KeyAscii) {
 }
 
 void LightOnlyWindow::txtInterval_LostFocus() {
-    relabelTime(IntervalInBox(*txtInterval));
+    IntervalBoxLeft(Label18, [this] { relabelTime(IntervalInBox(*txtInterval)); });
 }
 
 // --- Recording ------------------------------------------------------------------------------------

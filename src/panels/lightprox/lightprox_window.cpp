@@ -240,7 +240,6 @@ void LightProxWindow::buildControls() {
     cbSend = MakeButton(QStringLiteral("cbSend"), QStringLiteral("Send All"));
     lblGraphMultiple = MakeLabel(QStringLiteral("lblGraphMultiple"), QStringLiteral("Graph Multiple"));
     txtDriverHandle = MakeEdit(QStringLiteral("txtDriverHandle"), QString(), 60);
-    Chart->setHost({[this] { cmdCollectData_Click(); }, cmdCollectData, cmdStopData});
 
     // Measurement file.
     frmDataRecord = MakeGroup(QStringLiteral("frmDataRecord"), QStringLiteral("Save Measurements to File"));
@@ -250,6 +249,7 @@ void LightProxWindow::buildControls() {
     cmdBrowse = MakeButton(QStringLiteral("cmdBrowse"), QStringLiteral("Browse"));
     cmdStartRec.add(0, MakeButton(QStringLiteral("cmdStartRec_0"), QStringLiteral("Write to Disk")));
     Label18 = MakeLabel(QStringLiteral("Label18"), QString());
+    Chart->setHost({[this] { cmdCollectData_Click(); }, cmdCollectData, cmdStopData, Label18});
     lblLoop_Count = MakeLabel(QStringLiteral("lblLoop_Count"), QString());
     Label11 = MakeLabel(QStringLiteral("Label11"), QStringLiteral("Captured Readings"));
     {

@@ -104,7 +104,8 @@ public:
     void ApplyReducedView();
     // A delay from a box the user fills: a negative one sleeps nothing; only the repaints and
     // the stop buttons act while it lasts.
-    void SleepForBox(int32_t ms);
+    // A delay box's wait inside a loop; false when a stop cut it short.
+    bool SleepForBox(int32_t ms);
 
     void TmrSample_Timer();
     void TimerIPol_Timer();

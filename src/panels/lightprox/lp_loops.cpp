@@ -5,6 +5,7 @@
 #include "panels/common/collect_loop.h"
 #include "panels/common/conversions.h"
 #include "panels/common/indicators.h"
+#include "panels/common/loop_pass.h"
 #include "panels/common/measurement_file.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
@@ -140,6 +141,7 @@ public:
     }
 
     forms::PictureBox& Chart() override { return *w_.Picture1; }
+    QLabel* Status() override { return w_.Label18; }
 
 private:
     void directReading() {
@@ -148,9 +150,9 @@ private:
         d.once = P.OnceMode;
         d.syncFirst = P.ExternalTiming && w_.ChkEOC1.Value(0) == 1;
         d.writeCommand = [this] { w_.cmdSetCommand_Click(); };
-        d.syncDelay = [this] { w_.SleepForBox(boxMs(w_.txtSync1Delay[0], syncDelay_)); };
+        d.syncDelay = [this] { return w_.SleepForBox(boxMs(w_.txtSync1Delay[0], syncDelay_)); };
         d.sync = [this] { w_.cmdSync_Click(); };
-        d.conversionWait = [this] { w_.SleepForBox(boxMs(w_.txtSampling_Delay, samplingDelay_)); };
+        d.conversionWait = [this] { return w_.SleepForBox(boxMs(w_.txtSampling_Delay, samplingDelay_)); };
         d.address = lnk::Shared().I2cReadAddr;
         d.dataRegister = kDataRegister;
         const std::optional<Reply> reply = TakeDirectReading(d);
@@ -196,6 +198,8 @@ private:
 // The sampling loop: one reading after another on the held link, without pacing or chart.
 class LightProxSample : public SampleSteps {
 public:
+    QLabel* Status() override { return w_.Label18; }
+
     explicit LightProxSample(LightProxWindow& w) : w_(w) {}
 
     void Prepare() override {
@@ -224,7 +228,7 @@ public:
         s.writeCommand = [this] { w_.cmdSetCommand_Click(); };
         s.sync = [this] { w_.cmdSync_Click(); };
         s.wait = [this](const QLineEdit* box) {
-            w_.SleepForBox(boxMs(box, box == w_.txtSampling_Delay ? samplingDelay_ : syncDelay_));
+            return w_.SleepForBox(boxMs(box, box == w_.txtSampling_Delay ? samplingDelay_ : syncDelay_));
         };
         s.syncTicked = [this] { return w_.ChkEOC1.Value(0) == 1; };
         s.syncDelay = w_.txtSync1Delay[0];
@@ -279,12 +283,17 @@ void LightProxWindow::cmdProx_IR_Click() {
     Messages(2);
     WrapOpen();
 
-    // One conversion, then its data bytes (high, low); nullopt once a transfer has failed.
+    // One conversion, then its data bytes (high, low); nullopt once a transfer has failed or a
+    // stop cut the conversion short.
+    bool cut = false;
     auto measure = [&](uint8_t command, bool yieldFirst) -> std::optional<std::pair<uint8_t, uint8_t>> {
         if (yieldFirst) Messages();
         if (!writeCommand(command)) return std::nullopt;
         Messages();
-        SleepForBox(P.ConversionDelayMs);
+        if (!SleepForBox(P.ConversionDelayMs)) {
+            cut = true;
+            return std::nullopt;
+        }
         Messages();
         lnk::Shared().ReadCount = 2;
         const Reply r = readData();
@@ -294,9 +303,10 @@ void LightProxWindow::cmdProx_IR_Click() {
     const auto prox = measure(proxCommand, false);
     const auto ir = prox ? measure(irCommand, true) : std::nullopt;
     bool done = false;
-    if (ir) {
+    // A pair cut short reads nothing more but still leaves the chip powered down.
+    if (ir || cut) {
         Messages();
-        done = writeCommand(kPowerDown);
+        done = writeCommand(kPowerDown) && ir;
         Messages(2);
     }
     if (done) {
@@ -324,10 +334,10 @@ void LightProxWindow::cmdProx_IR_Click() {
     cmdProx_IR->setEnabled(true);
 }
 
-void LightProxWindow::SleepForBox(int32_t ms) {
-    if (ms <= 0) return;
-    // The wait lets a conversion finish, so a stop does not cut it short.
-    forms::SleepResponsive(static_cast<uint32_t>(ms), {}, {cmdStopData, cmdEndSampling, cmdAbort});
+bool LightProxWindow::SleepForBox(int32_t ms) {
+    if (ms <= 0) return true;
+    // A stop ends the wait at once; the pass it cuts short stores nothing.
+    return WaitDelay(static_cast<uint32_t>(ms), {cmdStopData, cmdEndSampling, cmdAbort});
 }
 
 void LightProxWindow::cmdSample_Click() {

@@ -24,14 +24,15 @@ void MultiFunctionWindow::takeConversionDelay() {
     P.ConversionDelayMs = forms::CInt(forms::Val(txtSampling_Delay->text())).value_or(P.ConversionDelayMs);
 }
 
-std::pair<uint8_t, uint8_t> MultiFunctionWindow::oneShot(uint8_t command) {
+std::optional<std::pair<uint8_t, uint8_t>> MultiFunctionWindow::oneShot(uint8_t command) {
     PanelStateRec& P = PanelState();
     // Not kept in RegShadow: the chip holds this command until register 0 is written again.
     SendRegisterWrite(AddressByte(chip_.commandAddress), 0, {command});
-    if (P.ConversionDelayMs > 0) SleepForBox(static_cast<uint32_t>(P.ConversionDelayMs));
+    if (P.ConversionDelayMs > 0 && !SleepForBox(static_cast<uint32_t>(P.ConversionDelayMs)))
+        return std::nullopt;
     lnk::Shared().ReadCount = 2;
     const Reply r = SendRegisterRead(2, readAddr(), 2, 5);
-    return {r[2], r[1]};
+    return std::pair{r[2], r[1]};
 }
 
 void MultiFunctionWindow::cmdALS_IR_Click() {
@@ -42,8 +43,16 @@ void MultiFunctionWindow::cmdALS_IR_Click() {
     const uint8_t base = P.RegShadow[0] & 0x1E;
     Messages(2);
     WrapOpen();
-    const auto [alsHigh, alsLow] = oneShot(base | kAlsOnce);
-    const auto [irHigh, irLow] = oneShot(base | kIrOnce);
+    const auto als1 = oneShot(base | kAlsOnce);
+    const auto ir1 = als1 ? oneShot(base | kIrOnce) : std::nullopt;
+    if (!ir1) {
+        // A stop cut a conversion short: nothing of it is shown or kept.
+        WrapClose();
+        cmdALS_IR->setEnabled(true);
+        return;
+    }
+    const auto [alsHigh, alsLow] = *als1;
+    const auto [irHigh, irLow] = *ir1;
     Messages(2);
 
     int32_t ir = irHigh * 256 + irLow;
@@ -90,8 +99,16 @@ std::pair<uint8_t, uint8_t> MultiFunctionWindow::cmdProx_IR_Click() {
     const uint8_t proxCommand = static_cast<uint8_t>(base | kProxOnce | (P.ProxScheme == 1 ? 0x01 : 0x00));
     Messages(2);
     WrapOpen();
-    const auto [proxHigh, proxLow] = oneShot(proxCommand);
-    const auto [irHigh, irLow] = oneShot(base | kIrOnce);
+    const auto proxPair = oneShot(proxCommand);
+    const auto irPair = proxPair ? oneShot(base | kIrOnce) : std::nullopt;
+    if (!irPair) {
+        // A stop cut a conversion short: nothing of it is shown or kept.
+        WrapClose();
+        cmdProx_IR->setEnabled(true);
+        return {0, 0};
+    }
+    const auto [proxHigh, proxLow] = *proxPair;
+    const auto [irHigh, irLow] = *irPair;
     Messages(chip_.proxIrYields);
 
     txtProx_IR[0]->setText(lnk::Hex2(proxHigh));

@@ -8,6 +8,7 @@
 #include "panels/common/auto_range.h"
 #include "panels/common/collect_loop.h"
 #include "panels/common/conversions.h"
+#include "panels/common/loop_pass.h"
 #include "panels/common/measurement_file.h"
 #include "panels/common/option_queue.h"
 #include "panels/common/panel_state.h"
@@ -28,9 +29,10 @@ int32_t boxMs(const QLineEdit* box) {
     return forms::CLng(forms::Val(box->text())).value_or(0);
 }
 
-void sleepBox(MultiFunctionWindow& w, const QLineEdit* box) {
+// A delay box's wait; false when a stop cut it short.
+bool sleepBox(MultiFunctionWindow& w, const QLineEdit* box) {
     const int32_t ms = boxMs(box);
-    if (ms > 0) w.SleepForBox(static_cast<uint32_t>(ms));
+    return ms <= 0 || w.SleepForBox(static_cast<uint32_t>(ms));
 }
 
 bool isNumeric(const QString& text) {
@@ -116,16 +118,18 @@ public:
         uint8_t hexHigh = 0, hexLow = 0;
 
         if (!P.ProxIrMode && !P.CoverGlassMode) {
+            // A failed transfer, or a stop during a delay, ends the pass there.
             if (P.OnceMode) {
                 w_.cmdSetCommand_Click();
                 Messages();
-                if (ExitPending()) return;
+                if (ExitPending() || TransferFailedThisPass()) return;
             }
             if (P.ExternalTiming && w_.ChkEOC1.Value(0) == 1) {
-                sleepBox(w_, w_.txtSync1Delay[0]);
+                if (!sleepBox(w_, w_.txtSync1Delay[0])) return;
                 w_.cmdSync_Click();
+                if (TransferFailedThisPass()) return;
             }
-            if (P.OnceMode) sleepBox(w_, w_.txtSampling_Delay);
+            if (P.OnceMode && !sleepBox(w_, w_.txtSampling_Delay)) return;
             Reply r;
             {
                 // Request and reply are one exchange: nothing else may use the record between them.
@@ -246,6 +250,7 @@ public:
     void AfterRun() override { w_.EndOfRun(); }
 
     forms::PictureBox& Chart() override { return *w_.Picture1; }
+    QLabel* Status() override { return w_.Label18; }
 
 private:
     MultiFunctionWindow& w_;
@@ -253,6 +258,8 @@ private:
 
 class SampleStepsMf : public SampleSteps {
 public:
+    QLabel* Status() override { return w_.Label18; }
+
     explicit SampleStepsMf(MultiFunctionWindow& w) : w_(w) {}
 
     void Prepare() override {
@@ -282,7 +289,7 @@ public:
         s.pair = [this] { w_.cmdProx_IR_Click(); };
         s.writeCommand = [this] { w_.cmdSetCommand_Click(); };
         s.sync = [this] { w_.cmdSync_Click(); };
-        s.wait = [this](const QLineEdit* box) { sleepBox(w_, box); };
+        s.wait = [this](const QLineEdit* box) { return sleepBox(w_, box); };
         s.syncTicked = [this] { return w_.ChkEOC1.Value(0) == 1; };
         s.syncDelay = w_.txtSync1Delay[0];
         s.delay = w_.txtSampling_Delay;
@@ -373,10 +380,9 @@ void MultiFunctionWindow::cmdSample_Click() {
     RunSampleLoop(steps);
 }
 
-void MultiFunctionWindow::SleepForBox(uint32_t ms) {
-    // The delay lets a conversion finish before the pass reads it, so a stop does not cut it
-    // short: the stopped pass still stores a finished reading.
-    forms::SleepResponsive(ms, {}, {cmdStopData, cmdEndSampling, cmdAbort});
+bool MultiFunctionWindow::SleepForBox(uint32_t ms) {
+    // A stop ends the wait at once; the pass it cuts short stores nothing.
+    return WaitDelay(ms, {cmdStopData, cmdEndSampling, cmdAbort});
 }
 
 void MultiFunctionWindow::cmdStopData_Click() {

@@ -334,7 +334,7 @@ void MultiFunctionWindow::buildControls() {
     cmdStopData = MakeButton(QStringLiteral("cmdStopData"), QStringLiteral("Stop  Data Acquisition"));
     cmdStopData->setVisible(false);
     cmdIntr1 = MakeButton(QStringLiteral("cmdIntr1"), QStringLiteral("Interrupt Batch"));
-    Chart->setHost({[this] { cmdCollectData_Click(); }, cmdCollectData, cmdStopData});
+    Chart->setHost({[this] { cmdCollectData_Click(); }, cmdCollectData, cmdStopData, Label18});
 
     // Measurement file.
     frmDataRecord = MakeGroup(QStringLiteral("frmDataRecord"), QStringLiteral("Save Measurements to File"));

@@ -139,7 +139,8 @@ public:
     void cmdStopData_Click();
     // A delay taken from a box the user fills: only the repaints and the stop buttons act
     // while it lasts; other input waits for the loop's next yield.
-    void SleepForBox(uint32_t ms);
+    // A delay box's wait inside a loop; false when a stop cut it short.
+    bool SleepForBox(uint32_t ms);
     void cmdEndSampling_Click();
     void cmdAbort_Click();
     void cmdClearHist_Click();
@@ -293,7 +294,8 @@ private:
     void setAdcReadout();
     void setThresholdCaptions();
     // One-shot measurement for the paired measurements: the high and low data byte.
-    std::pair<uint8_t, uint8_t> oneShot(uint8_t command);
+    // nullopt when a stop cut its conversion wait short: the measurement is abandoned.
+    std::optional<std::pair<uint8_t, uint8_t>> oneShot(uint8_t command);
     // The number in txtSampling_Delay as a 16-bit delay; a text out of range keeps the last one.
     void takeConversionDelay();
     void showCommTest(bool good);

@@ -8,6 +8,7 @@
 #include "panels/common/chart.h"
 #include "panels/common/collect_loop.h"
 #include "panels/common/indicators.h"
+#include "panels/common/loop_pass.h"
 #include "panels/common/measurement_file.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
@@ -73,6 +74,8 @@ void frmTSR63101::Record_Triggered_Light_Count() {
 
 class Tsr63101Sample : public panels::SampleSteps {
 public:
+    QLabel* Status() override { return w_.Label18; }
+
     explicit Tsr63101Sample(frmTSR63101& w) : w_(w) {}
 
     void Prepare() override {
@@ -88,6 +91,8 @@ public:
         // The delay is the list position in ms, not the number it shows.
         const int delay = std::max(0, w_.CboIntTime[5]->currentIndex());
         w_.Trig_TSR6310X();
+        // A failed trigger ends the pass there: nothing more goes to the adapter.
+        if (panels::TransferFailedThisPass()) return;
         if (delay != 0) {
             platform::Sleep(static_cast<uint32_t>(delay));
             Messages(2);
@@ -154,6 +159,8 @@ public:
         options.pace.sleepMarginMs = 8;
         options.fullChartSleepMs = 10;
         options.intervalEveryPass = false;
+        // The pass that finds the run stopped runs to its end: it triggers, plots and counts.
+        options.stoppedPass = panels::StoppedPass::Completes;
     }
 
     std::optional<int32_t> IntervalMs() override { return forms::CLng(forms::Val(w_.txtInterval->text())); }
@@ -210,6 +217,7 @@ public:
     void EndRun() override { panels::ShowCollectionEnded(w_.cmdCollectData, w_.cmdSample, w_.cmdStopData); }
 
     forms::PictureBox& Chart() override { return *w_.Picture1; }
+    QLabel* Status() override { return w_.Label18; }
 
 private:
     frmTSR63101& w_;
@@ -291,7 +299,7 @@ void frmTSR63101::txtInterval_KeyPress(int& KeyAscii) {
 }
 
 void frmTSR63101::txtInterval_LostFocus() {
-    relabelTime(panels::IntervalInBox(*txtInterval));
+    panels::IntervalBoxLeft(Label18, [this] { relabelTime(panels::IntervalInBox(*txtInterval)); });
 }
 
 // --- Recording --------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "panels/common/chart.h"
 #include "panels/common/collect_loop.h"
 #include "panels/common/indicators.h"
+#include "panels/common/loop_pass.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/sample_loop.h"
@@ -66,8 +67,10 @@ class Tsr63120Collect : public CollectSteps {
 public:
     explicit Tsr63120Collect(frmTSR63120& w) : w_(w) {
         options.intervalEveryPass = false;
-        // The pass that finds the run stopped still serves what was queued.
+        // The pass that finds the run stopped still serves what was queued, and only its
+        // trigger steps wait for the run to go on: its sample is plotted and counted.
         options.serveQueuedWhenStopped = true;
+        options.stoppedPass = StoppedPass::PlotsAndCounts;
     }
 
     std::optional<int32_t> IntervalMs() override { return forms::CLng(forms::Val(w_.txtInterval->text())); }
@@ -139,16 +142,16 @@ public:
 
     void ServeQueued() override { w_.serveQueued(true); }
 
-    // One shot, then the two syncs, each with its own delay.
+    // One shot, then the two syncs, each with its own delay; a stop during a delay ends them.
     void Trigger() override {
         if (w_.ChkOneShot->Value() == 1) {
             w_.cmdSetCommand_Click();
-            platform::Sleep(boxMs(w_.txtOneShotDelay));
+            if (!delay(w_.txtOneShotDelay)) return;
         }
         for (int i = 0; i < 2; ++i) {
             if (w_.ChkSync.Value(i) != 1) continue;
             w_.cmdSync_Click();
-            platform::Sleep(boxMs(w_.txtDelaySync[i]));
+            if (!delay(w_.txtDelaySync[i])) return;
         }
     }
 
@@ -177,13 +180,21 @@ public:
     void AfterRun() override { w_.serveLeftOver(); }
 
     forms::PictureBox& Chart() override { return *w_.Picture1; }
+    QLabel* Status() override { return w_.Label18; }
 
 private:
+    bool delay(const QLineEdit* box) {
+        const uint32_t ms = boxMs(box);
+        return ms == 0 || WaitDelay(ms, {w_.cmdStopData, w_.cmdEndSampling});
+    }
+
     frmTSR63120& w_;
 };
 
 class Tsr63120Sample : public SampleSteps {
 public:
+    QLabel* Status() override { return w_.Label18; }
+
     explicit Tsr63120Sample(frmTSR63120& w) : w_(w) {
         // Every trigger, read and write opens and closes the link itself.
         options.holdsLink = false;
@@ -316,7 +327,7 @@ void frmTSR63120::txtInterval_KeyPress(int& KeyAscii) {
 }
 
 void frmTSR63120::txtInterval_LostFocus() {
-    relabelTime(IntervalInBox(*txtInterval));
+    IntervalBoxLeft(Label18, [this] { relabelTime(IntervalInBox(*txtInterval)); });
 }
 
 // --- Recording ------------------------------------------------------------------------------
