@@ -217,7 +217,8 @@ BenchRun runBenchBinary(const char* registers = "44:10,11") {
     BenchRun run;
     setenv("LUXBENCH_HW_VID", "1234", 1);
     if (registers) setenv("LUXBENCH_HW_REGISTERS", registers, 1);
-    FILE* p = popen(LUXBENCH_HWTEST " 2>&1", "r");
+    // The whole binary, whichever share of this program's cases ctest runs here.
+    FILE* p = popen("env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS " LUXBENCH_HWTEST " 2>&1", "r");
     unsetenv("LUXBENCH_HW_VID");
     unsetenv("LUXBENCH_HW_REGISTERS");
     if (!p) return run;
