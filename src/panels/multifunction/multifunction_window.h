@@ -34,7 +34,8 @@ namespace panels::mf {
 struct MultiFunctionChip {
     QString layoutCaption;
     QString loadCaption;  // followed by ChipRevision at load
-    QString deviceEntry;
+    // The address list; the first row is the load's address.
+    DeviceTable devices;
     QString pinToolTip;
     bool proxOffset = false;
     // OptMeasure elements of the layout, top to bottom, and those only the developer view shows.
@@ -66,6 +67,9 @@ struct MultiFunctionChip {
     QStringList storedHidden{};
     QStringList storedDisabled{};
 };
+
+// The table's mistakes, one line each (table_check.h); address7: where the chip answers.
+QStringList CheckChipTable(const MultiFunctionChip& chip, uint8_t address7);
 
 class MultiFunctionWindow : public SensorWindow, public SharedOptionFrames {
     Q_OBJECT
