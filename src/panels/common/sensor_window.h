@@ -1,5 +1,5 @@
 // SensorWindow: what every sensor window is beside its chip: the link status shapes, the
-// "USB COMM" label whose double-click switches between the compact and the developer view, the
+// "USB COMM" label whose double-click switches between the compact and the full view, the
 // Exit button, the device address list, and the window's place as ActiveDeviceForm.
 //
 // A chip window derives from it, builds its controls, declares which controls each of the two
@@ -29,7 +29,7 @@ class SensorWindow : public forms::Form {
 public:
     SensorWindow();
 
-    // The view toggle: from the developer view (DeveloperView False) to the compact view
+    // The view toggle: from the full view (DeveloperView False) to the compact view
     // (DeveloperView True) and back; pending messages run at the end.
     void Label13_DblClick();
     // Exit: stops the loops by their flags, clears the queued work, waits for a running loop to
@@ -57,7 +57,7 @@ public:
     };
     // Frames a view gives a fixed height: a shortened frame cuts off what lies below its edge.
     using FrameHeights = std::vector<std::pair<QWidget*, int>>;
-    // The compact view (the one the load shows) and the developer view.
+    // The compact view (the one the load shows) and the full view.
     void ShowCompactView();
     void ShowDeveloperView();
 

@@ -1,6 +1,6 @@
 // LightProxWindow: the light-and-proximity design's window (the TSR63115 window, and the
 // TSR63122 window as a second layout), one class configured by a LightProxLayout table:
-// stored caption, device entry, the operation elements and their order, what the reduced view
+// stored caption, device rows, the operation elements and their order, what the reduced view
 // hides, and the operation the loops fall back on when they start with the chip powered down.
 //
 // The window holds the register image and its two writers, the read-back, the data reads and
