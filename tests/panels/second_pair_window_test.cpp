@@ -14,7 +14,6 @@
 
 using panels::PanelStateRec;
 using panels::mf::MultiFunctionWindow;
-using paneltest::PanelFixture;
 
 namespace {
 
