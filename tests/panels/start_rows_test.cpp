@@ -49,6 +49,19 @@ std::shared_ptr<M> modelAt44(sim::Board& board) {
     return std::dynamic_pointer_cast<M>(board.device(0x44));
 }
 
+// The second pair's model measures what its window offers, and the load's defaults reached it.
+void secondPairDefaults(sim::Board& b, bool light, bool proximity) {
+    auto m = modelAt44<sim::Tsr63118>(b);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->options().light, light);
+    EXPECT_EQ(m->options().proximity, proximity);
+    EXPECT_TRUE(m->options().infrared);
+    EXPECT_FALSE(m->options().proximityOffset);
+    for (const auto& [reg, value] :
+         {std::pair{0, 0x00}, {1, 0x64}, {4, 0x64}, {5, 0x00}, {6, 0xDC}, {7, 0x05}})
+        EXPECT_EQ(m->reg(uint8_t(reg)), value) << "R" << reg;
+}
+
 class StartRows : public sensortest::SensorTraceFixture {};
 
 TEST_F(StartRows, EachRowMountsItsModelAndOpensItsWindow) {
@@ -113,21 +126,7 @@ TEST_F(StartRows, EachRowMountsItsModelAndOpensItsWindow) {
              EXPECT_FALSE(b.device(0x45)) << "the second address stays empty";
          }},
         {"TSR63121", "frmTSR63121", "TSR63121  Sensor Evaluation Software : Revision A", false,
-         [](sim::Board& b) {
-             // The chip measures what its window offers; the load's defaults reached it.
-             auto m = modelAt44<sim::Tsr63118>(b);
-             ASSERT_NE(m, nullptr);
-             EXPECT_FALSE(m->options().light);
-             EXPECT_TRUE(m->options().proximity);
-             EXPECT_TRUE(m->options().infrared);
-             EXPECT_FALSE(m->options().proximityOffset);
-             EXPECT_EQ(m->reg(0), 0x00);
-             EXPECT_EQ(m->reg(1), 0x64);
-             EXPECT_EQ(m->reg(4), 0x64);
-             EXPECT_EQ(m->reg(5), 0x00);
-             EXPECT_EQ(m->reg(6), 0xDC);
-             EXPECT_EQ(m->reg(7), 0x05);
-         }},
+         [](sim::Board& b) { secondPairDefaults(b, false, true); }},
         {"TSR63122", "frmTSR63122", "TSR63122  Multi-Function  Sensor Evaluation Software", false,
          [](sim::Board& b) {
              auto m = modelAt44<sim::Tsr63115>(b);
@@ -137,20 +136,7 @@ TEST_F(StartRows, EachRowMountsItsModelAndOpensItsWindow) {
              EXPECT_EQ(m->reg(1), 0x74);
          }},
         {"TSR63123", "frmTSR63123", "TSR63123 Sensor Evaluation Software : Revision A", false,
-         [](sim::Board& b) {
-             auto m = modelAt44<sim::Tsr63118>(b);
-             ASSERT_NE(m, nullptr);
-             EXPECT_TRUE(m->options().light);
-             EXPECT_FALSE(m->options().proximity);
-             EXPECT_TRUE(m->options().infrared);
-             EXPECT_FALSE(m->options().proximityOffset);
-             EXPECT_EQ(m->reg(0), 0x00);
-             EXPECT_EQ(m->reg(1), 0x64);
-             EXPECT_EQ(m->reg(4), 0x64);
-             EXPECT_EQ(m->reg(5), 0x00);
-             EXPECT_EQ(m->reg(6), 0xDC);
-             EXPECT_EQ(m->reg(7), 0x05);
-         }},
+         [](sim::Board& b) { secondPairDefaults(b, true, false); }},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.entry);

@@ -28,17 +28,11 @@ const std::vector<Operation>& Operations() {
 }
 
 const Operation* OperationOf(int index) {
-    for (const Operation& op : Operations())
-        if (op.element.index == index) return &op;
-    return nullptr;
+    return RowOf(Operations(), index);
 }
 
 const RegisterField& OperationField() {
-    static const RegisterField f = [] {
-        RegisterField field{"OptMeasure", "Operation", 0, 0x1E, {}};
-        for (const Operation& op : Operations()) field.options.push_back(op.element);
-        return field;
-    }();
+    static const RegisterField f = FieldOfRows("OptMeasure", "Operation", 0, 0x1E, Operations());
     return f;
 }
 
