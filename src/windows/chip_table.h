@@ -14,7 +14,7 @@ struct ChipRow {
     std::function<void()> mount;
     // Windows the chip's window needs loaded hidden before it (the TSR63118's offset table).
     std::function<void()> preLoad;
-    // Shows the chip's window without blocking; empty while this build has no such window.
+    // Shows the chip's window without blocking.
     std::function<void()> open;
 };
 

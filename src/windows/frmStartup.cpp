@@ -5,8 +5,6 @@
 #include <QVBoxLayout>
 
 #include "link/link_state.h"
-#include "link/messages.h"
-#include "platform/forms/dialogs.h"
 #include "windows/chip_table.h"
 #include "windows/frmAbout2.h"
 #include "windows/frmI2C_General.h"
@@ -111,18 +109,10 @@ void frmStartup::cboDeviceSelect_Click() {
     choosing_ = true;
     win::SetChoiceInProgress(true);
     if (row.mount) row.mount();
-    if (row.open) {
-        Hide();
-        frmI2C_General::Default().Hide();
-        if (row.preLoad) row.preLoad();
-        row.open();
-    } else {
-        // No window for this chip yet: the console loads as it would, and the start window
-        // stays, so the program keeps a window to show.
-        frmI2C_General::Default().Hide();
-        lnk::ShowMsg(row.entry + QStringLiteral(": window not available in this build"), forms::vbInformation,
-                     QString());
-    }
+    Hide();
+    frmI2C_General::Default().Hide();
+    if (row.preLoad) row.preLoad();
+    if (row.open) row.open();
     choosing_ = false;
     win::SetChoiceInProgress(false);
     // A window closed during the choice may have been the last one.

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "board_rig.h"
+#include "hw_registers.h"
 #include "platform/usbkit/libusb_backend.h"
 #include "transfer_cases.h"
 
@@ -29,27 +30,12 @@ namespace {
 
 uint16_t gVendor = 0;
 
-bool parseRegisters(const std::string& text, BoardRig::WritableRegisters* out);
-
 class BenchRig : public BoardRig {
 public:
     std::shared_ptr<usbkit::Backend> backend() override { return backend_; }
     uint16_t vendorId() const override { return gVendor; }
     std::optional<WritableRegisters> writableRegisters(std::string* whyNot) const override {
-        const char* text = std::getenv("LUXBENCH_HW_REGISTERS");
-        WritableRegisters r;
-        if (!text || !*text) {
-            *whyNot =
-                "LUXBENCH_HW_REGISTERS is not set (device:register,register that are safe to write, e.g. "
-                "44:10,11): the register cases write nothing";
-            return std::nullopt;
-        }
-        if (!parseRegisters(text, &r)) {
-            *whyNot = std::string("LUXBENCH_HW_REGISTERS=\"") + text +
-                      "\": expected a 7-bit address and two registers that follow each other, e.g. 44:10,11";
-            return std::nullopt;
-        }
-        return r;
+        return ParseHwRegisters(std::getenv("LUXBENCH_HW_REGISTERS"), whyNot);
     }
     int maxPumps() const override { return 3000; }
     int quietPumps() const override { return 300; }
@@ -58,26 +44,6 @@ public:
 private:
     std::shared_ptr<usbkit::Backend> backend_ = usbkit::MakeLibusbBackend();
 };
-
-// "44:10,11": a 7-bit address, then the first register and the one after it, all hex.
-bool parseRegisters(const std::string& text, BoardRig::WritableRegisters* out) {
-    auto hexByte = [](const std::string& s, unsigned long limit, unsigned long* v) {
-        if (s.empty() || s.size() > 2) return false;
-        char* end = nullptr;
-        *v = std::strtoul(s.c_str(), &end, 16);
-        return *end == '\0' && *v <= limit;
-    };
-    const size_t colon = text.find(':'), comma = text.find(',');
-    if (colon == std::string::npos || comma == std::string::npos || comma < colon) return false;
-    unsigned long addr = 0, first = 0, second = 0;
-    if (!hexByte(text.substr(0, colon), 0x7F, &addr) ||
-        !hexByte(text.substr(colon + 1, comma - colon - 1), 0xFE, &first) ||
-        !hexByte(text.substr(comma + 1), 0xFF, &second) || second != first + 1)
-        return false;
-    out->addr7 = static_cast<uint8_t>(addr);
-    out->first = static_cast<uint8_t>(first);
-    return true;
-}
 
 std::unique_ptr<BoardRig> MakeBenchRig() {
     return std::make_unique<BenchRig>();

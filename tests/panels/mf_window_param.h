@@ -18,25 +18,38 @@
 
 namespace paneltest {
 
+// What a suite expects of a window. The fields marked "table" are read from the chip's own
+// table (FromTable); the others are what the suites expect the window to do.
 struct MfWindowKind {
     std::string name;
-    QString chip;         // "TSR63118"
-    QString loadCaption;  // the caption the load sets, before the revision
-    bool proxOffset;
+    QString chip;             // "TSR63118"
+    QString loadCaption{};    // table: the caption the load sets, before the revision
+    bool proxOffset = false;  // table
     // The reference pair: all eight operations, the cover glass, "External" and "Auto".
-    bool reference;
-    // The end of a collection powers the chip down.
-    bool powersDownAtEnd;
+    bool reference = false;
+    // The end of a collection powers the chip down (table).
+    bool powersDownAtEnd = false;
     // "Interrupt Batch" opens the interrupt development window.
-    bool interruptWindow;
-    // The address byte of the register 0/1, sync, one-shot and threshold writes.
-    uint8_t a;
-    // The operation a loop selects when it starts with the chip powered down.
-    int fallback;
+    bool interruptWindow = false;
+    // table: the address byte of the register 0/1, sync, one-shot and threshold writes.
+    uint8_t a = 0;
+    // table: the operation a loop selects when it starts with the chip powered down.
+    int fallback = 0;
     // The start window's steps for the chip's row (without clearing the trace).
     std::function<panels::mf::MultiFunctionWindow&()> show;
     sim::Tsr63118::Options model;
 };
+
+// The kind with its table fields from the chip's table.
+inline MfWindowKind FromTable(MfWindowKind k, const panels::mf::MultiFunctionChip& t) {
+    k.loadCaption = t.loadCaption;
+    k.proxOffset = t.proxOffset;
+    k.powersDownAtEnd = t.powerDownAtEnd;
+    const uint8_t write = t.devices.front().writeAddress;
+    k.a = t.commandAddress == panels::Addr::Read ? uint8_t(write + 1) : write;
+    k.fallback = t.powerDownFallback;
+    return k;
+}
 
 inline void PrintTo(const MfWindowKind& k, std::ostream* os) {
     *os << k.name;
@@ -52,64 +65,48 @@ std::function<panels::mf::MultiFunctionWindow&()> ShowsWindow() {
 }
 
 inline MfWindowKind Tsr63118Kind() {
-    return {"TSR63118",
-            QStringLiteral("TSR63118"),
-            QStringLiteral("TSR63118  Multi-Function  Sensor Evaluation Software : Revision "),
-            true,
-            true,
-            true,
-            true,
-            0x89,
-            5,
-            []() -> panels::mf::MultiFunctionWindow& {
-                frmProxOff::Default().Hide();
-                frmTSR63118& w = frmTSR63118::Default();
-                w.Show();
-                return w;
-            },
-            sim::Tsr63118::Options::tsr63118()};
+    return FromTable({.name = "TSR63118",
+                      .chip = QStringLiteral("TSR63118"),
+                      .reference = true,
+                      .interruptWindow = true,
+                      .show = []() -> panels::mf::MultiFunctionWindow& {
+                          frmProxOff::Default().Hide();
+                          frmTSR63118& w = frmTSR63118::Default();
+                          w.Show();
+                          return w;
+                      },
+                      .model = sim::Tsr63118::Options::tsr63118()},
+                     frmTSR63118::ChipTable());
 }
 
 inline MfWindowKind Tsr63111Kind() {
-    return {"TSR63111",
-            QStringLiteral("TSR63111"),
-            QStringLiteral("TSR63111  Multi-Function  Sensor Evaluation Software : Revision "),
-            false,
-            true,
-            false,
-            false,
-            0x89,
-            5,
-            ShowsWindow<frmTSR63111>(),
-            sim::Tsr63118::Options::tsr63111()};
+    return FromTable({.name = "TSR63111",
+                      .chip = QStringLiteral("TSR63111"),
+                      .reference = true,
+                      .interruptWindow = false,
+                      .show = ShowsWindow<frmTSR63111>(),
+                      .model = sim::Tsr63118::Options::tsr63111()},
+                     frmTSR63111::ChipTable());
 }
 
 inline MfWindowKind Tsr63121Kind() {
-    return {"TSR63121",
-            QStringLiteral("TSR63121"),
-            QStringLiteral("TSR63121  Sensor Evaluation Software : Revision "),
-            false,
-            false,
-            false,
-            true,
-            0x88,
-            7,
-            ShowsWindow<frmTSR63121>(),
-            sim::Tsr63118::Options::tsr63121()};
+    return FromTable({.name = "TSR63121",
+                      .chip = QStringLiteral("TSR63121"),
+                      .reference = false,
+                      .interruptWindow = true,
+                      .show = ShowsWindow<frmTSR63121>(),
+                      .model = sim::Tsr63118::Options::tsr63121()},
+                     frmTSR63121::ChipTable());
 }
 
 inline MfWindowKind Tsr63123Kind() {
-    return {"TSR63123",
-            QStringLiteral("TSR63123"),
-            QStringLiteral("TSR63123 Sensor Evaluation Software : Revision "),
-            false,
-            false,
-            false,
-            false,
-            0x89,
-            5,
-            ShowsWindow<frmTSR63123>(),
-            sim::Tsr63118::Options::tsr63123()};
+    return FromTable({.name = "TSR63123",
+                      .chip = QStringLiteral("TSR63123"),
+                      .reference = false,
+                      .interruptWindow = false,
+                      .show = ShowsWindow<frmTSR63123>(),
+                      .model = sim::Tsr63118::Options::tsr63123()},
+                     frmTSR63123::ChipTable());
 }
 
 // The family's windows, those for which keep holds when it is given.

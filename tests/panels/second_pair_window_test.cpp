@@ -1,22 +1,19 @@
-// The TSR63121 and TSR63123 windows as a user drives them: the start window's rows, what each
-// view shows, the options' register bytes, the address byte of each request, the readings'
-// decode, the thresholds and the interrupt flag and pin through the chip model.
+// The TSR63121 and TSR63123 windows as a user drives them (their start window rows:
+// start_rows_test.cpp): what each view shows, the options' register bytes, the address byte of each request,
+// the readings' decode, the thresholds and the interrupt flag and pin through the chip model.
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <functional>
 
-#include "app/chip_table.h"
 #include "link/hexutil.h"
 #include "mf_window_param.h"
 #include "panels/multifunction/frm63118INTR.h"
 #include "platform/forms/doevents.h"
 #include "plot/modwaveform_als.h"
 #include "sim/registerfilechip.h"
-#include "windows/frmStartup.h"
 
 using panels::PanelStateRec;
 using panels::mf::MultiFunctionWindow;
-using paneltest::PanelFixture;
 
 namespace {
 
@@ -26,60 +23,6 @@ void typeAndEnter(QLineEdit* box, const QString& text) {
     box->setText(text);
     QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QCoreApplication::sendEvent(box, &e);
-}
-
-class SecondPairStart : public PanelFixture {};
-
-TEST_F(SecondPairStart, EachRowMountsItsModelAndOpensItsWindow) {
-    struct Row {
-        int index;
-        const char* entry;
-        std::function<MultiFunctionWindow&()> window;
-        const char* title;
-        bool light, proximity;
-    };
-    const std::vector<Row> rows = {
-        {7, "TSR63121", [&]() -> MultiFunctionWindow& { return frmTSR63121::Default(); },
-         "TSR63121  Sensor Evaluation Software : Revision A", false, true},
-        {9, "TSR63123", [&]() -> MultiFunctionWindow& { return frmTSR63123::Default(); },
-         "TSR63123 Sensor Evaluation Software : Revision A", true, false},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.entry);
-        backend->board()->unmountAll();
-        app::InstallChipTable(backend->board());
-        frmStartup& start = frmStartup::Default();
-        start.OptRev.setValue(0, true);  // revision A
-        start.cboDeviceSelect->setCurrentIndex(r.index);
-        ASSERT_EQ(start.cboDeviceSelect->currentText(), r.entry);
-        start.cboDeviceSelect_Click();
-        win::SetChipTable({});
-
-        MultiFunctionWindow& w = r.window();
-        EXPECT_TRUE(w.isVisible());
-        EXPECT_EQ(w.windowTitle(), r.title);
-        EXPECT_EQ(lnk::Link().ActiveDeviceForm.data(), &w);
-        EXPECT_FALSE(forms::IsLoaded<frmTSR63118>());
-        EXPECT_FALSE(forms::IsLoaded<frmProxOff>());
-        EXPECT_FALSE(forms::IsLoaded<frm63118INTR>());
-
-        // The chip on the board measures what its window offers, and the load's defaults
-        // reached it.
-        auto model = std::dynamic_pointer_cast<sim::Tsr63118>(backend->board()->device(0x44));
-        ASSERT_NE(model, nullptr);
-        EXPECT_EQ(model->options().light, r.light);
-        EXPECT_EQ(model->options().proximity, r.proximity);
-        EXPECT_TRUE(model->options().infrared);
-        EXPECT_FALSE(model->options().proximityOffset);
-        EXPECT_EQ(model->reg(0), 0x00);
-        EXPECT_EQ(model->reg(1), 0x64);
-        EXPECT_EQ(model->reg(4), 0x64);
-        EXPECT_EQ(model->reg(5), 0x00);
-        EXPECT_EQ(model->reg(6), 0xDC);
-        EXPECT_EQ(model->reg(7), 0x05);
-        forms::ResetRuntime();
-        panels::ResetSharedState();
-    }
 }
 
 class SecondPair : public paneltest::MfWindowFixture {
@@ -115,7 +58,9 @@ TEST_P(SecondPair, LoadLeavesItsCaptionIntervalCountsAndReducedOperations) {
         for (int i : developerOperations()) EXPECT_TRUE(w.OptMeasure[i]->isHidden()) << i;
         for (int i : missingOperations()) EXPECT_FALSE(w.OptMeasure.Exists(i)) << i;
         EXPECT_EQ(w.OptMeasure.Indexes().size(), is21() ? 6u : 5u);
-        if (is21()) EXPECT_TRUE(w.OptMeasure[4]->isHidden());
+        if (is21()) {
+            EXPECT_TRUE(w.OptMeasure[4]->isHidden());
+        }
         EXPECT_EQ(w.LstDeviceSel->item(0)->text(), kind().chip + " ADR-44");
         forms::ResetRuntime();
         panels::ResetSharedState();
@@ -358,7 +303,9 @@ TEST_P(SecondPair, EachChoiceWritesItsBitsAndSetsItsSettings) {
         EXPECT_EQ(P.RegShadow[1], c.reg1);
         EXPECT_EQ(w.Frame2->txtRegHex[0]->text(), lnk::Hex2(c.reg0));
         EXPECT_EQ(w.Frame2->txtRegHex[1]->text(), lnk::Hex2(c.reg1));
-        if (c.reg8 >= 0) EXPECT_EQ(chip->reg(8), c.reg8);
+        if (c.reg8 >= 0) {
+            EXPECT_EQ(chip->reg(8), c.reg8);
+        }
         EXPECT_TRUE(P.WriteThrough);
         if (c.check) c.check(w, P);
     }

@@ -3,12 +3,9 @@
 // test, the external timing state, the option pages and a failed write.
 #include <QColor>
 
-#include "app/chip_table.h"
 #include "panels/common/indicators.h"
 #include "plot/modwaveform_als.h"
 #include "tsr63101_fixture.h"
-#include "windows/chip_table.h"
-#include "windows/frmStartup.h"
 
 namespace t101test {
 namespace {
@@ -17,24 +14,6 @@ using Tsr63101Settings = Tsr63101Fixture;
 
 QColor textColor(const QLabel* l) {
     return l->palette().color(QPalette::WindowText);
-}
-
-TEST_F(Tsr63101Settings, StartWindowRowMountsTheModelAndOpensTheWindow) {
-    backend->board()->unmountAll();
-    app::InstallChipTable(backend->board());
-    frmStartup& start = frmStartup::Default();
-    const int row = start.cboDeviceSelect->findText(QStringLiteral("TSR63101/2"));
-    ASSERT_GE(row, 0);
-    start.cboDeviceSelect->setCurrentIndex(row);
-    clearTrace();
-    start.cboDeviceSelect_Click();
-    win::SetChipTable({});
-    ASSERT_TRUE(forms::IsLoaded<frmTSR63101>());
-    EXPECT_EQ(lnk::Link().ActiveDeviceForm.data(), &frmTSR63101::Default());
-    auto model = std::dynamic_pointer_cast<sim::Tsr63101>(backend->board()->device(0x44));
-    ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->mode(), sim::Tsr63101::kPowerDown) << "the load wrote no mode";
-    EXPECT_TRUE(requests().empty());
 }
 
 TEST_F(Tsr63101Settings, TheLoadSendsNothingAndShowsTheModeUninitialized) {

@@ -1,37 +1,12 @@
-// The TSR63103/4 window's start: the start window's row, a load that leaves the chip and the
-// link alone, and the window as it stands afterwards.
-#include "app/chip_table.h"
+// The TSR63103/4 window's start: a load that leaves the chip and the link alone, and the window
+// as it stands afterwards (its start window row: start_rows_test.cpp).
 #include "lightonly_fixture.h"
 #include "plot/modwaveform_als.h"
-#include "windows/chip_table.h"
-#include "windows/frmStartup.h"
 
 namespace lotest {
 namespace {
 
 class Tsr63103Load : public LightOnlyFixture {};
-
-TEST_F(Tsr63103Load, StartWindowRowMountsTheModelAndOpensTheWindow) {
-    backend->board()->unmountAll();
-    app::InstallChipTable(backend->board());
-    frmStartup& start = frmStartup::Default();
-    const int row = start.cboDeviceSelect->findText(QStringLiteral("TSR63103/4"));
-    ASSERT_GE(row, 0);
-    start.cboDeviceSelect->setCurrentIndex(row);
-    start.cboDeviceSelect_Click();
-    win::SetChipTable({});
-
-    ASSERT_TRUE(forms::IsLoaded<frmTSR63103>());
-    frmTSR63103& w = frmTSR63103::Default();
-    EXPECT_EQ(w.windowTitle(), "TSR63103/4  Ambient Light Sensor Evaluation Software");
-    EXPECT_EQ(lnk::Link().ActiveDeviceForm.data(), &w);
-    auto model = std::dynamic_pointer_cast<sim::Tsr63103>(backend->board()->device(0x44));
-    ASSERT_NE(model, nullptr);
-    // The chip keeps its power-on registers: the load wrote nothing.
-    EXPECT_EQ(model->reg(0), 0x00);
-    EXPECT_EQ(model->reg(2), 0xFF);
-    EXPECT_TRUE(requests().empty());
-}
 
 TEST_F(Tsr63103Load, WritesNothingOpensNoLinkAndShowsTheDefaults) {
     frmTSR63103& w = open();

@@ -8,11 +8,34 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class Tsr63103Registers : public LightOnlyFixture {};
+// Requests at a write address byte and the read address above it: the load's, from the first
+// device row of the chip's table, unless one is given.
+struct At {
+    explicit At(const panels::lo::LightOnlyChip& chip) : At(chip.devices.front().writeAddress) {}
+    explicit At(uint8_t writeAddress)
+        : w(lnk::Hex2(writeAddress).toStdString()), r(lnk::Hex2(writeAddress + 1).toStdString()) {}
+    // "OUT 2 00 <write address> <bytes>"
+    std::string write(const std::string& bytes) const { return "OUT 2 00 " + w + " " + bytes; }
+    // "OUT 2 <count> <read address> <register>"
+    std::string read(const std::string& count, const std::string& reg) const {
+        return "OUT 2 " + count + " " + r + " " + reg;
+    }
+    std::string w, r;
+};
+
+// The register value a write request ends with.
+uint8_t lastByte(const std::string& request) {
+    return static_cast<uint8_t>(std::stoi(request.substr(request.size() - 2), nullptr, 16));
+}
+
+class Tsr63103Registers : public LightOnlyFixture {
+protected:
+    const At at{frmTSR63103::ChipTable()};
+};
 
 TEST_F(Tsr63103Registers, EachWriterKeepsItsLinkOrder) {
     frmTSR63103& w = open();
-    const Lines readBack{"OUT 2 02 89 02", "OUT 2 02 89 00"};
+    const Lines readBack{at.read("02", "02"), at.read("02", "00")};
     const struct {
         int reg;
         QPushButton* button;
@@ -21,16 +44,18 @@ TEST_F(Tsr63103Registers, EachWriterKeepsItsLinkOrder) {
         int alreadyOpened;  // the read-back's open inside the write's own link
         bool toggleBeforeReadBack;
     } cases[] = {
-        {0, w.cmdSetCommand, "OUT 2 00 88 00 80", 1, 1, true},
-        {1, w.cmdSetControl, "OUT 2 00 88 01 00", 1, 1, false},
-        {2, w.cmdSetIntHigh, "OUT 2 00 88 02 FF", 1, 1, true},
+        {0, w.cmdSetCommand, at.write("00 80"), 1, 1, true},
+        {1, w.cmdSetControl, at.write("01 00"), 1, 1, false},
+        {2, w.cmdSetIntHigh, at.write("02 FF"), 1, 1, true},
         // Register 3 closes its link first and reads back on one of its own.
-        {3, w.cmdSetIntLow, "OUT 2 00 88 03 00", 2, 0, true},
+        {3, w.cmdSetIntLow, at.write("03 00"), 2, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("R" + std::to_string(c.reg));
         clearTrace();
         lnk::ClearLogForTests();
+        // The chip holds another value first, so what it holds after is the window's write.
+        chip->setReg(uint8_t(c.reg), uint8_t(lastByte(c.write) ^ 0x5A));
         const int before = w.ShpInd[c.reg]->fillColorIndex();
         int atReadBack = -1;
         forms::SetYieldHook([&] {
@@ -48,9 +73,8 @@ TEST_F(Tsr63103Registers, EachWriterKeepsItsLinkOrder) {
         EXPECT_FALSE(lnk::Link().UsbOpened);
         EXPECT_NE(w.ShpInd[c.reg]->fillColorIndex(), before) << "each write changes its shape";
         EXPECT_EQ(atReadBack != before, c.toggleBeforeReadBack);
+        EXPECT_EQ(chip->reg(uint8_t(c.reg)), lastByte(c.write));
     }
-    EXPECT_EQ(chip->reg(0), 0x80);
-    EXPECT_EQ(chip->reg(2), 0xFF);
     // The read-back now agrees with every box.
     for (int i = 4; i <= 7; ++i) EXPECT_NE(w.ShpInd[i]->fillColorIndex(), kLightRed) << i;
     // A second write toggles the shape back.
@@ -63,6 +87,7 @@ class LightOnlyRegisterBoxes : public LightOnlyWindows {};
 
 TEST_P(LightOnlyRegisterBoxes, EnterInARegisterBoxWritesItsLowByte) {
     panels::lo::LightOnlyWindow& w = open();
+    const At at(GetParam().tsr63113 ? frmTSR63113::ChipTable() : frmTSR63103::ChipTable());
     const struct {
         int box;
         const char* typed;
@@ -71,28 +96,31 @@ TEST_P(LightOnlyRegisterBoxes, EnterInARegisterBoxWritesItsLowByte) {
         QLineEdit* limit;
         const char* limitText;
     } cases[] = {
-        {0, "1ff", "1FF", "OUT 2 00 88 00 FF", nullptr, nullptr},
-        {0, "", "", "OUT 2 00 88 00 00", nullptr, nullptr},
-        {0, "zz", "ZZ", "OUT 2 00 88 00 00", nullptr, nullptr},
-        {1, "0c", "0C", "OUT 2 00 88 01 0C", nullptr, nullptr},
+        {0, "1ff", "1FF", at.write("00 FF"), nullptr, nullptr},
+        {0, "", "", at.write("00 00"), nullptr, nullptr},
+        {0, "zz", "ZZ", at.write("00 00"), nullptr, nullptr},
+        {1, "0c", "0C", at.write("01 0C"), nullptr, nullptr},
         // The limit box shows what the register receives.
-        {2, "1FF", "1FF", "OUT 2 00 88 02 FF", w.txtIUpperLimit, "65280"},
-        {2, "80", "80", "OUT 2 00 88 02 80", w.txtIUpperLimit, "32768"},
-        {3, "10", "10", "OUT 2 00 88 03 10", w.txtILowerLimit, "4096"},
-        {3, "", "", "OUT 2 00 88 03 00", w.txtILowerLimit, "0"},
+        {2, "1FF", "1FF", at.write("02 FF"), w.txtIUpperLimit, "65280"},
+        {2, "80", "80", at.write("02 80"), w.txtIUpperLimit, "32768"},
+        {3, "10", "10", at.write("03 10"), w.txtILowerLimit, "4096"},
+        {3, "", "", at.write("03 00"), w.txtILowerLimit, "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.box) + " '" + c.typed + "'");
         clearTrace();
+        // The chip holds another value first, so what it holds after is the window's write.
+        chip->setReg(uint8_t(c.box), uint8_t(lastByte(c.write) ^ 0x5A));
         typeAndEnter(w.txtRegHex[c.box], QString::fromLatin1(c.typed));
         EXPECT_EQ(w.txtRegHex[c.box]->text(), c.shown);
         ASSERT_FALSE(requests().empty());
         EXPECT_EQ(requests().front(), c.write);
         EXPECT_EQ(requests().size(), 3u) << "the write and its read-back";
-        if (c.limit) EXPECT_EQ(c.limit->text(), c.limitText);
+        EXPECT_EQ(chip->reg(uint8_t(c.box)), lastByte(c.write));
+        if (c.limit) {
+            EXPECT_EQ(c.limit->text(), c.limitText);
+        }
     }
-    EXPECT_EQ(chip->reg(0), 0x00);
-    EXPECT_EQ(chip->reg(3), 0x00);
     // Other keys write nothing.
     clearTrace();
     typeKey(w.txtRegHex[0], Qt::Key_A, QStringLiteral("a"));
@@ -118,8 +146,8 @@ TEST_F(Tsr63103Registers, OptionsWriteTheirFieldAtOnceWhenIdle) {
         clearTrace();
         (*c.options)[c.index]->click();
         EXPECT_EQ(w.txtRegHex[c.reg]->text(), c.box);
-        const std::string want = "OUT 2 00 88 0" + std::to_string(c.reg) + " " + c.box;
-        EXPECT_EQ(requests(), (Lines{want, "OUT 2 02 89 02", "OUT 2 02 89 00"}));
+        const std::string want = at.write("0" + std::to_string(c.reg) + " " + c.box);
+        EXPECT_EQ(requests(), (Lines{want, at.read("02", "02"), at.read("02", "00")}));
         EXPECT_EQ(chip->reg(uint8_t(c.reg)), std::stoi(c.box, nullptr, 16));
     }
     // The measurement list selects the option of its row on a mouse release only.
@@ -133,40 +161,37 @@ TEST_F(Tsr63103Registers, OptionsWriteTheirFieldAtOnceWhenIdle) {
     EXPECT_FALSE(requests().empty());
 }
 
+// Every row of the device list: the 7-bit address its entry names ("ADR-41"), twice that as
+// the write address of every later request.
 TEST_F(Tsr63103Registers, DeviceEntriesGiveTheAddressOfEveryLaterRequest) {
     frmTSR63103& w = open();
-    const struct {
-        int row;
-        const char* adr;
-        const char* xmit;
-        std::string sync, read;
-    } cases[] = {
-        {0, "44", "88", "OUT 2 00 88 80", "OUT 2 02 89 02"},
-        {1, "40", "80", "OUT 2 00 80 80", "OUT 2 02 81 02"},
-        {2, "41", "82", "OUT 2 00 82 80", "OUT 2 02 83 02"},
-        {5, "44", "88", "OUT 2 00 88 80", "OUT 2 02 89 02"},
-        {8, "47", "8E", "OUT 2 00 8E 80", "OUT 2 02 8F 02"},
-    };
+    ASSERT_EQ(w.LstDeviceSel->count(), 9);
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(w.LstDeviceSel->item(c.row)->text().toStdString());
+    for (int row = 0; row < w.LstDeviceSel->count(); ++row) {
+        const QString entry = w.LstDeviceSel->item(row)->text();
+        SCOPED_TRACE(entry.toStdString());
+        const int adr = entry.section(QStringLiteral("ADR-"), 1).toInt(nullptr, 16);
+        ASSERT_GE(adr, 0x40);
+        const At there(uint8_t(adr * 2));
         clearTrace();
-        w.LstDeviceSel->setCurrentRow(c.row);
+        w.LstDeviceSel->setCurrentRow(row);
         QCoreApplication::sendEvent(w.LstDeviceSel->viewport(), &release);
         EXPECT_TRUE(requests().empty()) << "choosing a device sends nothing";
-        EXPECT_EQ(w.txtI2CAddr->text(), c.adr);
-        EXPECT_EQ(w.txtI2cXmitAdr->text(), c.xmit);
+        EXPECT_EQ(w.txtI2CAddr->text(), lnk::HexU(adr));
+        EXPECT_EQ(w.txtI2cXmitAdr->text(), QString::fromStdString(there.w));
         w.cmdSync->click();
         w.cmdRead_All->click();
-        EXPECT_EQ(requests(), (Lines{c.sync, c.read, "OUT 2 02 " + c.read.substr(9, 2) + " 00"}));
+        EXPECT_EQ(requests(), (Lines{there.write("80"), there.read("02", "02"), there.read("02", "00")}));
     }
     // Nothing answers at 0x40: the read-back is zeros, and the boxes that differ are marked.
     w.LstDeviceSel->setCurrentRow(1);
     QCoreApplication::sendEvent(w.LstDeviceSel->viewport(), &release);
+    ASSERT_EQ(w.txtI2CAddr->text(), "40");
     clearTrace();
     w.cmdRead_All->click();
-    EXPECT_EQ(i2c(), (Lines{"OUT 2 02 81 02", "IN 130 00", "OUT 2 02 81 00", "IN 130 00"}));
+    const At empty(0x80);
+    EXPECT_EQ(i2c(), (Lines{empty.read("02", "02"), "IN 130 00", empty.read("02", "00"), "IN 130 00"}));
     EXPECT_EQ(w.txtRegRd[0]->text(), "00");
     EXPECT_EQ(w.ShpInd[4]->fillColorIndex(), kLightRed);
     EXPECT_EQ(w.ShpInd[6]->fillColorIndex(), kLightRed) << "R2: FF written, 00 read";
@@ -178,8 +203,8 @@ TEST_F(Tsr63103Registers, TestCommComparesTheWrittenAndTheReadCommandRegister) {
     w.OptMode[2]->click();
     // Both LEDs flip and go out on the GPIO pipe, then R0 is written and read back twice.
     EXPECT_EQ(lines("OUT 1 ").size(), 1u);
-    EXPECT_EQ(requests(), (Lines{"OUT 2 00 88 00 80", "OUT 2 02 89 02", "OUT 2 02 89 00", "OUT 2 02 89 02",
-                                 "OUT 2 02 89 00"}));
+    EXPECT_EQ(requests(), (Lines{at.write("00 80"), at.read("02", "02"), at.read("02", "00"),
+                                 at.read("02", "02"), at.read("02", "00")}));
     EXPECT_TRUE(w.LblCommTest->isVisibleTo(&w));
     EXPECT_EQ(w.LblCommTest->text(), "Good");
     EXPECT_FALSE(w.LstMode2->isVisibleTo(&w));
@@ -213,8 +238,8 @@ TEST_F(Tsr63103Registers, DataReadsCarryTheirCountByteOver) {
     w.Record_Triggered_Light_Count();
     w.Read_Registers();
     w.Record_Triggered_Light_Count();
-    EXPECT_EQ(requests(), (Lines{"OUT 2 04 89 04", "OUT 2 04 89 04", "OUT 2 02 89 02", "OUT 2 02 89 00",
-                                 "OUT 2 02 89 04"}));
+    EXPECT_EQ(requests(), (Lines{at.read("04", "04"), at.read("04", "04"), at.read("02", "02"),
+                                 at.read("02", "00"), at.read("02", "04")}));
     // 500 of 1000 lux at 16 bits.
     EXPECT_EQ(w.txtReading->text(), " 32768");
     EXPECT_EQ(w.txtADHex->text(), "8000");

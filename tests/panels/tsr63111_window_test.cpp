@@ -1,45 +1,15 @@
 // What sets the TSR63111 window apart from the TSR63118 window it shares its design with: the
-// start window's row, the chip model it mounts, and the missing offset feature. The behaviour
+// missing offset feature (its start window row and model: start_rows_test.cpp). The behaviour
 // both share runs in the parameterised load and option suites.
-#include "app/chip_table.h"
 #include "mf_window_param.h"
 #include "panels/multifunction/frm63118INTR.h"
 #include "platform/forms/doevents.h"
-#include "windows/frmStartup.h"
 
 using paneltest::PanelFixture;
 
 namespace {
 
 class Tsr63111Window : public PanelFixture {};
-
-TEST_F(Tsr63111Window, StartWindowRowMountsTheTsr63111ModelAndOpensItsWindow) {
-    backend->board()->unmountAll();
-    app::InstallChipTable(backend->board());
-    frmStartup& start = frmStartup::Default();
-    start.OptRev.setValue(0, true);  // revision A
-    start.cboDeviceSelect->setCurrentIndex(2);
-    ASSERT_EQ(start.cboDeviceSelect->currentText(), "TSR63111");
-    start.cboDeviceSelect_Click();
-    win::SetChipTable({});
-
-    ASSERT_TRUE(forms::IsLoaded<frmTSR63111>());
-    frmTSR63111& w = frmTSR63111::Default();
-    EXPECT_EQ(w.windowTitle(), "TSR63111  Multi-Function  Sensor Evaluation Software : Revision A");
-    EXPECT_EQ(lnk::Link().ActiveDeviceForm.data(), &w);
-    // Neither the TSR63118 window nor its offset table nor the interrupt window came with it.
-    EXPECT_FALSE(forms::IsLoaded<frmTSR63118>());
-    EXPECT_FALSE(forms::IsLoaded<frmProxOff>());
-    EXPECT_FALSE(forms::IsLoaded<frm63118INTR>());
-
-    // The model on the board is the TSR63118's without the package offset, and the load's
-    // defaults reached it.
-    auto model = std::dynamic_pointer_cast<sim::Tsr63118>(backend->board()->device(0x44));
-    ASSERT_NE(model, nullptr);
-    EXPECT_FALSE(model->options().proximityOffset);
-    EXPECT_EQ(model->reg(1), 0x64);
-    EXPECT_EQ(model->reg(6), 0xDC);
-}
 
 TEST_F(Tsr63111Window, HasNoOffsetFrameAndItsOptionsTallyNothing) {
     lnk::Shared().ChipRevision = QStringLiteral("B");

@@ -1,12 +1,9 @@
-// The TSR63113 window's start: the start window's row with its model, the load's writes of
-// registers 0 to 3 with their read-backs, and the window as it stands afterwards.
+// The TSR63113 window's start: the load's writes of registers 0 to 3 with their read-backs, and
+// the window as it stands afterwards (its start window row: start_rows_test.cpp).
 #include <QApplication>
 
-#include "app/chip_table.h"
 #include "lightonly_fixture.h"
 #include "plot/modwaveform_als.h"
-#include "windows/chip_table.h"
-#include "windows/frmStartup.h"
 
 namespace lotest {
 namespace {
@@ -14,27 +11,6 @@ namespace {
 using Lines = std::vector<std::string>;
 
 class Tsr63113Load : public LightOnlyFixture {};
-
-TEST_F(Tsr63113Load, StartWindowRowMountsItsModelAndTheLoadWritesTheDefaults) {
-    backend->board()->unmountAll();
-    app::InstallChipTable(backend->board());
-    frmStartup& start = frmStartup::Default();
-    const int row = start.cboDeviceSelect->findText(QStringLiteral("TSR63113"));
-    ASSERT_GE(row, 0);
-    start.cboDeviceSelect->setCurrentIndex(row);
-    start.cboDeviceSelect_Click();
-    win::SetChipTable({});
-
-    ASSERT_TRUE(forms::IsLoaded<frmTSR63113>());
-    frmTSR63113& w = frmTSR63113::Default();
-    EXPECT_EQ(w.windowTitle(), "TSR63113  Ambient Light Sensor Evaluation Software");
-    EXPECT_EQ(lnk::Link().ActiveDeviceForm.data(), &w);
-    auto model = std::dynamic_pointer_cast<sim::Tsr63103>(backend->board()->device(0x44));
-    ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->options().bits, (std::array<int, 4>{15, 11, 7, 3}));
-    EXPECT_EQ(model->options().rangeLux[3], 128000);
-    EXPECT_EQ(model->reg(0), 0x88);
-}
 
 TEST_F(Tsr63113Load, WritesRegistersZeroToThreeEachOnItsLinkWithItsReadBack) {
     frmTSR63113& w = open113();

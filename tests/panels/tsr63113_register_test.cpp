@@ -196,7 +196,9 @@ TEST_F(Tsr63113Registers, LimitBoxesStopAt32512AndTheRegisterBoxDoesNot) {
         }
         const std::vector<QString> prompts = dialogs.prompts();
         ASSERT_EQ(prompts.size(), c.message.empty() ? 0u : 1u);
-        if (!c.message.empty()) EXPECT_EQ(prompts[0].toStdString(), c.message);
+        if (!c.message.empty()) {
+            EXPECT_EQ(prompts[0].toStdString(), c.message);
+        }
     }
     EXPECT_EQ(w.txtIUpperLimit->text(), "65280");
     EXPECT_EQ(chip->reg(2), 0xFF);

@@ -1,13 +1,12 @@
-// The light-and-proximity windows as the start window opens them: the chip row, the load's
-// requests and what it leaves, the two views, the communication test and the device list.
+// The light-and-proximity windows as the start window opens them (the chip row:
+// start_rows_test.cpp): the load's requests and what it leaves, the light codes, the two views, the
+// communication test and the device list.
 #include <QCoreApplication>
 
-#include "app/chip_table.h"
 #include "lightprox_fixture.h"
 #include "panels/common/indicators.h"
 #include "panels/lightprox/ALS_Batch.h"
 #include "windows/frmGPIO.h"
-#include "windows/frmStartup.h"
 
 using lptest::LayoutFixture;
 using lptest::LightProxFixture;
@@ -18,43 +17,15 @@ namespace {
 class Tsr63115Load : public LightProxFixture {};
 class LightProxLoad : public LayoutFixture {};
 
-TEST_P(LightProxLoad, StartRowMountsTheModelAndOpensTheWindow) {
-    backend->board()->unmountAll();
-    app::InstallChipTable(backend->board());
-    frmStartup& start = frmStartup::Default();
-    start.cboDeviceSelect->setCurrentIndex(start.cboDeviceSelect->findText(kind().row));
-    ASSERT_EQ(start.cboDeviceSelect->currentText(), kind().row);
-    start.cboDeviceSelect_Click();
-    win::SetChipTable({});
-
-    panels::lp::LightProxWindow& w = kind().show();
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(lnk::Link().ActiveDeviceForm.data(), &w);
-    EXPECT_EQ(w.windowTitle(), kind().caption);
-    auto model = std::dynamic_pointer_cast<sim::Tsr63115>(backend->board()->device(0x44));
-    ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->options().light, kind().model.light);
-    EXPECT_EQ(model->reg(0), 0x00);
-    EXPECT_EQ(model->reg(1), 0x74);
-
-    // The light codes, reachable through the register box alone, count only with a light sensor.
+// The light codes, reachable through the register box alone, count only with a light sensor.
+TEST_P(LightProxLoad, TheLightCodesCountOnlyWithALightSensor) {
+    panels::lp::LightProxWindow& w = open();
     w.Label13_DblClick();
     typeAndEnter(w.Frame2->txtRegHex[0], QStringLiteral("A0"));
     clock.advanceUs(20000);
     w.cmdRead_ADC->click();
     EXPECT_EQ(w.Frame2->txtRegRd[5]->text() == "00" && w.Frame2->txtRegRd[4]->text() == "00",
               !kind().model.light);
-}
-
-TEST_F(Tsr63115Load, TheTSR63122RowOpensItsOwnWindow) {
-    app::InstallChipTable(backend->board());
-    frmStartup& start = frmStartup::Default();
-    start.cboDeviceSelect->setCurrentIndex(8);
-    ASSERT_EQ(start.cboDeviceSelect->currentText(), "TSR63122");
-    start.cboDeviceSelect_Click();
-    win::SetChipTable({});
-    EXPECT_FALSE(forms::IsLoaded<frmTSR63115>());
-    EXPECT_TRUE(forms::IsLoaded<frmTSR63122>());
 }
 
 TEST_P(LightProxLoad, LoadSendsItsTwentyEightRequestsAndLeavesTheChipAtPowerDown) {

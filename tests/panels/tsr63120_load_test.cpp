@@ -1,34 +1,11 @@
-// The TSR63120 window's start: the start window's row, the three command writes of the load
-// with their read-backs, and the window as the load leaves it in its compact view.
-#include "app/chip_table.h"
+// The TSR63120 window's start: the three command writes of the load with their read-backs, and
+// the window as the load leaves it in its compact view (its start window row: start_rows_test).
 #include "tsr63120_fixture.h"
-#include "windows/chip_table.h"
-#include "windows/frmStartup.h"
 
 namespace t120test {
 namespace {
 
 class Tsr63120Load : public Tsr63120Fixture {};
-
-TEST_F(Tsr63120Load, StartWindowRowMountsTheModelAndOpensTheWindow) {
-    backend->board()->unmountAll();
-    app::InstallChipTable(backend->board());
-    frmStartup& start = frmStartup::Default();
-    const int row = start.cboDeviceSelect->findText(QStringLiteral("TSR63120"));
-    ASSERT_GE(row, 0);
-    start.cboDeviceSelect->setCurrentIndex(row);
-    start.cboDeviceSelect_Click();
-    win::SetChipTable({});
-
-    ASSERT_TRUE(forms::IsLoaded<frmTSR63120>());
-    frmTSR63120& w = frmTSR63120::Default();
-    EXPECT_EQ(w.windowTitle(), "TSR63120  Ambient Light Sensor Evaluation Software");
-    EXPECT_EQ(lnk::Link().ActiveDeviceForm.data(), &w);
-    auto model = std::dynamic_pointer_cast<sim::Tsr63120>(backend->board()->device(0x44));
-    ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->reg(0), 0x04);
-    EXPECT_FALSE(backend->board()->device(0x45)) << "the second address stays empty";
-}
 
 TEST_F(Tsr63120Load, WritesTheCommandRegisterThreeTimesEachReadBack) {
     frmTSR63120& w = open();

@@ -217,7 +217,8 @@ BenchRun runBenchBinary(const char* registers = "44:10,11") {
     BenchRun run;
     setenv("LUXBENCH_HW_VID", "1234", 1);
     if (registers) setenv("LUXBENCH_HW_REGISTERS", registers, 1);
-    FILE* p = popen(LUXBENCH_HWTEST " 2>&1", "r");
+    // The whole binary, whichever share of this program's cases ctest runs here.
+    FILE* p = popen("env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS " LUXBENCH_HWTEST " 2>&1", "r");
     unsetenv("LUXBENCH_HW_VID");
     unsetenv("LUXBENCH_HW_REGISTERS");
     if (!p) return run;
@@ -250,31 +251,18 @@ TEST(BenchBinary, SkipsTheRegisterCasesWithoutAChipAt44) {
     EXPECT_NE(run.output.find("no register-file device answers at 0x44"), std::string::npos) << run.output;
 }
 
-// Without the engineer naming registers that are safe to write, or with a name that does not
-// parse, no register of the chip is written: the register cases skip and say why.
+// Without the engineer naming registers that are safe to write, no register of the chip is
+// written: the register cases skip and say why (which texts name them: tests/hw).
 TEST(BenchBinary, WritesNoRegisterUnlessToldWhichAreSafe) {
-    struct Case {
-        const char* registers;
-        const char* says;
-    };
-    const Case cases[] = {
-        {nullptr, "LUXBENCH_HW_REGISTERS is not set"},
-        {"44:10,12", "LUXBENCH_HW_REGISTERS=\"44:10,12\": expected"},
-        {"80:10,11", "LUXBENCH_HW_REGISTERS=\"80:10,11\": expected"},
-        {"44", "LUXBENCH_HW_REGISTERS=\"44\": expected"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.registers ? c.registers : "unset");
-        MockAdapter adapter(kTestVendor);
-        adapter.plugIn();
-        auto chip = std::dynamic_pointer_cast<sim::RegisterFileChip>(adapter.board()->device(0x44));
-        ASSERT_TRUE(chip);
-        const BenchRun run = runBenchBinary(c.registers);
-        EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
-        EXPECT_EQ(chip->reg(0x10), 0) << "register 0x10 untouched";
-        EXPECT_EQ(chip->reg(0x11), 0) << "register 0x11 untouched";
-    }
+    MockAdapter adapter(kTestVendor);
+    adapter.plugIn();
+    auto chip = std::dynamic_pointer_cast<sim::RegisterFileChip>(adapter.board()->device(0x44));
+    ASSERT_TRUE(chip);
+    const BenchRun run = runBenchBinary(nullptr);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("LUXBENCH_HW_REGISTERS is not set"), std::string::npos) << run.output;
+    EXPECT_EQ(chip->reg(0x10), 0) << "register 0x10 untouched";
+    EXPECT_EQ(chip->reg(0x11), 0) << "register 0x11 untouched";
 }
 
 TEST(BenchBinary, SkipsWithoutABoard) {

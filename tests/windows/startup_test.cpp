@@ -26,7 +26,7 @@ const QString kAttach = QStringLiteral(
 const QString kRefusal =
     QStringLiteral("Form will not close until USB Connection is closed. Click USB Disconnect");
 
-// A chip window standing in for one that has landed: records what it found when shown.
+// A chip window standing in for a row's own, which would talk to its chip at its load.
 class frmFakeChip : public forms::Form {
     Q_OBJECT
 public:
@@ -35,10 +35,11 @@ public:
 
 class StartPathTest : public WindowsFixture {
 protected:
-    // A build in which the row's chip has no window yet (every chip has one now).
-    static void withoutWindow(int row) {
+    // The row opens the stand-in: what reaches the board is the console's alone.
+    static void withStandIn(int row) {
         auto rows = win::ChipTable();
-        rows[row].open = {};
+        rows[row].preLoad = {};
+        rows[row].open = [] { frmFakeChip::Default().Show(); };
         win::SetChipTable(rows);
     }
 };
@@ -67,10 +68,10 @@ TEST_F(StartPathTest, StartWindowListsTheTenChipsWithRevisionBSelected) {
     EXPECT_TRUE(trace().empty());
 }
 
-// The whole start path on a chip whose window this build lacks: the console loads hidden,
-// tests the link and writes the GPIO state; the start window stays and says why.
+// The whole start path: the console loads hidden, tests the link and writes the GPIO state,
+// and the chip's window takes the start window's place.
 TEST_F(StartPathTest, ChoosingAChipLoadsTheConsoleHiddenAsLinkOwner) {
-    withoutWindow(8);
+    withStandIn(8);
     frmStartup& start = frmStartup::Default();
     start.Show();
     start.OptRev[0]->click();
@@ -82,7 +83,7 @@ TEST_F(StartPathTest, ChoosingAChipLoadsTheConsoleHiddenAsLinkOwner) {
         if (testOpenHandle <= 0 && lnk::Link().OpenInProgress) testOpenHandle = lnk::Link().DriverHandle;
     });
 
-    ChooseEntry(start.cboDeviceSelect, 8);  // TSR63122, its window left out
+    ChooseEntry(start.cboDeviceSelect, 8);  // TSR63122
     forms::SetYieldHook(nullptr);
 
     ASSERT_TRUE(forms::IsLoaded<frmI2C_General>());
@@ -95,8 +96,9 @@ TEST_F(StartPathTest, ChoosingAChipLoadsTheConsoleHiddenAsLinkOwner) {
     EXPECT_NE(backend->board()->device(0x44), before);
     EXPECT_EQ(lnk::Shared().ChipRevision, "A");
 
-    ASSERT_EQ(dialogs.prompts(), (std::vector<QString>{"TSR63122: window not available in this build"}));
-    EXPECT_TRUE(start.isVisible());
+    EXPECT_TRUE(dialogs.asked().empty());
+    EXPECT_FALSE(start.isVisible());
+    EXPECT_TRUE(frmFakeChip::Default().isVisible());
 
     // The link owner's state after its load.
     const lnk::LinkState& L = lnk::Link();
@@ -236,16 +238,16 @@ TEST_F(StartPathTest, AboutButtonShowsTheAboutBox) {
 // Closing the last shown window while the console sits loaded and hidden must not leave an
 // invisible program behind: it ends, the link closed first.
 TEST_F(StartPathTest, ClosingTheLastWindowEndsTheProgramWithTheLinkClosed) {
-    withoutWindow(8);
+    withStandIn(8);
     frmStartup& start = frmStartup::Default();
     start.Show();
-    ChooseEntry(start.cboDeviceSelect, 8);  // no window in this build: the start window stays
+    ChooseEntry(start.cboDeviceSelect, 8);
     ASSERT_TRUE(forms::IsLoaded<frmI2C_General>());
     frmAbout2::Default().Show();
     frmI2C_General::Default().cmdUSBConnect_Click();  // a link left open, as a manual connect would
     ASSERT_TRUE(lnk::Link().UsbOpened);
 
-    EXPECT_TRUE(start.close());
+    EXPECT_TRUE(frmFakeChip::Default().close());
     RunQueued();
     EXPECT_FALSE(forms::EndRequested());  // the about box is still shown
 

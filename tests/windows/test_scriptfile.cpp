@@ -274,7 +274,7 @@ TEST(ScriptFile, FileThatCannotBeOpened) {
 }
 
 TEST(ScriptFile, CorpusFilesLoadFromDisk) {
-    const QDir corpus(QStringLiteral(LUXBENCH_TEST_SOURCE_DIR "/corpus/scripts"));
+    const QDir corpus(QStringLiteral(LUXBENCH_TESTS_DIR "/corpus/scripts"));
     const QStringList files = corpus.entryList({"*.txt"}, QDir::Files);
     ASSERT_FALSE(files.isEmpty());
     for (const QString& f : files) {

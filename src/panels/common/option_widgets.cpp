@@ -24,6 +24,9 @@ void AddFieldOptions(forms::OptionArray& arr, const RegisterField& field, QWidge
         for (const FieldOption& o : field.options) indexes.push_back(o.index);
     for (int i : indexes) {
         const FieldOption* o = field.option(i);
+        // A chip table that lists an element its field lacks fails the tables' check.
+        Q_ASSERT_X(o, "AddFieldOptions",
+                   qPrintable(field.control + QStringLiteral(" has no element ") + QString::number(i)));
         if (!o) continue;
         auto* b = new forms::OptionButton(o->caption, frame);
         b->setObjectName(field.control + QStringLiteral("_") + QString::number(i));

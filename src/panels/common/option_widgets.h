@@ -21,7 +21,7 @@ QString IndexedName(const char* name, int i);
 void KeepRoomWhenHidden(std::initializer_list<QWidget*> controls);
 
 // One button per element of the field in `frame`, in the order given (every element when none
-// is given), added to `into`.
+// is given), added to `into`. Every index given is an element of the field (table_check.h).
 void AddFieldOptions(forms::OptionArray& arr, const RegisterField& field, QWidget* frame, QBoxLayout* into,
                      const std::vector<int>& order = {});
 // One button per (index, caption).

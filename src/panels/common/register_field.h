@@ -25,4 +25,21 @@ struct RegisterField {
     uint8_t apply(uint8_t value, int index) const;
 };
 
+// A table whose rows each own one element of a field (a member `element`, as an operation
+// row does): the row of an element, nullptr when none.
+template <class Row>
+const Row* RowOf(const std::vector<Row>& rows, int index) {
+    for (const Row& r : rows)
+        if (r.element.index == index) return &r;
+    return nullptr;
+}
+// The field whose elements are those of the rows, in their order.
+template <class Row>
+RegisterField FieldOfRows(const QString& control, const QString& frame, int reg, uint8_t keep,
+                          const std::vector<Row>& rows) {
+    RegisterField field{control, frame, reg, keep, {}};
+    for (const Row& r : rows) field.options.push_back(r.element);
+    return field;
+}
+
 }  // namespace panels

@@ -117,20 +117,34 @@ void SensorWindow::finishExit() {
 
 void SensorWindow::LstDeviceSel_MouseUp() {
     lnk::SharedState& S = lnk::Shared();
-    S.I2cWriteAddr = 0x88;
-    S.I2cReadAddr = 0x89;
     const int row = LstDeviceSel->currentRow();
-    if (row >= 0 && row < static_cast<int>(deviceAddresses_.size())) S.I2cWriteAddr = deviceAddresses_[row];
+    if (row >= 0 && row < static_cast<int>(devices_.size()))
+        S.I2cWriteAddr = devices_[static_cast<size_t>(row)].writeAddress;
+    else
+        useFirstDevice(devices_);
     S.I2cReadAddr = static_cast<uint8_t>(S.I2cWriteAddr + 1);
     txtI2CAddr->setText(lnk::HexU(S.I2cWriteAddr / 2));
     txtI2cXmitAdr->setText(lnk::HexU(S.I2cWriteAddr));
 }
 
-void SensorWindow::fillDeviceList(const QStringList& entries) {
+void SensorWindow::useFirstDevice(const DeviceTable& devices) {
+    // An empty table is a chip table's fault, caught by its check; the link keeps its address.
+    Q_ASSERT_X(!devices.empty(), "useFirstDevice", "a chip table without a device row");
+    if (devices.empty()) return;
+    lnk::SharedState& S = lnk::Shared();
+    S.I2cWriteAddr = devices.front().writeAddress;
+    S.I2cReadAddr = static_cast<uint8_t>(S.I2cWriteAddr + 1);
+}
+
+void SensorWindow::fillDeviceList(const DeviceTable& devices) {
+    devices_ = devices;
     const QSignalBlocker quiet(LstDeviceSel);
     LstDeviceSel->clear();
-    LstDeviceSel->addItems(entries);
+    for (const DeviceRow& d : devices) LstDeviceSel->addItem(d.entry);
     LstDeviceSel->setCurrentRow(0);
+    if (devices.empty()) return;
+    txtI2CAddr->setText(lnk::HexU(devices.front().writeAddress / 2));
+    txtI2cXmitAdr->setText(lnk::HexU(devices.front().writeAddress));
 }
 
 void SensorWindow::beginLoad() {

@@ -1,5 +1,5 @@
 // SensorWindow: what every sensor window is beside its chip: the link status shapes, the
-// "USB COMM" label whose double-click switches between the compact and the developer view, the
+// "USB COMM" label whose double-click switches between the compact and the full view, the
 // Exit button, the device address list, and the window's place as ActiveDeviceForm.
 //
 // A chip window derives from it, builds its controls, declares which controls each of the two
@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "panels/common/device_table.h"
 #include "platform/forms/form.h"
 #include "platform/forms/shape.h"
 
@@ -28,14 +29,14 @@ class SensorWindow : public forms::Form {
 public:
     SensorWindow();
 
-    // The view toggle: from the developer view (DeveloperView False) to the compact view
+    // The view toggle: from the full view (DeveloperView False) to the compact view
     // (DeveloperView True) and back; pending messages run at the end.
     void Label13_DblClick();
     // Exit: stops the loops by their flags, clears the queued work, waits for a running loop to
     // return, closes a link still open and unloads the about box, the script window, the start
     // window, the console (whose unload ends the program) and this window.
     void Command4_Click();
-    // The device address list acts on a mouse release only: the selected entry's write address,
+    // The device address list acts on a mouse release only: the selected row's write address,
     // the read address one above, and both shown.
     virtual void LstDeviceSel_MouseUp();
 
@@ -56,7 +57,7 @@ public:
     };
     // Frames a view gives a fixed height: a shortened frame cuts off what lies below its edge.
     using FrameHeights = std::vector<std::pair<QWidget*, int>>;
-    // The compact view (the one the load shows) and the developer view.
+    // The compact view (the one the load shows) and the full view.
     void ShowCompactView();
     void ShowDeveloperView();
 
@@ -76,12 +77,12 @@ protected:
     // that is not loaded is not created for it).
     virtual QStringList WindowsToUnloadOnExit() const { return {}; }
 
-    // The write address of each list entry by index; entries beyond the table keep 0x88.
-    void setDeviceAddresses(std::vector<uint8_t> writeAddresses) {
-        deviceAddresses_ = std::move(writeAddresses);
-    }
-    // The list's single entry, filled and selected without running a handler.
-    void fillDeviceList(const QStringList& entries);
+    // The load's address: the write address of the chip's first device row, the read address
+    // one above.
+    static void useFirstDevice(const DeviceTable& devices);
+    // The address list from the chip's device rows, the first selected without running a
+    // handler; a pick takes the address of its row.
+    void fillDeviceList(const DeviceTable& devices);
 
     // Load steps every sensor window shares.
     // PanelState back to its start, for this window's defaults to be put into it; the window
@@ -105,7 +106,7 @@ private:
     void finishExit();
     void showView(const ViewSet& view, const FrameHeights& heights);
 
-    std::vector<uint8_t> deviceAddresses_;
+    DeviceTable devices_;
     ViewSet compact_;
     ViewSet developer_;
     FrameHeights compactHeights_;

@@ -517,8 +517,7 @@ void LightOnlyWindow::Form_Load() {
     beginLoad();
     S.AbortRequested = false;
     S.CollectRunning = false;
-    S.I2cWriteAddr = 0x88;
-    S.I2cReadAddr = 0x89;
+    useFirstDevice(chip_.devices);
     P.PortBSampleMode = 2;
     if (chip_.countHighMax[0]) P.CountHighMax = *chip_.countHighMax[0];
     S.I2cPipe = 2;
@@ -537,14 +536,7 @@ void LightOnlyWindow::Form_Load() {
     S.ReadCount = 4;
     LblCommTest->setVisible(false);
 
-    QStringList entries;
-    std::vector<uint8_t> addresses;
-    for (const auto& [entry, address] : chip_.devices) {
-        entries << entry;
-        addresses.push_back(address);
-    }
-    fillDeviceList(entries);
-    setDeviceAddresses(std::move(addresses));
+    fillDeviceList(chip_.devices);
 
     P.InternalTiming = true;
     S.ReadCount = 2;

@@ -33,8 +33,8 @@ namespace panels::lo {
 
 struct LightOnlyChip {
     QString caption;
-    // LstDeviceSel entries with their write address bytes.
-    std::vector<std::pair<QString, uint8_t>> devices;
+    // LstDeviceSel entries with their write address bytes; the first is the load's.
+    DeviceTable devices;
     QStringList measureList;    // LstMode2
     std::vector<int> measures;  // OptMeasure elements shown
     std::array<QString, 4> resolutions;
@@ -82,6 +82,9 @@ struct LightOnlyChip {
     // Sensor windows of the family Exit unloads before this one (by name: never created).
     QStringList unloadOnExit;
 };
+
+// The table's mistakes, one line each (table_check.h); address7: where the chip answers.
+QStringList CheckChipTable(const LightOnlyChip& chip, uint8_t address7);
 
 class LightOnlyWindow : public SensorWindow {
     Q_OBJECT

@@ -4,7 +4,7 @@ const panels::lp::LightProxLayout& frmTSR63115::LayoutTable() {
     static const panels::lp::LightProxLayout layout = [] {
         panels::lp::LightProxLayout l;
         l.caption = QStringLiteral("TSR63115  Multi-Function  Sensor Evaluation Software");
-        l.deviceEntry = QStringLiteral("TSR63115 ADR-44");
+        l.devices = {{QStringLiteral("TSR63115 ADR-44"), 0x88}};
         // Top to bottom; "(Prox-IR) Calculated" stands above "Prox. Once".
         l.operations = {0, 1, 2, 4, 3, 5, 6, 8, 7, 9};
         l.hiddenOperations = {8, 9};

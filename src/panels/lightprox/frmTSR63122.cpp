@@ -4,7 +4,7 @@ const panels::lp::LightProxLayout& frmTSR63122::LayoutTable() {
     static const panels::lp::LightProxLayout layout = [] {
         panels::lp::LightProxLayout l;
         l.caption = QStringLiteral("TSR63122  Multi-Function  Sensor Evaluation Software");
-        l.deviceEntry = QStringLiteral("TSR63122 ADR-44");
+        l.devices = {{QStringLiteral("TSR63122 ADR-44"), 0x88}};
         // Top to bottom; no light operations ("ALS Once", "ALS Cont.").
         l.operations = {0, 6, 4, 3, 2, 8, 7, 9};
         l.hiddenOperations = {8, 9};

@@ -10,21 +10,29 @@
 
 namespace panels::lp {
 
+const std::vector<Operation>& Operations() {
+    using R = Reading;
+    static const std::vector<Operation> ops = {
+        {{0, "Power Down", 0x00}, R::Count, true, false, "No Measurement:Power Down"},
+        {{1, "ALS Once", 0x20}, R::Lux, true, false, "Read ALS Once "},
+        {{2, "IR Once", 0x40}, R::Count, true, false, "Read IR Once"},
+        {{3, "Prox. Once", 0x60}, R::Proximity, true, false, "Read Prox. Once"},
+        {{4, "(Prox-IR) Calculated", 0x60}, R::ProxIr, true, false, "Read Prox-IR Once"},
+        {{5, "ALS Cont.", 0xA0}, R::Lux, false, false, "ALS Continuous"},
+        {{6, "IR Cont", 0xC0}, R::Count, false, false, "IR Continuous"},
+        {{7, "Prox. Cont", 0xE0}, R::Proximity, false, false, "Prox Continuous"},
+        {{8, "(Prox - IR)Cont", 0x60}, R::ProxIr, false, false, "Prox-IR Continuous"},
+        {{9, "(Prox-IR) ADJ", 0x60}, R::ProxIr, false, true, "Prox-IR ADJ Continuous"},
+    };
+    return ops;
+}
+
+const Operation* OperationOf(int index) {
+    return RowOf(Operations(), index);
+}
+
 const RegisterField& OperationField() {
-    static const RegisterField f{"OptMeasure",
-                                 "Operation",
-                                 0,
-                                 0x1E,
-                                 {{0, "Power Down", 0x00},
-                                  {1, "ALS Once", 0x20},
-                                  {2, "IR Once", 0x40},
-                                  {3, "Prox. Once", 0x60},
-                                  {4, "(Prox-IR) Calculated", 0x60},
-                                  {5, "ALS Cont.", 0xA0},
-                                  {6, "IR Cont", 0xC0},
-                                  {7, "Prox. Cont", 0xE0},
-                                  {8, "(Prox - IR)Cont", 0x60},
-                                  {9, "(Prox-IR) ADJ", 0x60}}};
+    static const RegisterField f = FieldOfRows("OptMeasure", "Operation", 0, 0x1E, Operations());
     return f;
 }
 
@@ -86,23 +94,6 @@ const RegisterField& RangeField() {
         0xFC,
         {{0, "1000", 0x00}, {1, "4000", 0x01}, {2, "16000", 0x02}, {3, "64000", 0x03}}};
     return f;
-}
-
-const Operation* OperationOf(int index) {
-    static const Operation ops[] = {
-        {Reading::Count, true, "No Measurement:Power Down"},
-        {Reading::Lux, true, "Read ALS Once "},
-        {Reading::Count, true, "Read IR Once"},
-        {Reading::Proximity, true, "Read Prox. Once"},
-        {Reading::ProxIr, true, "Read Prox-IR Once"},
-        {Reading::Lux, false, "ALS Continuous"},
-        {Reading::Count, false, "IR Continuous"},
-        {Reading::Proximity, false, "Prox Continuous"},
-        {Reading::ProxIr, false, "Prox-IR Continuous"},
-        {Reading::ProxIr, false, "Prox-IR ADJ Continuous"},
-    };
-    if (index < 0 || index >= int(std::size(ops))) return nullptr;
-    return &ops[index];
 }
 
 const Resolution& ResolutionOf(int index) {

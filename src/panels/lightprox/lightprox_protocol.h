@@ -21,8 +21,9 @@ inline constexpr uint8_t kPowerDown = 0x00;
 // Register 0 at or above this holds an operation (bits 7:5 not all clear).
 inline constexpr uint8_t kFirstOperation = 0x20;
 
-// Register 0: operation bits 7:5 (the mask also clears bit 0, the scheme-1 mark), external
-// timing bit 4, time-base readout bit 3, proximity scheme bit 0; bits 2:1 are kept by all.
+// Register 0: operation bits 7:5 (the mask also clears bit 0, the scheme-1 mark; its elements
+// are those of Operations()), external timing bit 4, time-base readout bit 3, proximity scheme
+// bit 0; bits 2:1 are kept by all.
 const RegisterField& OperationField();
 const RegisterField& TimingField();
 const RegisterField& MeasurementModeField();
@@ -33,13 +34,17 @@ const RegisterField& ModulationField();
 const RegisterField& ResolutionField();
 const RegisterField& RangeField();
 
-// What an operation choice (OptMeasure element) sets and shows.
+// What an operation choice (OptMeasure element) sets and shows; a new operation is a new row of
+// Operations().
 enum class Reading { Count, Lux, Proximity, ProxIr };
 struct Operation {
+    FieldOption element;  // index, caption, register 0 bits 7:5
     Reading reading;
-    bool once;
+    bool once;            // one-shot (false: continuous)
+    bool adjusted;        // the Prox-IR reading adjusted for ambient light, with its frames
     QString loopCaption;  // Frame3
 };
+const std::vector<Operation>& Operations();
 // nullptr for an element the design does not have.
 const Operation* OperationOf(int index);
 

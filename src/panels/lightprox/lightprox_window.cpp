@@ -520,8 +520,7 @@ void LightProxWindow::Form_Load() {
     S.I2cPipe = 2;
     P.RextOhms = 500000;
     P.KFactor = 1;
-    S.I2cWriteAddr = 0x88;
-    S.I2cReadAddr = 0x89;
+    useFirstDevice(layout_.devices);
     P.ProxIrMode = P.ProxMode = P.ProxAdjMode = P.ExternalTiming = P.AutoGain = P.AutoIrdr = false;
     P.GainIndex = 0;
     P.IrdrIndex = 0;
@@ -532,8 +531,7 @@ void LightProxWindow::Form_Load() {
     lnk::InitColors();
     P.Triggered = false;
     LblCommTest->setVisible(false);
-    fillDeviceList({layout_.deviceEntry});
-    setDeviceAddresses({0x88});
+    fillDeviceList(layout_.devices);
     P.InternalTiming = true;
     S.ReadCount = 2;
 

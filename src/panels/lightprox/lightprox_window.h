@@ -1,6 +1,6 @@
 // LightProxWindow: the light-and-proximity design's window (the TSR63115 window, and the
 // TSR63122 window as a second layout), one class configured by a LightProxLayout table:
-// stored caption, device entry, the operation elements and their order, what the reduced view
+// stored caption, device rows, the operation elements and their order, what the reduced view
 // hides, and the operation the loops fall back on when they start with the chip powered down.
 //
 // The window holds the register image and its two writers, the read-back, the data reads and
@@ -29,7 +29,8 @@ namespace panels::lp {
 
 struct LightProxLayout {
     QString caption;
-    QString deviceEntry;
+    // The address list; the first row is the load's address.
+    DeviceTable devices;
     // OptMeasure elements of the layout, top to bottom, and those it stores hidden.
     std::vector<int> operations;
     std::vector<int> hiddenOperations;
@@ -41,6 +42,9 @@ struct LightProxLayout {
     // that its first pass measures; every layout names one of its own elements.
     int powerDownFallback = -1;
 };
+
+// The table's mistakes, one line each (table_check.h); address7: where the chip answers.
+QStringList CheckLayoutTable(const LightProxLayout& layout, uint8_t address7);
 
 class LightProxWindow : public SensorWindow, public SharedOptionFrames {
     Q_OBJECT

@@ -197,9 +197,9 @@ void LightProxWindow::OptMeasure_Click(int Index) {
         if (!P.DeveloperView) Frame9->setVisible(true);
     }
     Frame3->setTitle(op->loopCaption);
-    P.OnceMode = Index < 5;
+    P.OnceMode = op->once;
     // Only the adjusted operation shows the adjustment frames.
-    const bool adjusted = Index == 9;
+    const bool adjusted = op->adjusted;
     P.ProxAdjMode = adjusted;
     if (adjusted) Label16->setText(QStringLiteral("Prox-IR-ADJ"));
     fraPROXADJ->setVisible(adjusted);

@@ -4,7 +4,7 @@ const panels::mf::MultiFunctionChip& frmTSR63111::ChipTable() {
     static const panels::mf::MultiFunctionChip chip{
         .layoutCaption = QStringLiteral("TSR63111  Multi-Function  Sensor Evaluation Software"),
         .loadCaption = QStringLiteral("TSR63111  Multi-Function  Sensor Evaluation Software : Revision "),
-        .deviceEntry = QStringLiteral("TSR63111 ADR-44"),
+        .devices = {{QStringLiteral("TSR63111 ADR-44"), 0x88}},
         .pinToolTip = QStringLiteral("Samples the external interrupt pin (7) on the TSR63111"),
         .proxOffset = false,
         .operations = {0, 1, 2, 3, 4, 5, 6, 7},

@@ -8,7 +8,7 @@ const panels::mf::MultiFunctionChip& frmTSR63118::ChipTable() {
     static const panels::mf::MultiFunctionChip chip{
         .layoutCaption = QStringLiteral("TSR63118  Multi-Function  Sensor Evaluation Software"),
         .loadCaption = QStringLiteral("TSR63118  Multi-Function  Sensor Evaluation Software : Revision "),
-        .deviceEntry = QStringLiteral("TSR63118 ADR-44"),
+        .devices = {{QStringLiteral("TSR63118 ADR-44"), 0x88}},
         .pinToolTip = QStringLiteral("Samples the external interrupt pin (7) on the TSR63118"),
         .proxOffset = true,
         .operations = {0, 1, 2, 3, 4, 5, 6, 7},

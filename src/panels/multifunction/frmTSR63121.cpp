@@ -7,7 +7,7 @@ const panels::mf::MultiFunctionChip& frmTSR63121::ChipTable() {
     static const panels::mf::MultiFunctionChip chip{
         .layoutCaption = QStringLiteral("TSR63121  Proximity  Sensor Evaluation Software"),
         .loadCaption = QStringLiteral("TSR63121  Sensor Evaluation Software : Revision "),
-        .deviceEntry = QStringLiteral("TSR63121 ADR-44"),
+        .devices = {{QStringLiteral("TSR63121 ADR-44"), 0x88}},
         .pinToolTip = QStringLiteral("Samples the external interrupt pin (7) on the TSR63121"),
         .proxOffset = false,
         .operations = {0, 7, 6, 3, 2, 4},

@@ -6,7 +6,7 @@ const panels::mf::MultiFunctionChip& frmTSR63123::ChipTable() {
     static const panels::mf::MultiFunctionChip chip{
         .layoutCaption = QStringLiteral("TSR63123  Multi-Function  Sensor Evaluation Software"),
         .loadCaption = QStringLiteral("TSR63123 Sensor Evaluation Software : Revision "),
-        .deviceEntry = QStringLiteral("TSR63123 ADR-44"),
+        .devices = {{QStringLiteral("TSR63123 ADR-44"), 0x88}},
         .pinToolTip = QStringLiteral("Samples the external interrupt pin (7) on the TSR63123"),
         .proxOffset = false,
         .operations = {0, 5, 6, 1, 2},

@@ -30,7 +30,7 @@ void MultiFunctionWindow::cmdReadILimits_Click() {
     WrapOpen();
     uint8_t reg[8] = {};
     for (int r = 4; r <= 7; ++r) {
-        reg[r] = cmdRDReg_Click(r)[1];
+        reg[r] = ReadRegister(r)[1];
     }
     txtILow->setText(QString::number(DecodeThreshold(reg[5], reg[4])));
     txtIHigh->setText(QString::number(DecodeThreshold(reg[7], reg[6])));

@@ -91,7 +91,7 @@ void MultiFunctionWindow::cmdALS_IR_Click() {
     cmdALS_IR->setEnabled(true);
 }
 
-std::pair<uint8_t, uint8_t> MultiFunctionWindow::cmdProx_IR_Click() {
+std::pair<uint8_t, uint8_t> MultiFunctionWindow::MeasureProxIr() {
     PanelStateRec& P = PanelState();
     cmdProx_IR->setEnabled(false);
     takeConversionDelay();

@@ -279,9 +279,12 @@ void MultiFunctionWindow::OptMeasure_GotFocus(int) {
 void MultiFunctionWindow::OptMeasure_Click(int Index) {
     // Only an operation the layout holds can be chosen, by a click or by code.
     if (!OptMeasure.Exists(Index)) return;
+    const Operation* found = OperationOf(Index);
+    if (!found) return;  // no layout lists one (the chip tables' check)
+    const Operation& op = *found;
     PanelStateRec& P = PanelState();
     plot::WaveformState& w = plot::Waveform();
-    const bool proximity = Index == 3 || Index == 7;
+    const bool proximity = op.reading == Reading::Proximity;
 
     Messages(2);
     P.OnceMode = true;
@@ -295,12 +298,11 @@ void MultiFunctionWindow::OptMeasure_Click(int Index) {
 
     P.RegShadow[0] = OperationField().apply(P.RegShadow[0], Index);
     P.ProxMode = proximity;
-    P.ProxIrMode = Index == 4;
+    P.ProxIrMode = op.reading == Reading::ProxIr;
 
     Frame14->setVisible(false);
-    P.LuxMode = Index == 1 || Index == 5;
+    P.LuxMode = op.reading == Reading::Lux;
 
-    const Operation& op = OperationOf(Index);
     if (op.changesCaptions) {
         OptGraph[0]->setText(op.graphCaption);
         Label16->setText(op.readingCaption);
@@ -321,7 +323,7 @@ void MultiFunctionWindow::OptMeasure_Click(int Index) {
         if (!P.DeveloperView) Frame9->setVisible(true);
     }
     Frame3->setTitle(op.loopCaption);
-    P.OnceMode = Index <= 4;
+    P.OnceMode = op.once;
     Messages();
 
     if (proximity) {

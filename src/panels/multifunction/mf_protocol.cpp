@@ -16,19 +16,90 @@ QStringList RegisterLayoutTexts() {
     return {"80", "00", "00", "00", "00", "00", "FF", "FF", "00"};
 }
 
+const std::vector<Operation>& Operations() {
+    using R = Reading;
+    static const std::vector<Operation> ops = {
+        {{0, "Power Down", 0x00}, R::Count, true, false, {}, {}, -1, {}, {}, "No Measurement:Power Down"},
+        {{1, "ALS Once", 0x20},
+         R::Lux,
+         true,
+         true,
+         "Lux Count",
+         "Lux Reading",
+         1,
+         "Lux",
+         "AD Cnt",
+         "Read ALS Once "},
+        {{2, "IR Once", 0x40},
+         R::Count,
+         true,
+         true,
+         "ADC Count",
+         "ADC Reading",
+         0,
+         "IR Cnt",
+         "IR Cnt",
+         "Read IR Once"},
+        {{3, "Prox. Once", 0x60},
+         R::Proximity,
+         true,
+         true,
+         "ADC Count",
+         "ADC Reading",
+         0,
+         "Prox-IR Cnt",
+         "Prox-IR Cnt",
+         "Read Prox. Once"},
+        {{4, "Prox-IR External Calculated", 0x60},
+         R::ProxIr,
+         true,
+         true,
+         "Prox-IR",
+         "Prox-IR",
+         -1,
+         "Prox-IR",
+         "Prox-IR",
+         "Read Prox-IR Once"},
+        {{5, "ALS Cont.", 0xA0},
+         R::Lux,
+         false,
+         true,
+         "Lux Count",
+         "Lux Reading",
+         1,
+         "Lux",
+         "AD Cnt",
+         "ALS Continuous"},
+        {{6, "IR Cont", 0xC0},
+         R::Count,
+         false,
+         true,
+         "ADC Count",
+         "ADC Reading",
+         0,
+         "IR Cnt",
+         "IR Cnt",
+         "IR Continuous"},
+        {{7, "Prox. Cont", 0xE0},
+         R::Proximity,
+         false,
+         true,
+         "ADC Count",
+         "ADC Reading",
+         0,
+         "Prox-IR Cnt",
+         "Prox-IR Cnt",
+         "Prox Continuous"},
+    };
+    return ops;
+}
+
+const Operation* OperationOf(int index) {
+    return RowOf(Operations(), index);
+}
+
 const RegisterField& OperationField() {
-    static const RegisterField f{"OptMeasure",
-                                 "Operation",
-                                 0,
-                                 0x1E,
-                                 {{0, "Power Down", 0x00},
-                                  {1, "ALS Once", 0x20},
-                                  {2, "IR Once", 0x40},
-                                  {3, "Prox. Once", 0x60},
-                                  {4, "Prox-IR External Calculated", 0x60},
-                                  {5, "ALS Cont.", 0xA0},
-                                  {6, "IR Cont", 0xC0},
-                                  {7, "Prox. Cont", 0xE0}}};
+    static const RegisterField f = FieldOfRows("OptMeasure", "Operation", 0, 0x1E, Operations());
     return f;
 }
 
@@ -103,20 +174,6 @@ const Resolution& ResolutionOf(int index) {
                                     {256, 8, 0, false, {}},
                                     {16, 4, 0, false, {}}};
     return r[std::clamp(index, 0, 3)];
-}
-
-const Operation& OperationOf(int index) {
-    static const Operation ops[8] = {
-        {false, {}, {}, -1, {}, {}, "No Measurement:Power Down"},
-        {true, "Lux Count", "Lux Reading", 1, "Lux", "AD Cnt", "Read ALS Once "},
-        {true, "ADC Count", "ADC Reading", 0, "IR Cnt", "IR Cnt", "Read IR Once"},
-        {true, "ADC Count", "ADC Reading", 0, "Prox-IR Cnt", "Prox-IR Cnt", "Read Prox. Once"},
-        {true, "Prox-IR", "Prox-IR", -1, "Prox-IR", "Prox-IR", "Read Prox-IR Once"},
-        {true, "Lux Count", "Lux Reading", 1, "Lux", "AD Cnt", "ALS Continuous"},
-        {true, "ADC Count", "ADC Reading", 0, "IR Cnt", "IR Cnt", "IR Continuous"},
-        {true, "ADC Count", "ADC Reading", 0, "Prox-IR Cnt", "Prox-IR Cnt", "Prox Continuous"},
-    };
-    return ops[std::clamp(index, 0, 7)];
 }
 
 namespace {

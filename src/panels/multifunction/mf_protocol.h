@@ -26,7 +26,8 @@ inline constexpr uint8_t kDataRegister = 2;
 QStringList RegisterHeadings();
 QStringList RegisterLayoutTexts();
 
-// Operation, register 0 bits 7:5 (the mask also clears bit 0, the scheme-1 mark).
+// Operation, register 0 bits 7:5 (the mask also clears bit 0, the scheme-1 mark); its elements
+// are those of Operations().
 const RegisterField& OperationField();
 const RegisterField& TimingField();           // register 0 bit 4
 const RegisterField& MeasurementModeField();  // register 0 bit 3
@@ -47,8 +48,16 @@ struct Resolution {
 };
 const Resolution& ResolutionOf(int index);
 
-// What an operation choice shows.
+// What an operation reads: a count (none at power down, or infrared), light, proximity, or the
+// Prox-IR pair (proximity, then infrared, and their difference).
+enum class Reading { Count, Lux, Proximity, ProxIr };
+
+// An operation (OptMeasure element): its element of the operation field and what choosing it
+// sets and shows. A new operation is a new row of Operations().
 struct Operation {
+    FieldOption element;  // index, caption, register 0 bits 7:5
+    Reading reading;
+    bool once;  // one-shot: each sample is a command and a wait (false: continuous)
     bool changesCaptions;
     QString graphCaption;    // OptGraph(0)
     QString readingCaption;  // Label16
@@ -56,7 +65,9 @@ struct Operation {
     QString unit, unit2;
     QString loopCaption;  // Frame3
 };
-const Operation& OperationOf(int index);
+const std::vector<Operation>& Operations();
+// nullptr for an element the family does not have.
+const Operation* OperationOf(int index);
 
 // Decode and threshold coding, on PanelState.
 // The data register pair (high byte, low byte) as a reading. With signedBranch (a proximity

@@ -40,7 +40,7 @@ void MultiFunctionWindow::Read_Command_Register() {
     cmdRDReg_Click(0);
 }
 
-Reply MultiFunctionWindow::cmdRDReg_Click(int Index) {
+Reply MultiFunctionWindow::ReadRegister(int Index) {
     PanelStateRec& P = PanelState();
     WrapOpen();
     lnk::Shared().ReadCount = 1;

@@ -29,8 +29,7 @@ void MultiFunctionWindow::Form_Load() {
 
     P.PortBSampleMode = 2;
     S.I2cPipe = 2;
-    S.I2cWriteAddr = 0x88;
-    S.I2cReadAddr = 0x89;
+    useFirstDevice(chip_.devices);
     P.DeveloperView = true;
 
     P.ProxIrMode = P.CoverGlassMode = P.ProxMode = P.LuxMode = P.ExternalTiming = false;
@@ -61,8 +60,7 @@ void MultiFunctionWindow::Form_Load() {
     S.ReadCount = 4;
     LblCommTest->setVisible(false);
 
-    fillDeviceList({chip_.deviceEntry});
-    setDeviceAddresses({0x88, 0x8A});
+    fillDeviceList(chip_.devices);
 
     P.InternalTiming = true;
     S.ReadCount = 2;

@@ -162,7 +162,7 @@ public:
             P.AutoRangeValue = sample;
         }
         if (P.ProxIrMode) {
-            const auto [irHigh, irLow] = w_.cmdProx_IR_Click();
+            const auto [irHigh, irLow] = w_.MeasureProxIr();
             const QString text = w_.txtProx_IR[6]->text();
             if (isNumeric(text)) {
                 const int32_t v = forms::CLng(forms::Val(text)).value_or(P.CurrentReading);

@@ -38,7 +38,7 @@ void MultiFunctionWindow::applyStoredStates() {
 }
 
 void MultiFunctionWindow::declareViews() {
-    // The controls the developer view adds to the compact one.
+    // The controls the full view adds to the compact one.
     std::vector<QWidget*> developerOnly = {
         FrmDevice,   Frame2,      Frame3,        Frame4,      Frame5,      Frame8,        Frame9,
         Frame11,     frmTimeBase, frmDataRecord, OptITime[2], OptITime[3], cmdSetCommand, cmdSetControl,
@@ -408,7 +408,7 @@ QWidget* MultiFunctionWindow::buildLayout() {
     cols->setContentsMargins(0, 0, 0, 0);
 
     // Three columns: the options, the registers with the developer's tools, the chart with the
-    // collection. The developer view's extra option frames go beside the register tools, where
+    // collection. The full view's extra option frames go beside the register tools, where
     // the middle column has room, so that no column is taller than the chart's.
     auto* left = new QVBoxLayout;
     {

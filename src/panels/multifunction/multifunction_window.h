@@ -1,5 +1,5 @@
 // MultiFunctionWindow: the multi-function family's window, one class configured by a chip table
-// (captions, device entry, which operations the layout holds, which address byte the register
+// (captions, device rows, which operations the layout holds, which address byte the register
 // 0/1 writes and the sync command carry, whether the proximity offset feature exists). Each
 // chip window is a small subclass with its own default instance (frmTSR63118, ...).
 //
@@ -34,10 +34,11 @@ namespace panels::mf {
 struct MultiFunctionChip {
     QString layoutCaption;
     QString loadCaption;  // followed by ChipRevision at load
-    QString deviceEntry;
+    // The address list; the first row is the load's address.
+    DeviceTable devices;
     QString pinToolTip;
     bool proxOffset = false;
-    // OptMeasure elements of the layout, top to bottom, and those only the developer view shows.
+    // OptMeasure elements of the layout, top to bottom, and those only the full view shows.
     std::vector<int> operations;
     std::vector<int> developerOnlyOperations;
     // The address byte of the register 0 and 1 writes, "Send Sync", the one-shot writes of the
@@ -55,7 +56,7 @@ struct MultiFunctionChip {
     std::array<int16_t, 4> kFactors{1, 4, 16, 64};
     // The cover-glass light: "ALS && IR", "Cover in place Mode" and its frame.
     bool coverGlass = true;
-    // The developer view shows the Prox-IR results frame as well.
+    // The full view shows the Prox-IR results frame as well.
     bool developerShowsProxIr = false;
     // What the scheme-0 choice puts into the right scale's minimum box.
     QString scheme0ScaleMin2 = QStringLiteral("0");
@@ -66,6 +67,9 @@ struct MultiFunctionChip {
     QStringList storedHidden{};
     QStringList storedDisabled{};
 };
+
+// The table's mistakes, one line each (table_check.h); address7: where the chip answers.
+QStringList CheckChipTable(const MultiFunctionChip& chip, uint8_t address7);
 
 class MultiFunctionWindow : public SensorWindow, public SharedOptionFrames {
     Q_OBJECT
@@ -79,7 +83,9 @@ public:
     void Read_Command_Register();
     void Record_Triggered_Light_Count();
     void Trig_TSR6310X();
-    Reply cmdRDReg_Click(int Index);
+    void cmdRDReg_Click(int Index) { ReadRegister(Index); }
+    // "Rd" of a register: the read shown in its read-back box; returns the reply.
+    Reply ReadRegister(int Index);
     void cmdWrtReg_Click(int Index);
     void cmdRead_All_Click();
     void cmdRead_ADC_Click();
@@ -113,7 +119,10 @@ public:
 
     // Paired measurements.
     void cmdALS_IR_Click();
-    std::pair<uint8_t, uint8_t> cmdProx_IR_Click();  // the IR reading's high and low byte
+    void cmdProx_IR_Click() { MeasureProxIr(); }
+    // The Prox-IR pair: proximity, then IR, and their difference shown; returns the IR
+    // reading's high and low byte.
+    std::pair<uint8_t, uint8_t> MeasureProxIr();
 
     // Interrupt thresholds and pin.
     void cmdReadILimits_Click();

@@ -382,8 +382,7 @@ void frmTSR63101::Form_Load() {
 
     beginLoad();
     S.I2cPipe = 2;
-    S.I2cWriteAddr = 0x88;
-    S.I2cReadAddr = 0x89;
+    useFirstDevice(t101::Devices());
     P.PortBSampleMode = 2;
     S.AbortRequested = false;
     S.CollectRunning = false;
@@ -400,8 +399,7 @@ void frmTSR63101::Form_Load() {
     fill(LstMode2, t101::DiodeItems());
     LblCommTest->setVisible(false);
 
-    fillDeviceList(t101::DeviceItems());
-    setDeviceAddresses(t101::DeviceWriteAddresses());
+    fillDeviceList(t101::Devices());
 
     P.InternalTiming = true;
     S.ReadCount = 2;

@@ -59,22 +59,14 @@ QString IntervalTextFor(int modeIndex) {
     return modeIndex == kDifference ? QStringLiteral("240") : QStringLiteral("120");
 }
 
-const QStringList& DeviceItems() {
-    static const QStringList items = [] {
-        QStringList l{QStringLiteral("TSR63101 ADR-44")};
-        for (int a = 0x40; a <= 0x47; ++a) l << QStringLiteral("TSR63102 ADR-") + QString::number(a, 16);
-        return l;
+const panels::DeviceTable& Devices() {
+    static const panels::DeviceTable devices = [] {
+        panels::DeviceTable d{{QStringLiteral("TSR63101 ADR-44"), 0x88}};
+        for (int a = 0x40; a <= 0x47; ++a)
+            d.push_back({QStringLiteral("TSR63102 ADR-") + QString::number(a, 16), uint8_t(a * 2)});
+        return d;
     }();
-    return items;
-}
-
-const std::vector<uint8_t>& DeviceWriteAddresses() {
-    static const std::vector<uint8_t> addresses = [] {
-        std::vector<uint8_t> v{0x88};
-        for (int p = 1; p <= 8; ++p) v.push_back(uint8_t(0x80 + 2 * (p - 1)));
-        return v;
-    }();
-    return addresses;
+    return devices;
 }
 
 std::vector<uint8_t> ModeWriteRequest(uint8_t writeAddr, uint8_t mode) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "panels/common/device_table.h"
+
 namespace panels::t101 {
 
 // ModeTable: indexes 0 to 10, the load fills 0 to 5.
@@ -46,8 +48,7 @@ uint8_t ReadCountFor(int modeIndex);
 QString IntervalTextFor(int modeIndex);
 
 // LstDeviceSel: the TSR63101 at 44, a TSR63102 at any of 40 to 47, with write address bytes.
-const QStringList& DeviceItems();
-const std::vector<uint8_t>& DeviceWriteAddresses();
+const panels::DeviceTable& Devices();
 
 // Requests (count byte, address byte, rest).
 std::vector<uint8_t> ModeWriteRequest(uint8_t writeAddr, uint8_t mode);       // 0, W, mode, 0

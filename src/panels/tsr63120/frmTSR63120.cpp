@@ -544,8 +544,7 @@ void frmTSR63120::Form_Load() {
     beginLoad();
     S.AbortRequested = false;
     S.CollectRunning = false;
-    S.I2cWriteAddr = 0x88;
-    S.I2cReadAddr = 0x89;
+    useFirstDevice(Devices());
     S.I2cPipe = 2;
     Messages();
 
@@ -560,8 +559,7 @@ void frmTSR63120::Form_Load() {
     P.Triggered = false;
 
     LblCommTest->setVisible(false);
-    fillDeviceList({QStringLiteral("TSR63120 ADR-44"), QStringLiteral("TSR63120 ADR-45")});
-    setDeviceAddresses({0x88, 0x8A});
+    fillDeviceList(Devices());
 
     P.InternalTiming = true;
     OptMeasure[1]->setText(QStringLiteral("Visible Light"));

@@ -4,6 +4,12 @@
 
 namespace panels::t120 {
 
+const DeviceTable& Devices() {
+    static const DeviceTable devices{{QStringLiteral("TSR63120 ADR-44"), 0x88},
+                                     {QStringLiteral("TSR63120 ADR-45"), 0x8A}};
+    return devices;
+}
+
 const RegisterField& PowerField() {
     static const RegisterField f{
         QStringLiteral("OptPwr"),

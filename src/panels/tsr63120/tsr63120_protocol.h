@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "panels/common/device_table.h"
 #include "panels/common/register_field.h"
 
 namespace panels::t120 {
@@ -37,6 +38,9 @@ inline constexpr uint8_t kCommandCount = 1;   // "Read Command Register": one by
 inline constexpr uint8_t kExternalCount = 4;  // the data reads of external timing
 // The status byte of a read that delivered both data bytes.
 inline constexpr uint8_t kBothBytesRead = 2;
+
+// LstDeviceSel: the chip at 44 or at 45, with write address bytes.
+const panels::DeviceTable& Devices();
 
 // The load's register image R0..R3.
 inline constexpr std::array<uint8_t, 4> kDefaults{0x00, 0x00, 0xFF, 0x00};
