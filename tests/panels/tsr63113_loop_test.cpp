@@ -1,7 +1,9 @@
 // The TSR63113 window's loops on the simulated board: refused starts, the collection's high-byte
 // discard with the received bytes shown, the ratio of external timing, the end of a run with its
 // wait (a new run in it keeps the link), a failed read ending the run, poll ticks and clicks in
-// the window-owned write's yield, and the poll leaving the data reads' count alone.
+// the window-owned write's yield, the poll leaving the data reads' count alone, a Collect clicked
+// while a poll tick opens its link (it runs after the tick, on its own open), and Exit during a
+// register read's own open.
 #include <QTimer>
 
 #include "lightonly_fixture.h"
