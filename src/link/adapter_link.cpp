@@ -6,13 +6,19 @@
 #include "link/link_state.h"
 #include "link/log.h"
 #include "platform/forms/doevents.h"
+#include "platform/forms/form.h"
+#include "platform/forms/timer.h"
 
 namespace lnk {
 
 namespace {
-QString statusText(uint32_t status) { return QString::fromStdString(usbkit::VB_Stat2Str(status)); }
+QString statusText(uint32_t status) {
+    return QString::fromStdString(usbkit::VB_Stat2Str(status));
+}
 // Decimal with the leading blank of a non-negative number.
-QString strNum(long long v) { return v < 0 ? QString::number(v) : QStringLiteral(" ") + QString::number(v); }
+QString strNum(long long v) {
+    return v < 0 ? QString::number(v) : QStringLiteral(" ") + QString::number(v);
+}
 uintptr_t activeWindowHandle() {
     QWidget* w = Link().ActiveDeviceForm.data();
     // The kit ignores the window handle; the widget address stands for it.
@@ -28,10 +34,17 @@ void SetEventTable(usbkit::WDU_EVENT_TABLE& table, usbkit::WDU_ATTACH_CALLBACK a
 
 void OpenLink(ConsoleSteps* console) {
     LinkState& L = Link();
+    // After Exit the adapter hears nothing more, whoever asks.
+    if (forms::EndRequested()) return;
     if (L.UsbOpened || L.OpenInProgress) {
         LogMsg(QStringLiteral("Already Opened"), kCrLf);
         return;
     }
+    // A timer's tick opening the link yields thousands of times below: a click landing there
+    // would start its operation inside the tick, where its own open only finds this one in
+    // progress and the link stays closed for its whole run. It waits until the tick has returned
+    // and then opens the link itself.
+    forms::HoldInputUntilTickReturns();
     L.OpenInProgress = true;
     L.MatchTable.wVendorId = L.VendorIdSetting;
     L.MatchTable.wProductId = 0x2005;
@@ -49,8 +62,9 @@ void OpenLink(ConsoleSteps* console) {
     if (console) console->showDriverHandle(L.DriverHandle);
     if (L.LastUsbStatus != 0) {
         if (console) console->showInitFailure();
-        LogError(QStringLiteral("Form_Activate(): Failed to initialize USB driver: error &H") + HexU(L.LastUsbStatus) +
-                 kCrLf + QStringLiteral("(") + statusText(L.LastUsbStatus) + QStringLiteral(")"));
+        LogError(QStringLiteral("Form_Activate(): Failed to initialize USB driver: error &H") +
+                 HexU(L.LastUsbStatus) + kCrLf + QStringLiteral("(") + statusText(L.LastUsbStatus) +
+                 QStringLiteral(")"));
         L.OpenInProgress = false;
         return;
     }
@@ -60,17 +74,26 @@ void OpenLink(ConsoleSteps* console) {
     // The only wait for the attach notification: a fixed number of yields, nothing else.
     for (int i = 1; i <= kAttachWaitYields; ++i) forms::DoEvents();
 
+    // An Exit pressed during the wait has ended the program: the open gives the kit back instead.
+    auto endedMeanwhile = [&L] {
+        if (!forms::EndRequested()) return false;
+        usbkit::WDU_VB_Uninit(L.DriverHandle);
+        L.OpenInProgress = false;
+        return true;
+    };
+    if (endedMeanwhile()) return;
     L.DeviceHandle = L.AttachContext.Device;
     L.LastUsbStatus = usbkit::WDU_GetDeviceInfo(L.DeviceHandle, &L.DeviceInfoPtr);
     if (L.LastUsbStatus != 0) {
-        LogError(QStringLiteral("WriteGPIOPipe: WDU_GetDeviceInfo() failed:") + kCrLf + QStringLiteral("error &H") +
-                 HexU(L.LastUsbStatus) + QStringLiteral(" (") + statusText(L.LastUsbStatus) + QStringLiteral(")") +
-                 kCrLf);
+        LogError(QStringLiteral("WriteGPIOPipe: WDU_GetDeviceInfo() failed:") + kCrLf +
+                 QStringLiteral("error &H") + HexU(L.LastUsbStatus) + QStringLiteral(" (") +
+                 statusText(L.LastUsbStatus) + QStringLiteral(")") + kCrLf);
     } else {
         L.UsbError = false;
     }
     if (console) console->connectionShapesOpen();
     forms::DoEvents();
+    if (endedMeanwhile()) return;
     L.UsbOpened = true;
     L.OpenInProgress = false;
     forms::DoEvents();
@@ -96,8 +119,12 @@ void CloseLink(ConsoleSteps* console) {
     }
 }
 
-void Open_Usb() { OpenLink(nullptr); }
-void Close_Usb() { CloseLink(nullptr); }
+void Open_Usb() {
+    OpenLink(nullptr);
+}
+void Close_Usb() {
+    CloseLink(nullptr);
+}
 
 bool DeviceAttach(usbkit::WDU_DEVICE_HANDLE hDevice, const usbkit::WDU_DEVICE* pDeviceInfo, void* pUserData) {
     LinkState& L = Link();
@@ -112,10 +139,10 @@ bool DeviceAttach(usbkit::WDU_DEVICE_HANDLE hDevice, const usbkit::WDU_DEVICE* p
     bool result;
     if (ctx->AttachError != 0) {
         LogError(QStringLiteral("DeviceAttach: WDU_SetInterface failed") + kCrLf + QStringLiteral("(num. ") +
-                 strNum(ctx->InterfaceNumber) + QStringLiteral(" alternate ") + strNum(ctx->AlternateSetting) +
-                 QStringLiteral(")") + kCrLf + QStringLiteral("device &H") + HexU(ctx->Device) +
-                 QStringLiteral(": error &H") + HexU(ctx->AttachError) + kCrLf + QStringLiteral("(") +
-                 statusText(ctx->AttachError) + QStringLiteral(")"));
+                 strNum(ctx->InterfaceNumber) + QStringLiteral(" alternate ") +
+                 strNum(ctx->AlternateSetting) + QStringLiteral(")") + kCrLf + QStringLiteral("device &H") +
+                 HexU(ctx->Device) + QStringLiteral(": error &H") + HexU(ctx->AttachError) + kCrLf +
+                 QStringLiteral("(") + statusText(ctx->AttachError) + QStringLiteral(")"));
         ctx->Device = 0;
         L.DeviceAttached = false;
         result = false;
@@ -123,8 +150,8 @@ bool DeviceAttach(usbkit::WDU_DEVICE_HANDLE hDevice, const usbkit::WDU_DEVICE* p
         const uint16_t vid = pDeviceInfo ? pDeviceInfo->Descriptor.idVendor : 0;
         const uint16_t pid = pDeviceInfo ? pDeviceInfo->Descriptor.idProduct : 0;
         LogInfo(QStringLiteral("DeviceAttach: Received and accepted attach for ") + kCrLf +
-                QStringLiteral("vendor ID &H") + HexU(vid) + QStringLiteral(" product ID &H") + HexU(pid) + kCrLf +
-                QStringLiteral("device handle &H") + HexU(ctx->Device));
+                QStringLiteral("vendor ID &H") + HexU(vid) + QStringLiteral(" product ID &H") + HexU(pid) +
+                kCrLf + QStringLiteral("device handle &H") + HexU(ctx->Device));
         result = true;
         L.DeviceAttached = true;
     }

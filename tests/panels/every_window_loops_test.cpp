@@ -397,9 +397,6 @@ protected:
 // a collection to stop; a window closed from its title bar ends as Exit does.
 TEST_P(DelayStopTest, TheDelayEndsAtTheStopAndItsPassStoresNothing) {
     const DelayStop& c = GetParam();
-    if (c.stopper == Stopper::WindowClick)
-        GTEST_SKIP() << "pending the input fix: a click whose receiver is the top-level window is held "
-                        "during a delay instead of reaching the stop button";
     const Window* win = nullptr;
     for (const Window& w : windows())
         if (std::string(w.entry) == c.delay.entry) win = &w;

@@ -204,5 +204,22 @@ TEST_F(Tsr63101Settings, OptionPagesShowOneFrameAndTheLastThreeNothing) {
     }
 }
 
+TEST_F(Tsr63101Settings, ExitPressedWhileAModeWriteOpensItsLinkSendsNothingMore) {
+    frmTSR63101& w = open();
+    clearTrace();
+    bool exited = false;
+    forms::SetYieldHook([&] {
+        if (exited || !lnk::Link().OpenInProgress) return;
+        exited = true;
+        w.CommandButton1->click();
+    });
+    w.cmdSetMode->click();
+    forms::SetYieldHook(nullptr);
+    ASSERT_TRUE(exited);
+    EXPECT_TRUE(forms::EndRequested());
+    EXPECT_EQ(requests(), std::vector<std::string>{}) << "the mode write went out after Exit";
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+}
+
 }  // namespace
 }  // namespace t101test

@@ -1,12 +1,15 @@
 // The TSR63113 window's loops on the simulated board: refused starts, the collection's high-byte
 // discard with the received bytes shown, the ratio of external timing, the end of a run with its
 // wait (a new run in it keeps the link), a failed read ending the run, poll ticks and clicks in
-// the window-owned write's yield, and the poll leaving the data reads' count alone.
+// the window-owned write's yield, the poll leaving the data reads' count alone, a Collect clicked
+// while a poll tick opens its link (it runs after the tick, on its own open), and Exit during a
+// register read's own open.
 #include <QTimer>
 
 #include "lightonly_fixture.h"
 #include "panels/common/collect_loop.h"
 #include "plot/modwaveform_als.h"
+#include "support/window_input.h"
 
 namespace lotest {
 namespace {
@@ -420,6 +423,75 @@ TEST_F(Tsr63113Loops, ExitWhileAPollTickOpensItsLinkEndsTheProgram) {
     EXPECT_FALSE(lnk::Link().UsbOpened);
     EXPECT_EQ(requests().size(), atExit);
     EXPECT_EQ(sentClosed, 0);
+}
+
+TEST_F(Tsr63113Loops, ACollectClickedWhileAPollTickOpensItsLinkRunsAfterTheTickOnItsOwnOpen) {
+    frmTSR63113& w = openQuiet();
+    w.resize(2400, 1600);  // Collect under the pointer, whatever the test screen
+    w.ChkIpol->click();
+    testsupport::Settle();
+    clearTrace();
+    lnk::ClearLogForTests();
+    bool clicked = false, ranInTick = false;
+    // From the open's yields themselves: they are too quick for a timer to land in.
+    forms::SetYieldHook([&] {
+        // A run started inside the tick is stopped after a few passes: the test fails, not hangs.
+        if (clicked && lnk::Shared().CollectRunning && !forms::TransferInFlight() &&
+            panels::PanelState().SampleCount >= 5) {
+            ranInTick = true;
+            w.cmdStopData->click();
+        }
+        if (clicked || !lnk::Link().OpenInProgress) return;
+        clicked = true;
+        testsupport::WindowClick(w.cmdCollectData);
+    });
+    w.TimerIPol->Fire();
+    forms::SetYieldHook(nullptr);
+    ASSERT_TRUE(clicked);
+    EXPECT_FALSE(ranInTick) << "the run started inside the tick's open";
+    EXPECT_FALSE(lnk::Shared().CollectRunning);
+    EXPECT_FALSE(lnk::Link().UsbOpened) << "the tick closed its link";
+    // The held click goes out after the tick: the run opens the link itself and reads data.
+    bool stopped = false;
+    forms::SetYieldHook([&] {
+        if (forms::TransferInFlight() || stopped) return;
+        if (panels::PanelState().SampleCount >= 5 && lnk::Shared().CollectRunning) {
+            stopped = true;
+            w.cmdStopData->click();
+        }
+    });
+    testsupport::Settle();
+    forms::SetYieldHook(nullptr);
+    ASSERT_TRUE(stopped) << "the held click never started the run";
+    EXPECT_GE(dataReads().size(), 5u) << "no data read reached the board";
+    for (int i = 0; i < 5; ++i) EXPECT_GT(panels::PanelState().SampleBuf[i], 0) << "sample " << i;
+    EXPECT_EQ(count(log(), QStringLiteral("USB Not opened")), 0);
+    EXPECT_EQ(alreadyOpened(), 0);
+    // Two opens (the tick's and the run's) and their closes, nothing repeated per pass.
+    EXPECT_LE(count(log(), QStringLiteral("\r\n\r\n")), 8) << log().toStdString();
+}
+
+TEST_F(Tsr63113Loops, ExitPressedWhileARegisterReadOpensItsLinkSendsNothingMore) {
+    frmTSR63113& w = openQuiet();
+    bool exited = false;
+    size_t atExit = 0;
+    forms::SetYieldHook([&] {
+        if (exited || !lnk::Link().OpenInProgress) return;
+        exited = true;
+        atExit = requests().size();
+        w.Command4->click();
+    });
+    w.cmdRead_All->click();
+    forms::SetYieldHook(nullptr);
+    ASSERT_TRUE(exited);
+    EXPECT_TRUE(forms::EndRequested());
+    EXPECT_EQ(requests().size(), atExit) << "the read went out after Exit";
+    EXPECT_FALSE(lnk::Link().UsbOpened);
+    // Nothing opens again once the program has ended.
+    const int opened = opens();
+    w.cmdRead_All_Click();
+    EXPECT_EQ(requests().size(), atExit);
+    EXPECT_EQ(opens(), opened);
 }
 
 }  // namespace

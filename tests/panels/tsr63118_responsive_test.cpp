@@ -1,6 +1,7 @@
 // The TSR63118 window stays responsive through long waits and paints at the screen's pace
-// without losing its last state: user input posted as the system would deliver it, the fake
-// clock, and what reached the simulated chip and the window's screen image.
+// without losing its last state: user input delivered as the window system delivers it (through
+// the top-level window), the fake clock, and what reached the simulated chip and the window's
+// screen image.
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -19,18 +20,22 @@ using panels::PanelState;
 
 namespace {
 
-// A click as the window system delivers it: press and release posted to the button.
-void postClick(QWidget* button) {
-    const QPointF at = button->rect().center();
-    const QPointF global = button->mapToGlobal(at);
-    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
-                                                        Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
-                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+// A click as the window system delivers it: press and release through the top-level window,
+// which hands them to the control under the pointer.
+void windowClick(QWidget* button) {
+    testsupport::WindowClick(button);
 }
 
 class Responsive : public paneltest::CollectFixture {
 protected:
+    // The window with room for all of it, so every button is under the pointer it is clicked
+    // with, whatever the test screen.
+    frmTSR63118& open() {
+        frmTSR63118& w = CollectFixture::open();
+        w.resize(2400, 1600);
+        testsupport::Settle();
+        return w;
+    }
     // Runs `act` at every pass of the event loop (yields and waits alike) while it is set.
     void everyEventPass(std::function<void()> act) {
         ticker_.setInterval(0);
@@ -62,7 +67,7 @@ TEST_F(Responsive, AStopOneSecondIntoASixtySecondWaitEndsTheRunWithinMillisecond
         if (waitFrom < 0) waitFrom = clock.nowMs();
         if (int64_t(clock.nowMs()) >= waitFrom + 1000) {
             stopAt = clock.nowMs();
-            postClick(w.cmdStopData);
+            windowClick(w.cmdStopData);
         }
     });
     w.cmdCollectData->click();
@@ -89,13 +94,13 @@ TEST_F(Responsive, AStopClickedWhileTheCollectionOpensItsLinkEndsTheRunBeforeIts
         // A lost Stop would leave the run going: a second one ends it, so the test fails, not hangs.
         if (!again && PanelState().SampleCount > 0) {
             again = true;
-            postClick(w.cmdStopData);
+            windowClick(w.cmdStopData);
         }
         // The start has shown Stop and is still opening the link.
         if (posted || !lnk::Shared().CollectRunning || lnk::Shared().KeepConnected) return;
         if (!w.cmdStopData->isVisible()) return;
         posted = true;
-        postClick(w.cmdStopData);
+        windowClick(w.cmdStopData);
     });
     w.cmdCollectData->click();
     forms::SetYieldHook(nullptr);
@@ -114,6 +119,7 @@ TEST_F(Responsive, AStopClickedWhileTheCollectionOpensItsLinkEndsTheRunBeforeIts
 // yield after the delay.
 TEST_F(Responsive, AStopEndsABoxDelayAtOnceOtherInputWaitsForTheNextYield) {
     frmTSR63118& w = open();
+    w.Label13_DblClick();  // the developer view: the sampling frame and the register panel
     w.OptMeasure.setValue(6, true);
     w.txtSampling_Delay->setText("60000");
     QPushButton* rd = w.Frame2->cmdRDReg[4];
@@ -124,27 +130,34 @@ TEST_F(Responsive, AStopEndsABoxDelayAtOnceOtherInputWaitsForTheNextYield) {
     ASSERT_TRUE(rd->isVisible());
     int64_t readClickedAt = -1, delayFrom = -1, stopAt = -1, haltedAt = -1;
     QObject::connect(rd, &QPushButton::clicked, [&] { readClickedAt = clock.nowMs(); });
-    bool readClicked = false;
+    bool readClicked = false, stopAgain = false;
     everyEventPass([&] {
         if (stopAt >= 0 && haltedAt < 0 && w.Label18->text() == "Data Collection Halted")
             haltedAt = clock.nowMs();
+        // A lost Stop would leave the loop going: a second one, from code, ends it, so the test
+        // fails instead of hanging.
+        if (stopAt >= 0 && haltedAt < 0 && !stopAgain && int64_t(clock.nowMs()) >= stopAt + 5000) {
+            stopAgain = true;
+            w.cmdEndSampling->click();
+        }
         // Inside the delay: the sample loop holds the link and the delay counts as an exchange.
         if (!lnk::Shared().KeepConnected || !forms::TransferInFlight() || stopAt >= 0) return;
         if (delayFrom < 0) delayFrom = clock.nowMs();
         const int64_t now = clock.nowMs();
         if (!readClicked && now >= delayFrom + 500) {
             readClicked = true;
-            testsupport::WindowClick(rd);
+            windowClick(rd);
         }
         if (now >= delayFrom + 1000) {
             stopAt = now;
-            w.cmdEndSampling->click();
+            windowClick(w.cmdEndSampling);
         }
     });
     clearTrace();
     w.cmdSample->click();
     ASSERT_GE(stopAt, 0);
     EXPECT_GE(haltedAt, stopAt);
+    EXPECT_FALSE(stopAgain) << "the Stop clicked through the window was lost";
     EXPECT_LE(haltedAt - stopAt, 2) << "Stop waited for the delay";
     EXPECT_LE(int64_t(clock.nowMs()) - stopAt, 5) << "the delay went on after Stop";
     EXPECT_EQ(PanelState().SampleCount, 0) << "the pass the stop cut short stores nothing";

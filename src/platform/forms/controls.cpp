@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "platform/forms/doevents.h"
+
 namespace forms {
 
 CheckBox::CheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {
@@ -142,6 +144,9 @@ protected:
         if (ev->type() != QEvent::FocusOut) return false;
         const Qt::FocusReason r = static_cast<QFocusEvent*>(ev)->reason();
         if (r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason) return false;
+        // A press that moved the focus reaches its control only after this handler: its
+        // release, arriving while the handler yields, must not get there first.
+        const InputHold hold;
         handler_();
         return false;
     }

@@ -123,7 +123,7 @@ void OnKeyPress(QWidget* control, std::function<void(int& keyAscii)> handler);
 
 // Lost focus as the design means it: focus moving to another control. Focus lost because the
 // window was deactivated (another application, another window) or because a popup opened is
-// ignored.
+// ignored. The user's input waits while the handler runs (InputHold), as for got focus.
 void OnLostFocus(QWidget* control, std::function<void()> handler);
 
 // Mouse-button release on the control (on its viewport for list and text views): for list

@@ -1,12 +1,15 @@
 #include "platform/forms/doevents.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -22,6 +25,8 @@ namespace forms {
 namespace {
 long long gYields = 0;
 int gTransferDepth = 0;
+int gHoldDepth = 0;
+int gEventDepth = 0;
 extern bool gFullPassNext;
 std::function<void()> gHook;
 
@@ -30,6 +35,7 @@ bool isUserInput(QEvent::Type t) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::Wheel:
@@ -43,28 +49,68 @@ bool isUserInput(QEvent::Type t) {
     }
 }
 
-// Holds back user input that arrives while a transfer is on its way (also input sent
-// directly, which the event loop's own exclusion flag does not cover) and delivers it at
-// the next ordinary yield.
+bool isMouse(QEvent::Type t) {
+    return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
+           t == QEvent::MouseButtonDblClick || t == QEvent::MouseMove;
+}
+
 // The widgets a responsive sleep lets user input reach (see SleepResponsive), else nullptr.
 const std::vector<QWidget*>* gInputOnlyTo = nullptr;
 
-bool inputAllowedDuringSleep(QObject* receiver) {
-    if (!gInputOnlyTo || !receiver->isWidgetType()) return false;
-    auto* w = static_cast<QWidget*>(receiver);
+bool isAllowed(const QWidget* w) {
+    if (!w) return false;
     for (QWidget* allowed : *gInputOnlyTo)
         if (allowed && (allowed == w || allowed->isAncestorOf(w))) return true;
     return false;
 }
 
-class InputHold : public QObject {
+// The top-level widget a window-system window belongs to.
+QWidget* widgetOfWindow(const QObject* window) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == window) return top;
+    return nullptr;
+}
+
+// The window that took a press let through to a stop button: its moves and the release follow
+// the press, wherever the pointer goes meanwhile.
+QPointer<QObject> gPressLetThrough;
+
+// Input from the window system comes to the top-level window, which hands a click to the
+// control under the pointer and a key to the focus widget: the control it would reach decides.
+bool inputAllowedDuringSleep(QObject* receiver, QEvent* e) {
+    if (!gInputOnlyTo) return false;
+    if (receiver->isWidgetType()) return isAllowed(static_cast<QWidget*>(receiver));
+    if (!receiver->isWindowType()) return false;
+    QWidget* top = widgetOfWindow(receiver);
+    if (!top) return false;
+    const QEvent::Type t = e->type();
+    if (isMouse(t)) {
+        if (gPressLetThrough == receiver) {
+            if (t == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->buttons() == Qt::NoButton)
+                gPressLetThrough = nullptr;
+            return true;
+        }
+        const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
+        if (!isAllowed(top->childAt(at))) return false;
+        if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) gPressLetThrough = receiver;
+        return true;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    return focus && focus->window() == top && isAllowed(focus);
+}
+
+// Holds back user input while an InputHold exists (also input sent directly, which the event
+// loop's own exclusion flag does not cover) and delivers it once the last one has ended.
+class HeldInput : public QObject {
 public:
     bool eventFilter(QObject* receiver, QEvent* e) override {
-        if (gTransferDepth == 0 || !isUserInput(e->type())) return false;
-        if (inputAllowedDuringSleep(receiver)) return false;
+        if (gHoldDepth == 0 || !isUserInput(e->type())) return false;
+        if (inputAllowedDuringSleep(receiver, e)) return false;
         held_.push_back({QPointer<QObject>(receiver), std::unique_ptr<QEvent>(e->clone())});
         return true;
     }
+    // Behind whatever the event loop holds now: a press that is still on its way to its
+    // control (the one whose focus change a handler held) gets there first.
     void release() {
         auto held = std::move(held_);
         held_.clear();
@@ -72,7 +118,6 @@ public:
         for (auto& h : held)
             if (h.receiver) QCoreApplication::postEvent(h.receiver, h.event.release());
     }
-    bool holding() const { return !held_.empty(); }
 
 private:
     struct Held {
@@ -174,7 +219,7 @@ public:
 };
 
 struct Filters {
-    QPointer<InputHold> input;
+    QPointer<HeldInput> input;
     QPointer<PaintPacer> paints;
 };
 
@@ -192,13 +237,13 @@ bool ensureFilters() {
     f.paints = new PaintPacer;
     f.paints->setParent(app);
     app->installEventFilter(f.paints);
-    f.input = new InputHold;
+    f.input = new HeldInput;
     f.input->setParent(app);
     app->installEventFilter(f.input);  // installed last, so it sees events first
     return true;
 }
 
-InputHold* inputHold() {
+HeldInput* heldInput() {
     return ensureFilters() ? filters().input.data() : nullptr;
 }
 
@@ -227,6 +272,7 @@ void yieldOnce(QEventLoop::ProcessEventsFlags flags) {
     if (pacer && pacer->anyDeferred()) pacer->releaseDue(false);
     const auto now = Steady::now();
     ++gDelivering;
+    ++gEventDepth;
     if (gFullPassNext || gDelivering > 1 || now - gLastPoll >= kSystemPoll) {
         gFullPassNext = false;
         gLastPoll = now;
@@ -234,6 +280,7 @@ void yieldOnce(QEventLoop::ProcessEventsFlags flags) {
     } else {
         QCoreApplication::sendPostedEvents();
     }
+    --gEventDepth;
     --gDelivering;
 }
 }  // namespace
@@ -255,8 +302,25 @@ bool PaintDeferred(const QWidget* window) {
     return p && p->deferred(window);
 }
 
+InputHold::InputHold() {
+    ++gHoldDepth;
+}
+InputHold::~InputHold() {
+    if (--gHoldDepth == 0)
+        if (HeldInput* h = heldInput()) h->release();
+}
+
+bool InputHeld() {
+    return gHoldDepth > 0;
+}
+
+int EventDepth() {
+    return gEventDepth;
+}
+
 void DoEvents() {
-    yieldOnce(gTransferDepth > 0 ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    // The window system's input stays in its queue, in order, for the yield after the hold.
+    yieldOnce(gHoldDepth > 0 ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
 }
 
 void DoEventsInTransfer() {
@@ -272,8 +336,7 @@ TransferScope::TransferScope() {
     ++gTransferDepth;
 }
 TransferScope::~TransferScope() {
-    if (--gTransferDepth == 0)
-        if (InputHold* h = inputHold()) h->release();
+    --gTransferDepth;
 }
 
 void SleepResponsive(uint32_t ms, const std::function<bool()>& stopped,
@@ -305,13 +368,16 @@ void SleepResponsive(uint32_t ms, const std::function<bool()>& stopped,
             clock.sleepMs(untilMs - static_cast<uint32_t>(now / 1000));
             break;
         }
+        // A restricted sleep takes the window system's input, so a click on a stop button acts.
         const QEventLoop::ProcessEventsFlags flags =
-            restricted || gTransferDepth == 0 ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+            restricted || gHoldDepth == 0 ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
         if (!real) {
             // A test clock moves only when slept on: a millisecond at a time, with the events
             // that came meanwhile handled after each.
             clock.sleepMs(1);
+            ++gEventDepth;
             QCoreApplication::processEvents(flags);
+            --gEventDepth;
             continue;
         }
         const uint64_t left = targetUs - now;
@@ -326,9 +392,12 @@ void SleepResponsive(uint32_t ms, const std::function<bool()>& stopped,
             wake->setTimerType(Qt::PreciseTimer);
         }
         wake->start(std::max(1, int((left - kFinalUs) / 1000)));
+        ++gEventDepth;
         dispatcher->processEvents(flags | QEventLoop::WaitForMoreEvents);
+        --gEventDepth;
     }
     gInputOnlyTo = outerOnly;
+    if (!gInputOnlyTo) gPressLetThrough = nullptr;
 }
 
 long long YieldCount() {

@@ -1,8 +1,8 @@
 // The got-focus event of a control. The handler runs when the focus arrives, before a click
 // that brought it, and may yield. A press gives the focus before the control sees the press,
 // so input that arrives during that yield (the release of a quick tap) would reach the control
-// before its own press: it is held back until the handler returns and then delivered in order,
-// so the click runs once, after the handler.
+// before its own press: the input hold (InputHold) keeps it back until the handler returns and
+// then delivers it in order, so the click runs once, after the handler.
 #pragma once
 
 #include <QWidget>

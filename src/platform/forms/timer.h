@@ -4,7 +4,8 @@
 // A tick is skipped while an adapter transfer is in flight (only one operation holds the
 // transfer record at a time), after the program end was requested, and while this timer's
 // own handler is still running further up the stack (it yielded): a handler never re-enters
-// itself.
+// itself. A tick that comes while another timer's tick holds the input (see
+// HoldInputUntilTickReturns) waits, and runs once that tick has returned.
 #pragma once
 
 #include <QObject>
@@ -42,5 +43,12 @@ private:
     bool inTick_ = false;
     int skipped_ = 0;
 };
+
+// Called from a timer's tick itself (not from input or another tick handled inside one of its
+// yields): from now until the tick returns, the user's input (InputHold) and the other timers'
+// ticks wait, and are delivered after it in order. An operation whose click lands in a tick's
+// yields would otherwise run inside the tick, on what the tick has half done (a link it is
+// still opening). False, and nothing held, when no tick is running at this level.
+bool HoldInputUntilTickReturns();
 
 }  // namespace forms
