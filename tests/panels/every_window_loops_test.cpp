@@ -34,6 +34,7 @@
 #include "panels/tsr63101/frmTSR63101.h"
 #include "panels/tsr63120/frmTSR63120.h"
 #include "sensor_trace_fixture.h"
+#include "support/reveal.h"
 #include "support/window_input.h"
 
 namespace everywindow {
@@ -414,6 +415,15 @@ TEST_P(DelayStopTest, TheDelayEndsAtTheStopAndItsPassStoresNothing) {
     int countAtStop = -1;
     size_t traceAtStop = 0;
     QPushButton* stopButton = c.delay.collection ? l.stop : l.endSampling;
+    // A user clicks a button that shows: the sampling run's buttons are in the full view.
+    if (c.stopper == Stopper::WindowClick && !c.delay.collection && !l.sample->isVisible()) {
+        auto* toggle = form->findChild<QWidget*>(QStringLiteral("Label13"));
+        ASSERT_TRUE(toggle);
+        testsupport::Reveal(toggle);
+        testsupport::WindowDoubleClick(toggle);
+        testsupport::Settle();
+        ASSERT_TRUE(l.sample->isVisible()) << "the full view shows the sampling run";
+    }
     ticker_.setInterval(0);
     QObject::connect(&ticker_, &QTimer::timeout, [&] {
         const bool inDelay = lnk::Shared().KeepConnected && forms::TransferInFlight();
@@ -439,7 +449,7 @@ TEST_P(DelayStopTest, TheDelayEndsAtTheStopAndItsPassStoresNothing) {
                 stopButton->click();
                 break;
             case Stopper::WindowClick:
-                testsupport::WindowClick(stopButton);
+                testsupport::ClickShown(stopButton);
                 break;
             case Stopper::Terminate:
                 ASSERT_TRUE(terminate);
