@@ -33,6 +33,9 @@ LightProxWindow::LightProxWindow(const LightProxLayout& layout) : layout_(layout
     Label13->setText(QStringLiteral("USB Comm"));
     buildControls();
     forms::SetScrollingContent(this, buildLayout());
+    // The stored layout's client area (15240 x 10245 twips): the window is never smaller, and
+    // grows beyond it where what it shows needs more.
+    forms::SetLeastClientSize(this, QSize(1016, 683));
     applyStoredStates();
     declareViews();
     wireHandlers();
@@ -393,9 +396,10 @@ QWidget* LightProxWindow::buildLayout() {
     forms::FixWidthFor(lblLoop_Count, {QStringLiteral("-10"), QStringLiteral(" 1000")});
     // A label whose size may change asks for a new layout of the whole window on every text.
     lblLoop_Count->setFixedHeight(lblLoop_Count->sizeHint().height());
-    // Controls a run shows and hides keep their room, so nothing beside them moves.
+    // Controls a run or the communication test shows and hides keep their room, so nothing
+    // beside them moves.
     KeepRoomWhenHidden({cmdStopData, Command4, lblRange, Label6, Label14, txtTime1, txtTime3, cmdSample,
-                        cmdEndSampling, txtADHex, Label36, txtADCRaw});
+                        cmdEndSampling, txtADHex, Label36, txtADCRaw, LblCommTest});
     for (QGroupBox* g : body->findChildren<QGroupBox*>())
         if (g != Frame2 && g->layout()) {
             g->layout()->setContentsMargins(6, 2, 6, 2);

@@ -533,14 +533,11 @@ QWidget* MultiFunctionWindow::buildLayout() {
     forms::FixWidthFor(Label9_0,
                        {QStringLiteral("Integration Time"), QStringLiteral("Delay Command to Sample"),
                         QStringLiteral("Delay Between Samples")});
-    // Controls a run shows and hides keep their room, so nothing beside them moves.
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdStopData, Command4, lblRange, Chart->cmdSaveScreen,
-                                                      Chart->cmdRestoreScreen, Chart->ShpInd3, ShpInd[3],
-                                                      cmdSample, cmdEndSampling, cmdAbort, txtADHex}) {
-        QSizePolicy keep = w->sizePolicy();
-        keep.setRetainSizeWhenHidden(true);
-        w->setSizePolicy(keep);
-    }
+    // Controls a run, an operation or the communication test shows and hides keep their room,
+    // so nothing beside them moves.
+    KeepRoomWhenHidden({cmdStopData, Command4, lblRange, Chart->cmdSaveScreen, Chart->cmdRestoreScreen,
+                        Chart->ShpInd3, ShpInd[3], cmdSample, cmdEndSampling, cmdAbort, txtADHex, LblCommTest,
+                        Label36, txtADCRaw, fraINT});
     // Option frames hold one or two rows of buttons: narrow margins keep the columns short.
     for (QGroupBox* g : body->findChildren<QGroupBox*>())
         if (g != Frame2 && g->layout()) {
