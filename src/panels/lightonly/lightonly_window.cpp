@@ -257,7 +257,7 @@ void LightOnlyWindow::buildControls() {
     frmGraphSelect->setVisible(chip_.graphFrameShown);
     for (QWidget* w :
          std::initializer_list<QWidget*>{cmdEndSampling, cmdAbort, shpSample, txtPbInt, cmdStopData, Label6,
-                                         Label14, txtTime1, txtTime3, Label13})
+                                         Label14, txtTime1, txtTime3, Label13, ShpHandleStatus})
         w->setVisible(false);
     // "Fail" on red until the first test says otherwise.
     LblCommTest->setAutoFillBackground(true);
