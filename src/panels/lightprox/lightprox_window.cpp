@@ -184,7 +184,7 @@ void LightProxWindow::buildControls() {
     cmdEndSampling = MakeButton(QStringLiteral("cmdEndSampling"), QStringLiteral("Stop"));
     cmdAbort = MakeButton(QStringLiteral("cmdAbort"), QStringLiteral("Terminate"));
     txtSampling_Delay = MakeEdit(QStringLiteral("txtSampling_Delay"), QStringLiteral("100"), 50);
-    Label9_0 = MakeLabel(QStringLiteral("Label9_0"), QStringLiteral("Delay Command to Sample"));
+    Label9_0 = MakeLabel(QStringLiteral("Label9_0"), QStringLiteral("Integration Time"));
     Label3_0 = MakeLabel(QStringLiteral("Label3_0"), QStringLiteral("ADC"));
     txtADHex = MakeEdit(QStringLiteral("txtADHex"), QString(), 60);
     txtADDec = MakeEdit(QStringLiteral("txtADDec"), QString(), 60);
@@ -389,7 +389,8 @@ QWidget* LightProxWindow::buildLayout() {
     forms::FixWidthFor(Label16, {QStringLiteral("ADC Reading"), QStringLiteral("Lux Reading"),
                                  QStringLiteral("Prox-IR-ADJ")});
     forms::FixWidthFor(Label9_0,
-                       {QStringLiteral("Delay Command to Sample"), QStringLiteral("Delay Between Samples")});
+                       {QStringLiteral("Integration Time"), QStringLiteral("Delay Command to Sample"),
+                        QStringLiteral("Delay Between Samples")});
     // The frame's caption follows the operation: room for the longest, so no caption reflows it.
     Frame3->setMinimumWidth(
         Frame3->fontMetrics().horizontalAdvance(QStringLiteral("No Measurement:Power Down")) + 40);
@@ -430,12 +431,7 @@ void LightProxWindow::applyStoredStates() {
                                                       txtDriverHandle,
                                                       lblRange,
                                                       Chart->ShpInd3,
-                                                      Chart->txtScaleMin2,
-                                                      cmdEndSampling,
-                                                      Label6,
-                                                      Label14,
-                                                      txtTime1,
-                                                      txtTime3})
+                                                      Chart->txtScaleMin2})
         w->setVisible(false);
     for (int i : layout_.hiddenOperations)
         if (OptMeasure.Exists(i)) OptMeasure[i]->setVisible(false);
