@@ -373,6 +373,24 @@ TEST_P(WindowStates, TheWindowFollowsWhatItShowsAndNothingMoves) {
     expectFits(w, geometryOf(w), "back in its first view");
 }
 
+// A run in an operation that shows a frame, then the view switch: the other view opens at the
+// size its content needs, whatever the run and the frame left behind.
+TEST_P(WindowStates, AViewSwitchAfterARunInAFramedOperationFits) {
+    panels::SensorWindow& w = openWindow();
+    auto* mf = dynamic_cast<panels::mf::MultiFunctionWindow*>(&w);
+    auto* lp = dynamic_cast<panels::lp::LightProxWindow*>(&w);
+    forms::OptionArray* measure = mf ? &mf->OptMeasure : lp ? &lp->OptMeasure : nullptr;
+    if (!measure || !measure->Exists(4) || !(*measure)[4]->isVisibleTo(&w))
+        GTEST_SKIP() << "no Prox-IR operation in this view";
+    Controls c = GetParam().controls(w);
+    click((*measure)[4]);
+    settle();
+    runAndCheck(w, c.collect, c.stop, "a collection");
+    w.Label13_DblClick();
+    settle();
+    expectFits(w, geometryOf(w), "in the other view");
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryWindow, WindowStates, ::testing::ValuesIn(allWindows()),
                          [](const ::testing::TestParamInfo<WindowCase>& info) { return info.param.name; });
 
