@@ -48,7 +48,7 @@ bool followsContent(const QWidget* w) {
         return true;
     for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
         if (auto* area = qobject_cast<const QScrollArea*>(p))
-            return w == area->widget() || w->parentWidget() == p;
+            return w == area->widget() || w->parentWidget() == p || w->parentWidget() == area->widget();
     return false;
 }
 

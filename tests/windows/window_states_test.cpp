@@ -294,9 +294,10 @@ protected:
         int moved = 0;
         for (const auto& [c, b] : before) {
             const auto it = now.find(c);
-            // The window itself grows and shrinks with what it shows.
+            // The window and its content as a whole grow and shrink with what it shows.
             if (it == now.end() || !b.visible || !it->second.visible || partOfScrollArea(c) ||
-                isScrollPort(c) || qobject_cast<const QScrollArea*>(c) || isScrollPort(c->parentWidget()))
+                isScrollPort(c) || qobject_cast<const QScrollArea*>(c) || isScrollPort(c->parentWidget()) ||
+                isScrollPort(c->parentWidget()->parentWidget()))
                 continue;
             if (it->second.rect != b.rect && ++moved <= 8)
                 ADD_FAILURE() << describe(c) << " moved from " << b.rect.x() << "," << b.rect.y() << " "

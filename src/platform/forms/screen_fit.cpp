@@ -54,6 +54,7 @@ bool ScrollBody::eventFilter(QObject* watched, QEvent* event) {
     // A control shown, hidden or resized inside the content asks its layout for a new pass; the
     // window then takes the size the content needs now, before anything is painted at the old
     // one (a frame cut at the edge, scroll bars on a screen with room).
+    if (watched == widget() && event->type() == QEvent::Resize) updateBarPolicy();
     if (watched == widget() && event->type() == QEvent::LayoutRequest && !fitting_ && window()->isVisible()) {
         if (QLayout* l = widget()->layout()) l->activate();
         if (sizeHint() != fitted_) {
@@ -65,13 +66,33 @@ bool ScrollBody::eventFilter(QObject* watched, QEvent* event) {
     return QScrollArea::eventFilter(watched, event);
 }
 
+void ScrollBody::updateBarPolicy() {
+    // A content that fits the area whole needs no bar; left to itself, the area can keep both
+    // bars where each one's room is what makes the other needed.
+    const int f = 2 * frameWidth();
+    const bool fits = widget() && widget()->width() + f <= width() && widget()->height() + f <= height();
+    const Qt::ScrollBarPolicy policy = fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    if (horizontalScrollBarPolicy() != policy) setHorizontalScrollBarPolicy(policy);
+    if (verticalScrollBarPolicy() != policy) setVerticalScrollBarPolicy(policy);
+}
+
+void ScrollBody::resizeEvent(QResizeEvent* event) {
+    updateBarPolicy();
+    QScrollArea::resizeEvent(event);
+}
+
 ScrollBody* SetScrollingContent(QWidget* window, QWidget* content) {
     auto* area = new ScrollBody(window);
     // The content keeps its own size at the window's top-left corner: a window larger than
     // what it shows (its least size, a maximised window) spreads nothing apart, so a frame that
-    // shows or hides moves no other control.
-    if (QLayout* l = content->layout()) l->setSizeConstraint(QLayout::SetFixedSize);
-    area->setWidget(content);
+    // shows or hides moves no other control. A narrow edge around it lets a frame at the
+    // content's edge show its border whole.
+    auto* holder = new QWidget;
+    auto* edge = new QVBoxLayout(holder);
+    edge->setContentsMargins(4, 4, 4, 4);
+    edge->setSizeConstraint(QLayout::SetFixedSize);
+    edge->addWidget(content);
+    area->setWidget(holder);
     auto* l = new QVBoxLayout(window);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(area);

@@ -5,6 +5,7 @@
 // or shrink to what it now shows, as far as the screen has room.
 #pragma once
 
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSize>
 #include <QWidget>
@@ -27,9 +28,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     friend void FitToScreen(QWidget* window);
+    void updateBarPolicy();
     QSize least_;
     QSize fitted_;  // the content's size when the window was last fitted to it
     bool fitting_ = false;
