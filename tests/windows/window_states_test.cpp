@@ -5,6 +5,7 @@
 // except through a view switch. ctest runs this suite on a 1920 x 1080 and a 1366 x 768 screen.
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
@@ -264,6 +265,11 @@ protected:
                 EXPECT_FALSE(a->horizontalScrollBar()->isVisibleTo(&w)) << describe(a);
                 EXPECT_FALSE(a->verticalScrollBar()->isVisibleTo(&w)) << describe(a);
             }
+            // A frame's border shows whole: no frame lies on the window's edge.
+            const QRect inner = w.rect().adjusted(1, 1, -1, -1);
+            for (QGroupBox* g : w.findChildren<QGroupBox*>())
+                if (g->isVisibleTo(&w) && !inner.contains(QRect(g->mapTo(&w, QPoint(0, 0)), g->size())))
+                    ADD_FAILURE() << describe(g) << " lies on the window's edge";
         }
         int cuts = 0;
         for (QWidget* c : w.findChildren<QWidget*>()) {
