@@ -75,9 +75,11 @@ TEST_P(SecondPair, EachViewShowsAndHidesItsSets) {
                                            w.OptITime[3], w.cmdProx_IR,    w.cmdSync,       w.cmdReadTB,
                                            w.cmdRead_ADC, w.cmdRead_All,   w.cmdSetControl, w.cmdSetCommand};
     for (int i : developerOperations()) developerOnly.push_back(w.OptMeasure[i]);
-    const std::vector<QWidget*> both = {w.Frame1,         w.frmMeasure, w.OptITime[0], w.OptITime[1],
-                                        w.frmadccontrol,  w.fraINT,     w.frmMode,     w.Picture2,
-                                        w.cmdCollectData, w.Command4,   w.Label13};
+    const std::vector<QWidget*> both = {w.Frame1, w.frmMeasure, w.OptITime[0], w.OptITime[1], w.frmadccontrol,
+                                        w.fraINT, w.frmMode, w.Picture2, w.cmdCollectData, w.Command4,
+                                        w.Label13,
+                                        // the chart's three buttons, "Clear" among them
+                                        w.Chart->cmdScale, w.Chart->cmdAutoScale, w.cmdClearHist};
     // Hidden in both views: kept so by the views, or by the stored layout.
     std::vector<QWidget*> never = {w.cmdIntr1,
                                    w.txtReading2,
@@ -102,7 +104,7 @@ TEST_P(SecondPair, EachViewShowsAndHidesItsSets) {
         EXPECT_EQ(panels::PanelState().DeveloperView, !developer);
         for (QWidget* c : developerOnly)
             EXPECT_EQ(c->isHidden(), !developer) << c->objectName().toStdString();
-        for (QWidget* c : both) EXPECT_FALSE(c->isHidden()) << c->objectName().toStdString();
+        for (QWidget* c : both) EXPECT_TRUE(c->isVisibleTo(&w)) << c->objectName().toStdString();
         for (QWidget* c : never) EXPECT_TRUE(c->isHidden()) << c->objectName().toStdString();
         for (QWidget* c : {static_cast<QWidget*>(w.OptExtTime[1]), static_cast<QWidget*>(w.OptGainMode[1]),
                            static_cast<QWidget*>(w.OptIRDRMode[1]), static_cast<QWidget*>(w.OptTimeBase[0]),
@@ -124,6 +126,52 @@ TEST_P(SecondPair, EachViewShowsAndHidesItsSets) {
     // No cover-glass feature, no offset feature.
     for (const char* name : {"ChkCover", "Frame12", "cmdALS_IR", "frmProxOffset", "lblOffset"})
         EXPECT_EQ(w.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+}
+
+// What the layout draws: the read-back boxes' text until read, the two reading captions, the
+// threshold, pin and status rows inside the persistence frame with their captions, three
+// statistics rows, and the sync delay in the loop frame.
+TEST_P(SecondPair, TheLayoutDrawsItsCaptionsAndFrames) {
+    MultiFunctionWindow& w = openKind();
+    // The load reads registers 0, 1 and the thresholds back; the others show the layout's text.
+    for (int r : {2, 3, 8}) EXPECT_EQ(w.Frame2->txtRegRd[r]->text(), "XX") << r;
+    EXPECT_EQ(w.Frame2->txtRegRd[0]->text(), "00");
+    EXPECT_EQ(w.Label16->text(), "ADC Reading");
+    EXPECT_EQ(w.Label36->text(), "ADC Reading");
+    ASSERT_NE(w.Label15, nullptr);
+    EXPECT_EQ(w.Label15->text(), "Interrupt Limits");
+    EXPECT_EQ(w.Label38[0]->text(), "Upper ");
+    EXPECT_EQ(w.Label38[1]->text(), "Lower ");
+    EXPECT_EQ(w.fraINT->title(), "Interrupt Persistance");
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             w.txtIHigh, w.txtILow, w.Label15, w.Label38[0], w.Label38[1], w.cmdReadILimits, w.cmdWrtILimits,
+             w.cmdSampleInterrupt, w.cmdSampleIIIntr, w.ChkSampleInt, w.ShpINTexternal, w.ShpINt,
+             w.Frame2->ShpIndrd[9], w.Frame2->ShpIndrd[10], w.lblIlimitsformat[0], w.optINTP[0]})
+        EXPECT_TRUE(w.fraINT->isAncestorOf(c)) << c->objectName().toStdString();
+    EXPECT_EQ(w.fraLimits, nullptr);
+    // "Status" stands beside the register 0 read lamp.
+    const QLabel* status = nullptr;
+    for (QLabel* l : w.fraINT->findChildren<QLabel*>())
+        if (l->text() == QLatin1String("Status")) status = l;
+    ASSERT_NE(status, nullptr);
+    const QRect lamp = w.Frame2->ShpIndrd[10]->geometry();
+    EXPECT_LT(std::abs(status->geometry().center().y() - lamp.center().y()), 6);
+    EXPECT_LT(std::abs(status->geometry().left() - lamp.right()), 20);
+    // Three rows of statistics, none for the interrupt limits.
+    EXPECT_FALSE(w.txtADMax.Exists(6));
+    EXPECT_FALSE(w.txtADMax.Exists(7));
+    for (QLabel* l : w.findChildren<QLabel*>()) EXPECT_NE(l->text(), "Intr High Low:");
+    EXPECT_TRUE(w.Frame3->isAncestorOf(w.ChkEOC1[0]));
+    EXPECT_TRUE(w.Frame3->isAncestorOf(w.txtSync1Delay[0]));
+    // The view toggle at the window's top-left corner, in both views.
+    for (int view = 0; view < 2; ++view) {
+        w.Label13_DblClick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QPoint at = w.Label13->mapTo(&w, QPoint(0, 0));
+        EXPECT_LT(at.x(), 12);
+        EXPECT_LT(at.y(), 12);
+        EXPECT_LT(at.y(), w.Frame1->mapTo(&w, QPoint(0, 0)).y());
+    }
 }
 
 struct OptionCase {

@@ -68,7 +68,7 @@ TEST_F(Tsr63103Load, WritesNothingOpensNoLinkAndShowsTheDefaults) {
     for (QWidget* hidden : std::initializer_list<QWidget*>{
              w.ChkCommand[0], w.ChkCommand[1], w.ChkCommand[2], w.OptMode[1], w.OptTimeBase[1],
              w.frmGraphSelect, w.LblCommTest, w.cmdAbort, w.shpSample, w.txtPbInt, w.cmdEndSampling,
-             w.cmdStopData, w.Label17, w.txtReading2, w.txtReading3, w.Label13})
+             w.cmdStopData, w.Label17, w.txtReading2, w.txtReading3, w.Label13, w.ShpHandleStatus})
         EXPECT_FALSE(hidden->isVisibleTo(&w)) << hidden->objectName().toStdString();
     for (QWidget* shown : std::initializer_list<QWidget*>{w.ChkCommand[3], w.OptMode[2], w.OptTimeBase[0],
                                                           w.frItime, w.frmMode, w.frmTimeBase, w.FrmDevice})

@@ -92,8 +92,9 @@ TEST_F(Tsr63113Load, ShowsItsLayoutAndStartState) {
          std::initializer_list<QWidget*>{w.ChkCommand[0], w.ChkCommand[1], w.ChkCommand[2], w.OptMode[1],
                                          w.OptTimeBase[1], w.frmGraphSelect, w.OptMeasure[2], w.Label3})
         EXPECT_TRUE(shown->isVisibleTo(&w)) << shown->objectName().toStdString();
-    for (QWidget* hidden : std::initializer_list<QWidget*>{
-             w.OptMeasure[0], w.OptMeasure[1], w.Label13, w.txtPbInt, w.txtSampleByte[1], w.txtSampleByte[2]})
+    for (QWidget* hidden :
+         std::initializer_list<QWidget*>{w.OptMeasure[0], w.OptMeasure[1], w.Label13, w.txtPbInt,
+                                         w.txtSampleByte[1], w.txtSampleByte[2], w.ShpHandleStatus})
         EXPECT_FALSE(hidden->isVisibleTo(&w)) << hidden->objectName().toStdString();
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(w.ChkCommand.Value(i), 0);

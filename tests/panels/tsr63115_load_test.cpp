@@ -82,6 +82,9 @@ TEST_P(LightProxLoad, ReducedViewAndFullViewShowTheirSets) {
         w.Frame7,         w.frmMode,     w.Picture2,    w.Chart->cmdScale, w.Chart->cmdAutoScale,
         w.cmdCollectData, w.cmdStopData, w.Command4,    w.txtReading};
     for (int i : kind().compactOperations) both.push_back(w.OptMeasure[i]);
+    // Not hidden by the layout nor by the load: the sampling frame's Stop and the pass timing.
+    both.insert(both.end(), {w.cmdEndSampling, w.Label6, w.Label14, w.txtTime1, w.txtTime3});
+    EXPECT_EQ(w.Label9_0->text(), "Integration Time");
     const std::vector<QWidget*> never = {w.txtReading2,
                                          w.txtReading3,
                                          w.Label17,

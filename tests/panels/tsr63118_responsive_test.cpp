@@ -2,6 +2,7 @@
 // without losing its last state: user input delivered as the window system delivers it (through
 // the top-level window), the fake clock, and what reached the simulated chip and the window's
 // screen image.
+#include <QAbstractScrollArea>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -189,7 +190,15 @@ TEST_F(Responsive, AfterStopTheScreenShowsTheRunsLastValuesInTheBoxesAndTheChart
     ASSERT_EQ(shown.size(), current.size());
     auto rectOf = [&](QWidget* c) { return QRect(c->mapTo(&w, QPoint(0, 0)), c->size()); };
     forms::PictureBox* chart = w.Chart->Picture1;
-    EXPECT_EQ(shown.copy(rectOf(chart)), chart->Image().convertToFormat(QImage::Format_RGB32))
+    // On a small screen the window scrolls: the part of the chart its scroll port shows.
+    QRect port = rectOf(&w);
+    if (auto* area = w.findChild<QAbstractScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
+        port = rectOf(area->viewport());
+    const QRect seen = rectOf(chart) & port;
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(
+        shown.copy(seen),
+        chart->Image().convertToFormat(QImage::Format_RGB32).copy(seen.translated(-rectOf(chart).topLeft())))
         << "the chart's last scroll";
     for (QWidget* box : {static_cast<QWidget*>(w.txtReading), static_cast<QWidget*>(w.lblLoop_Count),
                          static_cast<QWidget*>(w.txtADCRaw), static_cast<QWidget*>(w.txtTime1)}) {

@@ -174,6 +174,13 @@ int main(int argc, char** argv) {
              w.Show();
              return w;
          }},
+        {"tsr63121-compact-test-comm",
+         []() -> forms::Form& {
+             auto& w = frmTSR63121::Default();
+             w.OptMode[2]->click();
+             w.Show();
+             return w;
+         }},
         {"tsr63121-developer",
          [&]() -> forms::Form& {
              auto& w = frmTSR63121::Default();
@@ -200,6 +207,15 @@ int main(int argc, char** argv) {
          [&]() -> forms::Form& {
              backend->board()->mount(0x44, std::make_shared<sim::Tsr63115>(sim::Scene::bench()));
              auto& w = frmTSR63115::Default();
+             w.Show();
+             return w;
+         }},
+        // The reduced view with the frame "(Prox-IR) Calculated" shows, and "Test Comm"'s result.
+        {"tsr63115-reduced-prox-ir",
+         [&]() -> forms::Form& {
+             auto& w = frmTSR63115::Default();
+             w.OptMeasure[4]->click();
+             w.OptMode[2]->click();
              w.Show();
              return w;
          }},
@@ -282,6 +298,8 @@ int main(int argc, char** argv) {
         // The chip leaves reset once its command register is written (the TSR63113 window's
         // load has written it already).
         w.cmdSetCommand_Click();
+        // The communication test's result and the run's timing row both show while it runs.
+        w.OptMode[2]->click();
         w.txtInterval->setText(QStringLiteral("20"));
         w.ChkIpol->setValue(1);
         const QString running =
@@ -337,6 +355,17 @@ int main(int argc, char** argv) {
         QGuiApplication::primaryScreen()->grabWindow(0).save(compact);
         std::printf("%s: window %dx%d\n", qPrintable(compact), w.frameGeometry().width(),
                     w.frameGeometry().height());
+        // The compact view with the communication test's result and a collection running.
+        w.OptMode[2]->click();
+        const QString compactRunning =
+            out + QStringLiteral("/tsr63120-compact-test-comm-collecting") + suffix;
+        QTimer::singleShot(3000, &w, [&w, compactRunning] {
+            QGuiApplication::primaryScreen()->grabWindow(0).save(compactRunning);
+            std::printf("%s: window %dx%d\n", qPrintable(compactRunning), w.frameGeometry().width(),
+                        w.frameGeometry().height());
+            w.cmdStopData_Click();
+        });
+        w.cmdCollectData_Click();
         w.Label13_DblClick();
         w.move(0, 0);
         settle(600);
@@ -351,6 +380,32 @@ int main(int argc, char** argv) {
             w.cmdStopData_Click();
         });
         w.cmdCollectData_Click();
+    }
+    // The TSR63118 window: "Prox-IR External Calculated" in the compact view, a collection, its
+    // stop, then the switch to the developer view.
+    {
+        for (forms::Form* f : forms::LoadedForms()) f->hide();
+        backend->board()->mount(0x44, std::make_shared<sim::Tsr63118>(sim::Scene::bench()));
+        forms::Unload<frmTSR63118>();
+        frmProxOff::Default().Hide();
+        frmTSR63118& w = frmTSR63118::Default();
+        w.Show();
+        w.move(0, 0);
+        w.raise();
+        w.OptMeasure[4]->click();
+        settle(300);
+        const QString prox = out + QStringLiteral("/tsr63118-compact-prox-ir") + suffix;
+        QGuiApplication::primaryScreen()->grabWindow(0).save(prox);
+        std::printf("%s: window %dx%d\n", qPrintable(prox), w.frameGeometry().width(),
+                    w.frameGeometry().height());
+        QTimer::singleShot(2000, &w, [&w] { w.cmdStopData_Click(); });
+        w.cmdCollectData_Click();
+        w.Label13_DblClick();
+        settle(600);
+        const QString dev = out + QStringLiteral("/tsr63118-developer-after-prox-ir-run") + suffix;
+        QGuiApplication::primaryScreen()->grabWindow(0).save(dev);
+        std::printf("%s: window %dx%d\n", qPrintable(dev), w.frameGeometry().width(),
+                    w.frameGeometry().height());
     }
     forms::EndProgram();
     forms::ReleaseAll();

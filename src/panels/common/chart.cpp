@@ -224,8 +224,9 @@ void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic, const Gr
     }
     p.setFont(target.font());
     // The target is 504 pixels = 7560 twips wide in its container.
-    const double captionX =
-        style.captionX >= 0 ? style.captionX : std::nearbyint(target.ScaleWidth() * 15 / 11.0) / 5.0;
+    const double captionX = style.captionX >= 0   ? style.captionX
+                            : style.captionAtLeft ? std::nearbyint(target.ScaleWidth() / 11.0) / 5.0
+                                                  : std::nearbyint(target.ScaleWidth() * 15 / 11.0) / 5.0;
     print(captionX, 325 + th + 5, style.caption);
     p.end();
     target.Refresh();

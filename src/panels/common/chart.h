@@ -60,6 +60,9 @@ struct GridLabelStyle {
     bool units = true;      // UnitLabel and UnitLabel2 under the value axes
     QString caption = QStringLiteral("                     Total 400 Samples");
     double captionX = -1;  // below 0: a fifth of the target's width in twips over 11
+    // The light-only windows print the caption near the left edge (a fifth of the target's
+    // width over 11), each at the same place.
+    bool captionAtLeft = false;
 };
 void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic, const GridLabelStyle& style);
 

@@ -57,6 +57,8 @@ void SharedOptionFrames::buildGraphTimingFrame(QLineEdit* interval) {
     g->addWidget(txtTime1, 1, 1);
     g->addWidget(Label14, 1, 2);
     g->addWidget(txtTime3, 1, 3);
+    // A Prox-IR collection hides the interval box: its room stays, so the frame keeps its height.
+    KeepRoomWhenHidden({interval});
 }
 
 }  // namespace panels

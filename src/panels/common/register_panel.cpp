@@ -37,7 +37,7 @@ void RegisterPanel::buildRegisterColumns(const RegisterPanelConfig& config) {
             i, new QLineEdit(i < config.initialTexts.size() ? config.initialTexts[i] : QString()));
         auto* wshape = ShpIndwr.add(i, new forms::Shape(nullptr, 13, 13));
         auto* wr = cmdWrtReg.add(i, new QPushButton(QStringLiteral("Wr")));
-        auto* rd = txtRegRd.add(i, new QLineEdit());
+        auto* rd = txtRegRd.add(i, new QLineEdit(config.readBackText));
         auto* rshape = ShpIndrd.add(i, new forms::Shape(nullptr, 13, 13));
         auto* rdb = cmdRDReg.add(i, new QPushButton(QStringLiteral("Rd")));
         hex->setObjectName(QStringLiteral("txtRegHex_") + n);

@@ -32,6 +32,7 @@ struct RegisterPanelConfig {
     QString caption = QStringLiteral("Device Registers");
     QStringList headings;       // one per register, e.g. "Opr", "Con", ...
     QStringList initialTexts;   // write boxes' layout texts (may be shorter than headings)
+    QString readBackText;       // the read-back boxes' text until the first read
     std::vector<int> readOnly;  // registers whose write box, indicator and "Wr" are hidden
     // false: no "R0".."Rn" row and no "Wr"/"Rd" buttons (the window's own buttons write and
     // read); the read-back lamps then take the indexes in readLamps.

@@ -257,7 +257,7 @@ void LightOnlyWindow::buildControls() {
     frmGraphSelect->setVisible(chip_.graphFrameShown);
     for (QWidget* w :
          std::initializer_list<QWidget*>{cmdEndSampling, cmdAbort, shpSample, txtPbInt, cmdStopData, Label6,
-                                         Label14, txtTime1, txtTime3, Label13})
+                                         Label14, txtTime1, txtTime3, Label13, ShpHandleStatus})
         w->setVisible(false);
     // "Fail" on red until the first test says otherwise.
     LblCommTest->setAutoFillBackground(true);
@@ -439,8 +439,11 @@ QWidget* LightOnlyWindow::buildLayout() {
         g->addWidget(cmdCollectData, 3, 0, 1, 4);
         g->addWidget(cmdStopData, 4, 0, 1, 4);
         right->addLayout(g);
-        // Hidden buttons keep their room, so a run's start moves nothing.
-        for (QWidget* w : std::initializer_list<QWidget*>{cmdStopData, Label6, Label14, txtTime1, txtTime3}) {
+        // Hidden buttons keep their room, so a run's start moves nothing; so do the controls the
+        // communication test and the timing box trade.
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{cmdStopData, Label6, Label14, txtTime1, txtTime3, LblCommTest,
+                                             LstMode2, Label17, txtReading2, txtReading3, frItime}) {
             QSizePolicy p = w->sizePolicy();
             p.setRetainSizeWhenHidden(true);
             w->setSizePolicy(p);

@@ -280,7 +280,7 @@ void LightOnlyWindow::DrawGridLabels2(forms::PictureBox& target, forms::PictureB
     style.rightAxis = false;
     style.units = false;
     style.caption = ElapsedCaption(PanelState().TimeLabels[10]);
-    style.captionX = std::nearbyint(target.ScaleWidth() / 11.0) / 5.0;
+    style.captionAtLeft = true;
     panels::DrawGridLabels2(target, pic, style);
 }
 

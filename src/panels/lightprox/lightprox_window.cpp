@@ -33,6 +33,9 @@ LightProxWindow::LightProxWindow(const LightProxLayout& layout) : layout_(layout
     Label13->setText(QStringLiteral("USB Comm"));
     buildControls();
     forms::SetScrollingContent(this, buildLayout());
+    // The stored layout's client area (15240 x 10245 twips): the window is never smaller, and
+    // grows beyond it where what it shows needs more.
+    forms::SetLeastClientSize(this, QSize(1016, 683));
     applyStoredStates();
     declareViews();
     wireHandlers();
@@ -181,7 +184,7 @@ void LightProxWindow::buildControls() {
     cmdEndSampling = MakeButton(QStringLiteral("cmdEndSampling"), QStringLiteral("Stop"));
     cmdAbort = MakeButton(QStringLiteral("cmdAbort"), QStringLiteral("Terminate"));
     txtSampling_Delay = MakeEdit(QStringLiteral("txtSampling_Delay"), QStringLiteral("100"), 50);
-    Label9_0 = MakeLabel(QStringLiteral("Label9_0"), QStringLiteral("Delay Command to Sample"));
+    Label9_0 = MakeLabel(QStringLiteral("Label9_0"), QStringLiteral("Integration Time"));
     Label3_0 = MakeLabel(QStringLiteral("Label3_0"), QStringLiteral("ADC"));
     txtADHex = MakeEdit(QStringLiteral("txtADHex"), QString(), 60);
     txtADDec = MakeEdit(QStringLiteral("txtADDec"), QString(), 60);
@@ -386,16 +389,18 @@ QWidget* LightProxWindow::buildLayout() {
     forms::FixWidthFor(Label16, {QStringLiteral("ADC Reading"), QStringLiteral("Lux Reading"),
                                  QStringLiteral("Prox-IR-ADJ")});
     forms::FixWidthFor(Label9_0,
-                       {QStringLiteral("Delay Command to Sample"), QStringLiteral("Delay Between Samples")});
+                       {QStringLiteral("Integration Time"), QStringLiteral("Delay Command to Sample"),
+                        QStringLiteral("Delay Between Samples")});
     // The frame's caption follows the operation: room for the longest, so no caption reflows it.
     Frame3->setMinimumWidth(
         Frame3->fontMetrics().horizontalAdvance(QStringLiteral("No Measurement:Power Down")) + 40);
     forms::FixWidthFor(lblLoop_Count, {QStringLiteral("-10"), QStringLiteral(" 1000")});
     // A label whose size may change asks for a new layout of the whole window on every text.
     lblLoop_Count->setFixedHeight(lblLoop_Count->sizeHint().height());
-    // Controls a run shows and hides keep their room, so nothing beside them moves.
+    // Controls a run or the communication test shows and hides keep their room, so nothing
+    // beside them moves.
     KeepRoomWhenHidden({cmdStopData, Command4, lblRange, Label6, Label14, txtTime1, txtTime3, cmdSample,
-                        cmdEndSampling, txtADHex, Label36, txtADCRaw});
+                        cmdEndSampling, txtADHex, Label36, txtADCRaw, LblCommTest});
     for (QGroupBox* g : body->findChildren<QGroupBox*>())
         if (g != Frame2 && g->layout()) {
             g->layout()->setContentsMargins(6, 2, 6, 2);
@@ -426,12 +431,7 @@ void LightProxWindow::applyStoredStates() {
                                                       txtDriverHandle,
                                                       lblRange,
                                                       Chart->ShpInd3,
-                                                      Chart->txtScaleMin2,
-                                                      cmdEndSampling,
-                                                      Label6,
-                                                      Label14,
-                                                      txtTime1,
-                                                      txtTime3})
+                                                      Chart->txtScaleMin2})
         w->setVisible(false);
     for (int i : layout_.hiddenOperations)
         if (OptMeasure.Exists(i)) OptMeasure[i]->setVisible(false);

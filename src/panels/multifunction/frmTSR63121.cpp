@@ -20,6 +20,13 @@ const panels::mf::MultiFunctionChip& frmTSR63121::ChipTable() {
         .coverGlass = false,
         .developerShowsProxIr = true,
         .scheme0ScaleMin2 = QStringLiteral("0000"),
+        .readBackText = QStringLiteral("XX"),
+        .rawCountCaption = QStringLiteral("ADC Reading"),
+        .limitsInPersistenceFrame = true,
+        .statisticsRows = 3,
+        .clearBesideScale = true,
+        .syncDelayInLoopFrame = true,
+        .viewLabelTopLeft = true,
         // "Prox-IR External Calculated" is in the layout, but no view shows it.
         .storedHidden = panels::mf::SecondPairStoredHidden() << QStringLiteral("OptMeasure_4"),
         .storedDisabled = panels::mf::SecondPairStoredDisabled(),

@@ -17,6 +17,13 @@ const panels::mf::MultiFunctionChip& frmTSR63123::ChipTable() {
         .kFactors = {1, 1, 1, 1},
         .coverGlass = false,
         .developerShowsProxIr = true,
+        .readBackText = QStringLiteral("XX"),
+        .rawCountCaption = QStringLiteral("ADC Reading"),
+        .limitsInPersistenceFrame = true,
+        .statisticsRows = 3,
+        .clearBesideScale = true,
+        .syncDelayInLoopFrame = true,
+        .viewLabelTopLeft = true,
         .storedHidden = panels::mf::SecondPairStoredHidden(),
         .storedDisabled = panels::mf::SecondPairStoredDisabled(),
     };

@@ -60,6 +60,7 @@ void MultiFunctionWindow::buildControls() {
     RegisterPanelConfig config;
     config.headings = RegisterHeadings();
     config.initialTexts = RegisterLayoutTexts();
+    config.readBackText = chip_.readBackText;
     Frame2 = new RegisterPanel(config);
     ShpINt = MakeShape(QStringLiteral("ShpINt"));
     ShpInd.add(12, MakeShape(QStringLiteral("ShpInd_12")));
@@ -78,19 +79,21 @@ void MultiFunctionWindow::buildControls() {
     frmMeasure = MakeGroup(QStringLiteral("frmMeasure"), OperationField().frame);
     AddFieldOptions(OptMeasure, OperationField(), frmMeasure, new QVBoxLayout(frmMeasure), chip_.operations);
     Frame5 = MakeGroup(QStringLiteral("Frame5"), TimingField().frame);
+    // The sync delay: under the timing options, or in the loop frame (added there below).
+    auto* sync = new QHBoxLayout;
     {
         auto* l = new QVBoxLayout(Frame5);
         auto* row = new QHBoxLayout;
         AddFieldOptions(OptExtTime, TimingField(), Frame5, row);
         l->addLayout(row);
-        auto* sync = new QHBoxLayout;
-        auto* eoc = new forms::CheckBox(QStringLiteral("Delay to first Sync"), Frame5);
+        auto* eoc = new forms::CheckBox(QStringLiteral("Delay to first Sync"));
         eoc->setObjectName(QStringLiteral("ChkEOC1_0"));
         ChkEOC1.add(0, eoc);
         txtSync1Delay.add(0, MakeEdit(QStringLiteral("txtSync1Delay_0"), QStringLiteral("2"), 34));
         sync->addWidget(eoc);
         sync->addWidget(txtSync1Delay[0]);
-        l->addLayout(sync);
+        sync->addStretch();
+        if (!chip_.syncDelayInLoopFrame) l->addLayout(sync);
     }
     Frame4 = MakeGroup(QStringLiteral("Frame4"), MeasurementModeField().frame);
     AddFieldOptions(OptMeasMode, MeasurementModeField(), Frame4, new QHBoxLayout(Frame4));
@@ -103,7 +106,9 @@ void MultiFunctionWindow::buildControls() {
     buildModeAndDriverFrames(SchemeField(), RangeField(), DriverCurrentField(), ModulationField());
 
     fraINT = MakeGroup(QStringLiteral("fraINT"), PersistenceField().frame);
-    AddFieldOptions(optINTP, PersistenceField(), fraINT, new QHBoxLayout(fraINT));
+    auto* persistence = new QHBoxLayout;
+    AddFieldOptions(optINTP, PersistenceField(), fraINT, persistence);
+    (new QVBoxLayout(fraINT))->addLayout(persistence);
 
     // Operation buttons.
     Frame11 = MakeGroup(QStringLiteral("Frame11"), QString());
@@ -142,8 +147,8 @@ void MultiFunctionWindow::buildControls() {
         g->addLayout(ov, 2, 2);
     }
 
-    // Interrupt area.
-    fraLimits = MakeGroup(QStringLiteral("fraLimits"), QString());
+    // Interrupt area: in a frame of its own, or below the persistence options.
+    if (!chip_.limitsInPersistenceFrame) fraLimits = MakeGroup(QStringLiteral("fraLimits"), QString());
     txtILow = MakeEdit(QStringLiteral("txtILow"), QString(), 60);
     txtILow->setToolTip(QStringLiteral(
         "Enter Decimal value 1-65535 for Interrupt Low Threshold, click write to update device."));
@@ -171,12 +176,32 @@ void MultiFunctionWindow::buildControls() {
         QStringLiteral("Check to Poll External Interrupt Status during data collection."));
     for (int i = 0; i < 4; ++i)
         lblIlimitsformat.add(i, MakeLabel(QStringLiteral("lblIlimitsformat_%1").arg(i), QString()));
+    // The scheme and resolution options change these captions: each has room for its longest.
+    forms::FixWidthFor(lblIlimitsformat[0],
+                       {QStringLiteral("Single Polarity"), QStringLiteral("2s Complement")});
+    forms::FixWidthFor(lblIlimitsformat[1], {QStringLiteral("16 Bits"), QStringLiteral("12 Bits")});
+    forms::FixWidthFor(lblIlimitsformat[2], {QStringLiteral("65536 Max"), QStringLiteral("-32768 Max")});
+    forms::FixWidthFor(lblIlimitsformat[3], {QStringLiteral("65535 Min"), QStringLiteral("-32768 Min")});
     {
-        auto* g = new QGridLayout(fraLimits);
-        g->addWidget(MakeLabel({}, QStringLiteral("Low")), 0, 0);
-        g->addWidget(txtILow, 0, 1);
-        g->addWidget(MakeLabel({}, QStringLiteral("High")), 1, 0);
-        g->addWidget(txtIHigh, 1, 1);
+        auto* g = new QGridLayout;
+        if (fraLimits) {
+            fraLimits->setLayout(g);
+            g->addWidget(MakeLabel({}, QStringLiteral("Low")), 0, 0);
+            g->addWidget(txtILow, 0, 1);
+            g->addWidget(MakeLabel({}, QStringLiteral("High")), 1, 0);
+            g->addWidget(txtIHigh, 1, 1);
+        } else {
+            auto* frame = static_cast<QVBoxLayout*>(fraINT->layout());
+            Label15 = MakeLabel(QStringLiteral("Label15"), QStringLiteral("Interrupt Limits"));
+            frame->addWidget(Label15);
+            frame->addLayout(g);
+            Label38.add(0, MakeLabel(QStringLiteral("Label38_0"), QStringLiteral("Upper ")));
+            Label38.add(1, MakeLabel(QStringLiteral("Label38_1"), QStringLiteral("Lower ")));
+            g->addWidget(Label38[0], 0, 0);
+            g->addWidget(txtIHigh, 0, 1);
+            g->addWidget(Label38[1], 1, 0);
+            g->addWidget(txtILow, 1, 1);
+        }
         g->addWidget(cmdReadILimits, 0, 2);
         g->addWidget(cmdWrtILimits, 1, 2);
         g->addWidget(lblIlimitsformat[0], 0, 3);
@@ -188,6 +213,7 @@ void MultiFunctionWindow::buildControls() {
         flag->addWidget(ShpINt);
         flag->addWidget(MakeLabel({}, QStringLiteral("R0-B2")));
         flag->addWidget(Frame2->ShpIndrd[10]);
+        if (!fraLimits) flag->addWidget(MakeLabel({}, QStringLiteral("Status")));
         flag->addStretch();
         g->addLayout(flag, 2, 0, 1, 5);
         auto* pin = new QHBoxLayout;
@@ -228,7 +254,7 @@ void MultiFunctionWindow::buildControls() {
         g->addWidget(cmdSample, 0, 0);
         g->addWidget(cmdEndSampling, 0, 1);
         g->addWidget(cmdAbort, 0, 2);
-        g->addWidget(cmdClearHist, 0, 3);
+        if (!chip_.clearBesideScale) g->addWidget(cmdClearHist, 0, 3);
         g->addWidget(Label9_0, 1, 0);
         g->addWidget(txtSampling_Delay, 1, 1);
         g->addWidget(Label3_0, 1, 2);
@@ -237,6 +263,7 @@ void MultiFunctionWindow::buildControls() {
         g->addWidget(Label11, 2, 0);
         g->addWidget(lblLoop_Count, 2, 1);
         for (int i = 0; i < 3; ++i) g->addWidget(txtSampleByte[i], 2, 2 + i);
+        if (chip_.syncDelayInLoopFrame) g->addLayout(sync, 3, 0, 1, 5);
     }
 
     // Prox-IR hex values and results.
@@ -303,15 +330,15 @@ void MultiFunctionWindow::buildControls() {
     txtReading2 = MakeEdit(QStringLiteral("txtReading2"), QString(), 70);
     txtReading3 = MakeEdit(QStringLiteral("txtReading3"), QString(), 70);
     Label17 = MakeLabel(QStringLiteral("Label17"), QStringLiteral("Counter"));
-    Label36 = MakeLabel(QStringLiteral("Label36"), QStringLiteral("AD Count"));
+    Label36 = MakeLabel(QStringLiteral("Label36"), chip_.rawCountCaption);
     txtADCRaw = MakeEdit(QStringLiteral("txtADCRaw"), QString(), 70);
     FrmMeasureDetails = MakeGroup(QStringLiteral("FrmMeasureDetails"), QString());
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 2 * chip_.statisticsRows; ++i)
         txtADMax.add(i, MakeEdit(QStringLiteral("txtADMax_%1").arg(i), QString(), 60));
     {
         auto* g = new QGridLayout(FrmMeasureDetails);
         const char* names[4] = {"AD Maximum:", "AD Minimum:", "Every 25 Rdgs:", "Intr High Low:"};
-        for (int r = 0; r < 4; ++r) {
+        for (int r = 0; r < chip_.statisticsRows; ++r) {
             g->addWidget(MakeLabel({}, QString::fromLatin1(names[r])), r, 0);
             g->addWidget(txtADMax[2 * r], r, 1);
             g->addWidget(txtADMax[2 * r + 1], r, 2);
@@ -411,6 +438,11 @@ QWidget* MultiFunctionWindow::buildLayout() {
     // collection. The full view's extra option frames go beside the register tools, where
     // the middle column has room, so that no column is taller than the chart's.
     auto* left = new QVBoxLayout;
+    if (chip_.viewLabelTopLeft) {
+        // 1395 x 315 twips.
+        Label13->setFixedSize(93, 21);
+        left->addWidget(Label13);
+    }
     {
         auto* l = new QVBoxLayout(Frame1);
         l->addWidget(frmMeasure);
@@ -471,6 +503,7 @@ QWidget* MultiFunctionWindow::buildLayout() {
         scale->addWidget(Chart->cmdRestoreScreen, 1, 5);
         scale->addWidget(Chart->cmdDrawTrace, 0, 6);
         scale->addWidget(Chart->cmdWaveformINit, 1, 6);
+        if (chip_.clearBesideScale) scale->addWidget(cmdClearHist, 2, 3);
         right->addLayout(scale);
     }
     {
@@ -484,7 +517,7 @@ QWidget* MultiFunctionWindow::buildLayout() {
         readings->addWidget(txtReading3, 1, 2);
         right->addLayout(readings);
     }
-    right->addWidget(fraLimits);
+    if (fraLimits) right->addWidget(fraLimits);
     // The collection's controls change captions and trade places while a run lasts: each has
     // room for its longest text and keeps its room while hidden, so nothing moves under the
     // pointer when a run starts or ends.
@@ -509,7 +542,7 @@ QWidget* MultiFunctionWindow::buildLayout() {
     status->addWidget(ShpAttach);
     status->addWidget(MakeLabel({}, QStringLiteral("USB Attach")));
     status->addWidget(ShpHandleStatus);
-    status->addWidget(Label13);
+    if (!chip_.viewLabelTopLeft) status->addWidget(Label13);
     status->addStretch();
     status->addWidget(cmdIntr1);
     status->addWidget(Command4);
@@ -533,14 +566,11 @@ QWidget* MultiFunctionWindow::buildLayout() {
     forms::FixWidthFor(Label9_0,
                        {QStringLiteral("Integration Time"), QStringLiteral("Delay Command to Sample"),
                         QStringLiteral("Delay Between Samples")});
-    // Controls a run shows and hides keep their room, so nothing beside them moves.
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdStopData, Command4, lblRange, Chart->cmdSaveScreen,
-                                                      Chart->cmdRestoreScreen, Chart->ShpInd3, ShpInd[3],
-                                                      cmdSample, cmdEndSampling, cmdAbort, txtADHex}) {
-        QSizePolicy keep = w->sizePolicy();
-        keep.setRetainSizeWhenHidden(true);
-        w->setSizePolicy(keep);
-    }
+    // Controls a run, an operation or the communication test shows and hides keep their room,
+    // so nothing beside them moves.
+    KeepRoomWhenHidden({cmdStopData, Command4, lblRange, Chart->cmdSaveScreen, Chart->cmdRestoreScreen,
+                        Chart->ShpInd3, ShpInd[3], cmdSample, cmdEndSampling, cmdAbort, txtADHex, LblCommTest,
+                        Label36, txtADCRaw, fraINT, ChkEOC1[0], txtSync1Delay[0]});
     // Option frames hold one or two rows of buttons: narrow margins keep the columns short.
     for (QGroupBox* g : body->findChildren<QGroupBox*>())
         if (g != Frame2 && g->layout()) {

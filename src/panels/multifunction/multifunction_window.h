@@ -62,6 +62,20 @@ struct MultiFunctionChip {
     QString scheme0ScaleMin2 = QStringLiteral("0");
     // The end of a collection lets the messages run 3000 times and powers the chip down.
     bool powerDownAtEnd = false;
+    // What the layout draws where the windows differ: the read-back boxes' text until a read,
+    // the raw count's caption, the thresholds, pin and status rows inside the persistence frame
+    // (with their captions "Upper ", "Lower ", "Interrupt Limits" and "Status"), the rows of the
+    // statistics, "Clear" beside the scale buttons (so the compact view has it) and the sync
+    // delay in the loop frame.
+    QString readBackText{};
+    QString rawCountCaption = QStringLiteral("AD Count");
+    bool limitsInPersistenceFrame = false;
+    int statisticsRows = 4;
+    bool clearBesideScale = false;
+    bool syncDelayInLoopFrame = false;
+    // The view toggle "USB COMM" stands at the window's top-left corner (else beside the status
+    // lights at the bottom).
+    bool viewLabelTopLeft = false;
     // Controls the stored layout keeps hidden or disabled and no procedure shows or enables, by
     // object name; applied once when the window is built.
     QStringList storedHidden{};
@@ -201,7 +215,9 @@ public:
     QLabel* Label39 = nullptr;
 
     // Interrupt area.
-    QGroupBox* fraLimits = nullptr;
+    QGroupBox* fraLimits = nullptr;       // the thresholds' own frame, where they are not in fraINT
+    forms::ControlArray<QLabel> Label38;  // 0 "Upper ", 1 "Lower " (thresholds in fraINT)
+    QLabel* Label15 = nullptr;            // "Interrupt Limits" (thresholds in fraINT)
     QLineEdit* txtILow = nullptr;
     QLineEdit* txtIHigh = nullptr;
     QPushButton* cmdReadILimits = nullptr;
@@ -245,7 +261,7 @@ public:
     QLabel* Label36 = nullptr;
     forms::TextBox* txtADCRaw = nullptr;
     QGroupBox* FrmMeasureDetails = nullptr;
-    forms::ControlArray<QLineEdit> txtADMax;  // 0..7
+    forms::ControlArray<QLineEdit> txtADMax;  // 0..5, and 6, 7 where the layout has a fourth row
     QLabel* Label18 = nullptr;
     QLabel* lblRange = nullptr;
 

@@ -241,6 +241,7 @@ void frmTSR63101::DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& 
     style.rightAxis = false;
     style.units = false;
     style.caption = t101::AxisCaption();
+    style.captionAtLeft = true;
     panels::DrawGridLabels2(target, pic, style);
 }
 

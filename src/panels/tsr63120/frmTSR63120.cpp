@@ -10,6 +10,7 @@
 #include "panels/common/chart.h"
 #include "panels/common/events.h"
 #include "panels/common/indicators.h"
+#include "panels/common/option_widgets.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/window_handlers.h"
@@ -327,6 +328,8 @@ QWidget* frmTSR63120::buildLayout() {
         h->addWidget(b);
         h->addWidget(LblCommTest);
         h->addStretch();
+        // The test's verdict appears in room kept for it.
+        KeepRoomWhenHidden({LblCommTest});
     }
     mid->addWidget(frmMode);
     {

@@ -270,7 +270,9 @@ void frmTSR63120::DrawGrid(forms::PictureBox& pic) {
 }
 
 void frmTSR63120::DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) {
-    panels::DrawGridLabels2(target, pic);
+    panels::GridLabelStyle style;
+    style.captionAtLeft = true;
+    panels::DrawGridLabels2(target, pic, style);
 }
 
 void frmTSR63120::clearTrace() {
