@@ -9,6 +9,7 @@
 #include "lightonly_fixture.h"
 #include "panels/common/collect_loop.h"
 #include "plot/modwaveform_als.h"
+#include "support/reveal.h"
 #include "support/window_input.h"
 
 namespace lotest {
@@ -427,8 +428,8 @@ TEST_F(Tsr63113Loops, ExitWhileAPollTickOpensItsLinkEndsTheProgram) {
 
 TEST_F(Tsr63113Loops, ACollectClickedWhileAPollTickOpensItsLinkRunsAfterTheTickOnItsOwnOpen) {
     frmTSR63113& w = openQuiet();
-    w.resize(2400, 1600);  // Collect under the pointer, whatever the test screen
     w.ChkIpol->click();
+    testsupport::Reveal(w.cmdCollectData);  // scrolled into view, whatever the test screen
     testsupport::Settle();
     clearTrace();
     lnk::ClearLogForTests();
