@@ -193,10 +193,19 @@ INSTANTIATE_TEST_SUITE_P(Windows, StoppedCollection, ::testing::ValuesIn(windows
 
 // The faults a loop meets at its 25th sample.
 enum class Fault {
-    Unplugged,  // the adapter pulled out
-    TimedOut,   // the request and its reply time out
-    Closed,     // the link closed under the run, and no adapter answers a new open
+    Unplugged,   // the adapter pulled out
+    TimedOut,    // the request and its reply time out
+    Closed,      // the link closed under the run, and no adapter answers a new open
+    ShortReply,  // the next reply delivers only its status byte
+    DeviceInfo,  // the kit's device information fails while the board stays attached
+    Nak,         // the chip stops acknowledging
 };
+
+// A reply that is short, a device-information call that fails while the transfers work, and a
+// chip that stops acknowledging are no failed transfer: the adapter delivers a reply.
+bool EndsTheLoop(Fault f) {
+    return f == Fault::Unplugged || f == Fault::TimedOut || f == Fault::Closed;
+}
 
 struct FaultCase {
     Window window;
@@ -216,7 +225,8 @@ std::vector<FaultCase> faultCases() {
     std::vector<FaultCase> out;
     for (const Window& w : windows())
         for (bool collection : {true, false})
-            for (Fault f : {Fault::Unplugged, Fault::TimedOut, Fault::Closed})
+            for (Fault f : {Fault::Unplugged, Fault::TimedOut, Fault::Closed, Fault::ShortReply,
+                            Fault::DeviceInfo, Fault::Nak})
                 out.push_back({w, collection, f});
     return out;
 }
@@ -225,16 +235,17 @@ class LoopFault : public EveryWindow, public ::testing::WithParamInterface<Fault
 
 // The loop ends at the first failed or refused transfer: that pass stores nothing, no zero
 // reading is recorded, the status shows the run halted and the log says which transfer failed,
-// in a line or two, not one per pass.
+// in a line or two, not one per pass. A fault that still delivers a reply leaves the loop going.
 TEST_P(LoopFault, TheLoopEndsAtTheFirstFailedTransferAndStoresNothingForIt) {
     const FaultCase& c = GetParam();
     const Loops l = open(c.window);
     ASSERT_TRUE(l.collect && l.sample);
     if (!c.collection && c.window.beforeSampling) c.window.beforeSampling();
     int atFault = -1;
-    QString logAtFault;
+    QString logAtFault, logAtLimit;
     std::array<int32_t, panels::kSampleLast + 1> atFaultStore{};
     const bool endedByItself = runLoop(l, c.collection, 60, [&](int n) {
+        if (atFault >= 0 && n >= 59 && logAtLimit.isEmpty()) logAtLimit = log();
         if (atFault >= 0 || n < 25) return;
         atFault = n;
         logAtFault = log();
@@ -250,9 +261,33 @@ TEST_P(LoopFault, TheLoopEndsAtTheFirstFailedTransferAndStoresNothingForIt) {
                 backend->setAttachAfterPolls(1 << 30);
                 panels::ConsoleDisconnect();
                 break;
+            case Fault::ShortReply:
+                backend->board()->shortenNextReply(1);
+                break;
+            case Fault::DeviceInfo:
+                backend->setDeviceInfoFailure(usbkit::WD_OPERATION_FAILED);
+                break;
+            case Fault::Nak:
+                backend->board()->setNak(0x44, true);
+                break;
         }
     });
     ASSERT_GE(atFault, 0) << "the loop never reached its 25th sample";
+    // A window whose transfers refresh the device information before each one meets its failure
+    // as a failed transfer; the quick transfers never ask for it.
+    if (!EndsTheLoop(c.fault) && !(c.fault == Fault::DeviceInfo && endedByItself)) {
+        // The transfers still succeed: the loop goes on (a chip that does not acknowledge reads
+        // as 0, which only the reply's status byte tells), and no failure is told pass after pass
+        // (a window whose sampling opens the link for each sample logs those opens anyway).
+        EXPECT_FALSE(endedByItself) << "the loop ended at a transfer that succeeded";
+        EXPECT_GE(panels::PanelState().SampleCount, 59);
+        const QString meanwhile = logAtLimit.mid(logAtFault.size());
+        EXPECT_LE(meanwhile.count(QStringLiteral("Pipe")) + meanwhile.count(QStringLiteral("Not opened")) +
+                      meanwhile.count(QStringLiteral("failed")),
+                  3)
+            << meanwhile.toStdString();
+        return;
+    }
     EXPECT_TRUE(endedByItself) << "the loop went on after the fault";
     const panels::PanelStateRec& P = panels::PanelState();
     EXPECT_LE(P.SampleCount, atFault);
@@ -287,9 +322,15 @@ std::string faultCaseName(const ::testing::TestParamInfo<FaultCase>& info) {
         case Fault::TimedOut:
             return n + "_TimedOut";
         case Fault::Closed:
+            return n + "_Closed";
+        case Fault::ShortReply:
+            return n + "_ShortReply";
+        case Fault::DeviceInfo:
+            return n + "_DeviceInfo";
+        case Fault::Nak:
             break;
     }
-    return n + "_Closed";
+    return n + "_Nak";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWindowLoopAndFault, LoopFault, ::testing::ValuesIn(faultCases()),
