@@ -137,7 +137,9 @@ TEST_F(Tsr63113Loops, TheEndGivesTheButtonsBackWaitsAndThenClosesTheLink) {
             EXPECT_EQ(w.cmdCollectData->text(), "Collect Data Graphical Real Time Data");
         }
         // The poll rests while the run samples the line itself.
-        if (lnk::Shared().CollectRunning) EXPECT_FALSE(w.TimerIPol->Enabled());
+        if (lnk::Shared().CollectRunning) {
+            EXPECT_FALSE(w.TimerIPol->Enabled());
+        }
         if (lnk::Link().UsbOpened) wasOpen = true;
         if (wasOpen && !lnk::Link().UsbOpened && yieldsAtClose < 0) yieldsAtClose = forms::YieldCount();
     });
