@@ -1,6 +1,7 @@
-// A sensor window's test on the simulated board: the console loaded hidden as the start window
-// leaves it, scripted dialogs, the trace read back as requests, pin exchanges and link opens with
-// the fake clock's time of each, and the user's runs of the sampling loop and the collection.
+// The root of every sensor window's test on the simulated board (the family fixtures mount their
+// chip on it): the console loaded hidden as the start window leaves it, scripted dialogs, the trace read back
+// as requests, pin exchanges and link opens with the fake clock's time of each, and the user's runs of the
+// sampling loop and the collection.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -125,12 +126,13 @@ protected:
         w.cmdSample->click();
         forms::SetYieldHook(nullptr);
     }
-    // Runs a collection and presses Stop once `samples` samples are counted.
+    // Runs a collection and presses Stop once `samples` samples are counted; onYield(count) runs
+    // at every yield outside a transfer, to the end or, without yieldsAfterStop, until the Stop.
     template <class W>
-    void collect(W& w, int samples, std::function<void(int)> onYield = {}) {
+    void collect(W& w, int samples, std::function<void(int)> onYield = {}, bool yieldsAfterStop = true) {
         bool stopped = false;
         forms::SetYieldHook([&] {
-            if (forms::TransferInFlight()) return;
+            if (forms::TransferInFlight() || (stopped && !yieldsAfterStop)) return;
             const int c = panels::PanelState().SampleCount;
             if (onYield) onYield(c);
             if (c >= samples && lnk::Shared().CollectRunning && !stopped) {
