@@ -1,7 +1,7 @@
-// The root of every sensor window's test on the simulated board (the family fixtures mount their
-// chip on it): the console loaded hidden as the start window leaves it, scripted dialogs, the trace read back
-// as requests, pin exchanges and link opens with the fake clock's time of each, and the user's runs of the
-// sampling loop and the collection.
+// The root of every sensor window's test on the simulated board (the family fixtures mount
+// their chip on it): the console loaded hidden as the start window leaves it, scripted dialogs,
+// the trace read back as requests, pin exchanges and link opens with the fake clock's time of
+// each, and the user's runs of the sampling loop and the collection.
 #pragma once
 
 #include <gtest/gtest.h>
