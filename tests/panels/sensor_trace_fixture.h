@@ -41,6 +41,13 @@ protected:
         SimFixture::TearDown();
     }
 
+    // Starts over as the next test would: the windows unloaded, a fresh board, chip and shared
+    // state, so a case of a table can begin from a freshly loaded window.
+    void startOver() {
+        TearDown();
+        SetUp();
+    }
+
     // The start window's steps for a chip's row: the start window hidden, the trace (and, with
     // clearLog, the link's log) cleared before the load, then the window shown.
     template <class W>
