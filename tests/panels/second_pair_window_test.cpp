@@ -19,12 +19,6 @@ namespace {
 
 constexpr int kLightRed = 12, kBlack = 0;
 
-void typeAndEnter(QLineEdit* box, const QString& text) {
-    box->setText(text);
-    QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QCoreApplication::sendEvent(box, &e);
-}
-
 class SecondPair : public paneltest::MfWindowFixture {
 protected:
     std::string a() const { return lnk::Hex2(kind().a).toStdString(); }
