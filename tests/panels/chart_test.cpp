@@ -194,7 +194,9 @@ TEST_P(ChartLabels, EveryLabelShowsWholeAndApart) {
     for (int k = 0; k <= 10; ++k) {
         const int right = g.timeX[k] + fm.horizontalAdvance(P.TimeLabels[k]);
         EXPECT_LE(right, panels::kLabelPictureWidth) << P.TimeLabels[k].toStdString();
-        if (k > 0) EXPECT_LT(right, g.timeX[k - 1]) << P.TimeLabels[k].toStdString() << " runs into the next";
+        if (k > 0) {
+            EXPECT_LT(right, g.timeX[k - 1]) << P.TimeLabels[k].toStdString() << " runs into the next";
+        }
     }
     const int unitRight = g.unit2X + QFontMetrics(font).horizontalAdvance(P.UnitLabel2);
     EXPECT_LT(unitRight, panels::kLabelPictureWidth);

@@ -282,7 +282,9 @@ protected:
                     const Outcome o = run(otherView, box, onOption, how);
                     EXPECT_EQ(o.requests, slow.requests) << "the click ran other than once";
                     EXPECT_FALSE(o.leftDown) << "the control is left drawn pressed";
-                    if (onOption) EXPECT_TRUE(o.selected);
+                    if (onOption) {
+                        EXPECT_TRUE(o.selected);
+                    }
                 }
             }
         }

@@ -521,10 +521,11 @@ TEST_P(DelayStopTest, TheDelayEndsAtTheStopAndItsPassStoresNothing) {
     for (size_t i = traceAtStop; i < trace().size(); ++i)
         EXPECT_NE(trace()[i].rfind(win->dataRead, 0), 0u) << "read after the stop: " << trace()[i];
     EXPECT_FALSE(lnk::Link().UsbOpened);
-    if (c.stopper == Stopper::TitleBarClose)
+    if (c.stopper == Stopper::TitleBarClose) {
         EXPECT_FALSE(form->IsLoaded()) << "the window closed as Exit does";
-    else if (c.stopper != Stopper::Terminate)
+    } else if (c.stopper != Stopper::Terminate) {
         EXPECT_EQ(l.status->text(), "Data Collection Halted");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DelayBoxes, DelayStopTest, ::testing::ValuesIn(delayStops()), delayStopName);

@@ -32,6 +32,29 @@ namespace lotest {
 
 constexpr int kBlack = 0, kGreen = 2, kLightGreen = 10, kLightRed = 12;
 
+// Requests at a write address byte and the read address above it: the load's, from the first
+// device row of the chip's table, unless one is given.
+struct At {
+    explicit At(const panels::lo::LightOnlyChip& chip) : At(chip.devices.front().writeAddress) {}
+    explicit At(uint8_t writeAddress)
+        : wa(writeAddress),
+          ra(uint8_t(writeAddress + 1)),
+          w(lnk::Hex2(writeAddress).toStdString()),
+          r(lnk::Hex2(writeAddress + 1).toStdString()) {}
+    // "OUT 2 00 <write address> <bytes>"
+    std::string write(const std::string& bytes) const { return "OUT 2 00 " + w + " " + bytes; }
+    // "OUT 2 <count> <read address> <register>"
+    std::string read(const std::string& count, const std::string& reg) const {
+        return "OUT 2 " + count + " " + r + " " + reg;
+    }
+    // A read of the data registers from register 4 on, of any length.
+    bool isDataRead(const std::string& l) const {
+        return l.rfind("OUT 2 ", 0) == 0 && l.size() >= 14 && l.substr(9, 5) == r + " 04";
+    }
+    uint8_t wa, ra;
+    std::string w, r;
+};
+
 class LightOnlyFixture : public sensortest::SensorTraceFixture {
 protected:
     void SetUp() override {
@@ -46,6 +69,9 @@ protected:
         chip = std::make_shared<sim::Tsr63103>(sim::Scene::fixed(light()), options);
         backend->board()->mount(0x44, chip);
     }
+
+    // The table of the chip the suite's window is built from.
+    virtual const panels::lo::LightOnlyChip& chipTable() const { return frmTSR63103::ChipTable(); }
 
     // The start window's steps for the "TSR63103/4" row, with the trace cleared before the load.
     frmTSR63103& open() { return openWindow<frmTSR63103>(); }
@@ -106,6 +132,9 @@ inline const LightOnlyKind kLightOnlyKinds[] = {{"Tsr63103", false}, {"Tsr63113"
 
 class LightOnlyWindows : public LightOnlyFixture, public ::testing::WithParamInterface<LightOnlyKind> {
 protected:
+    const panels::lo::LightOnlyChip& chipTable() const override {
+        return GetParam().tsr63113 ? frmTSR63113::ChipTable() : frmTSR63103::ChipTable();
+    }
     panels::lo::LightOnlyWindow& open() {
         if (GetParam().tsr63113) return open113();
         return LightOnlyFixture::open();

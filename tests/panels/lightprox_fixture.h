@@ -1,7 +1,7 @@
-// The light-and-proximity windows on the simulated board with their chip model at 0x44 looking
-// at a fixed scene, the console loaded hidden as the start window leaves it, scripted dialogs,
-// and the trace read back as requests. LightProxFixture is the TSR63115 window; LayoutFixture
-// takes the layout as a test parameter, so a suite written once runs against each window.
+// The light-and-proximity windows on the sensor windows' fixture with their chip model at 0x44
+// looking at a fixed scene, and the register writes read back from the trace. LightProxFixture
+// is the TSR63115 window; LayoutFixture takes the layout as a test parameter, so a suite written
+// once runs against each window.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,9 +22,9 @@
 #include "platform/forms/dialogs.h"
 #include "platform/forms/doevents.h"
 #include "platform/forms/form.h"
+#include "sensor_trace_fixture.h"
 #include "sim/scene.h"
 #include "sim/tsr63115.h"
-#include "support/sim_fixture.h"
 #include "windows/frmI2C_General.h"
 
 namespace lptest {
@@ -98,23 +98,12 @@ inline std::string LightProxKindName(const ::testing::TestParamInfo<LightProxKin
     return info.param.name;
 }
 
-class LightProxBase : public testsupport::SimFixture {
+class LightProxBase : public sensortest::SensorTraceFixture {
 protected:
     void SetUp() override {
-        SimFixture::SetUp();
-        forms::ResetRuntime();
-        panels::ResetSharedState();
-        panels::ResetExitPending();
-        forms::SetDialogs(&dialogs);
+        SensorTraceFixture::SetUp();
         chip = std::make_shared<sim::Tsr63115>(sim::Scene::fixed(light()), kind().model);
         backend->board()->mount(0x44, chip);
-    }
-    void TearDown() override {
-        forms::SetYieldHook(nullptr);
-        QCoreApplication::processEvents();
-        forms::ResetRuntime();
-        forms::SetDialogs(nullptr);
-        SimFixture::TearDown();
     }
 
     virtual const LightProxKind& kind() const = 0;
@@ -130,13 +119,6 @@ protected:
         return w;
     }
 
-    static std::vector<std::string> lines(const std::string& prefix) {
-        std::vector<std::string> out;
-        for (const std::string& l : trace())
-            if (l.rfind(prefix, 0) == 0) out.push_back(l);
-        return out;
-    }
-    static std::vector<std::string> requests() { return lines("OUT 2 "); }
     // The register writes among the requests ("OUT 2 00 89 rr vv").
     static std::vector<std::string> writes() {
         std::vector<std::string> out;
@@ -147,30 +129,12 @@ protected:
     // The write of register 0 with the kind's fallback operation.
     std::string fallbackWrite() const { return "OUT 2 00 89 00 " + kind().fallbackByte; }
 
-    static void typeAndEnter(QLineEdit* box, const QString& text) {
-        box->setText(text);
-        QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QCoreApplication::sendEvent(box, &e);
-    }
-
     // Runs a collection and presses Stop once `samples` samples are counted; onYield(count)
     // runs at every yield outside a transfer until then.
     void collect(panels::lp::LightProxWindow& w, int samples, std::function<void(int)> onYield = {}) {
-        bool stopped = false;
-        forms::SetYieldHook([&] {
-            if (forms::TransferInFlight() || stopped) return;
-            const int c = panels::PanelState().SampleCount;
-            if (onYield) onYield(c);
-            if (c >= samples && lnk::Shared().CollectRunning) {
-                stopped = true;
-                w.cmdStopData->click();
-            }
-        });
-        w.cmdCollectData->click();
-        forms::SetYieldHook(nullptr);
+        SensorTraceFixture::collect(w, samples, std::move(onYield), false);
     }
 
-    forms::ScriptedDialogs dialogs;
     std::shared_ptr<sim::Tsr63115> chip;
 };
 

@@ -1,5 +1,5 @@
-// A TSR63118 on the simulated board, the console and the offset table loaded hidden as the start
-// window leaves them, and scripted dialogs: the starting point of the sensor-window tests.
+// A TSR63118 on the simulated board and the sensor windows' fixture, with the offset table loaded
+// hidden as the start window leaves it: the starting point of the multi-function window tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,31 +15,20 @@
 #include "panels/multifunction/frmTSR63118.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/form.h"
+#include "sensor_trace_fixture.h"
 #include "sim/scene.h"
 #include "sim/tsr63118.h"
-#include "support/sim_fixture.h"
 #include "windows/frmI2C_General.h"
 
 namespace paneltest {
 
-class PanelFixture : public testsupport::SimFixture {
+class PanelFixture : public sensortest::SensorTraceFixture {
 protected:
     void SetUp() override {
-        SimFixture::SetUp();
-        forms::ResetRuntime();
-        panels::ResetSharedState();
+        SensorTraceFixture::SetUp();
         lnk::Link().VendorIdSetting = 0x1234;
-        forms::SetDialogs(&dialogs);
         chip = std::make_shared<sim::Tsr63118>(sim::Scene::fixed(light()));
         backend->board()->mount(0x44, chip);
-    }
-    void TearDown() override {
-        // Checks queued by the windows (the start window's end-of-choice test) run now, while
-        // this test's windows still stand, and not inside the next test.
-        QCoreApplication::processEvents();
-        forms::ResetRuntime();
-        forms::SetDialogs(nullptr);
-        SimFixture::TearDown();
     }
 
     // The scene the chip looks at; a test may override it.
@@ -56,27 +45,6 @@ protected:
         return w;
     }
 
-    // The I2C requests and replies of the trace (pipes 2 and 130), in order.
-    static std::vector<std::string> i2c() {
-        std::vector<std::string> out;
-        for (const std::string& l : trace())
-            if (l.rfind("OUT 2 ", 0) == 0 || l.rfind("IN 130", 0) == 0) out.push_back(l);
-        return out;
-    }
-    // The requests alone (pipe 2).
-    static std::vector<std::string> requests() {
-        std::vector<std::string> out;
-        for (const std::string& l : trace())
-            if (l.rfind("OUT 2 ", 0) == 0) out.push_back(l);
-        return out;
-    }
-    static int opens() {
-        int n = 0;
-        for (const std::string& l : trace()) n += l == "ATTACH";
-        return n;
-    }
-
-    forms::ScriptedDialogs dialogs;
     std::shared_ptr<sim::Tsr63118> chip;
 };
 

@@ -84,7 +84,9 @@ TEST_P(SecondPairAutoRange, SixReadingsBeyondALevelSwitchOnceAndRunTheWholeSwitc
         EXPECT_EQ(chip->reg(1) & (r.irdr ? 0x30 : 0x03), r.irdr ? (3 - r.index) << 4 : r.index);
         EXPECT_EQ(w.lblRange->isVisible(), r.switches > 0);
         EXPECT_EQ(P.RangeSwitched, r.switches > 0);
-        if (r.message) EXPECT_EQ(w.lblRange->text(), r.message);
+        if (r.message) {
+            EXPECT_EQ(w.lblRange->text(), r.message);
+        }
         EXPECT_EQ(plot::Waveform().TraceColor.Red, r.switches % 2 ? 0 : 255);
         EXPECT_EQ(plot::Waveform().TraceColor.Blue, r.switches % 2 ? 255 : 0);
         if (r.switches > 0) {

@@ -270,9 +270,11 @@ TEST_P(SecondPairLoop, TheSharedMendsHoldHere) {
              forms::SetYieldHook(nullptr);
              ASSERT_TRUE(fired);
              const auto io = i2c();
-             for (size_t i = 0; i + 1 < io.size(); ++i)
-                 if (io[i].rfind("OUT 2 0", 0) == 0 && io[i].substr(6, 2) != "00")
+             for (size_t i = 0; i + 1 < io.size(); ++i) {
+                 if (io[i].rfind("OUT 2 0", 0) == 0 && io[i].substr(6, 2) != "00") {
                      EXPECT_EQ(io[i + 1].rfind("IN 130", 0), 0u) << i << ": " << io[i];
+                 }
+             }
              EXPECT_GE(find(io, "OUT 2 01 89 04"), 0);
              EXPECT_GE(find(io, "OUT 2 00 89 05"), 0);
          }},

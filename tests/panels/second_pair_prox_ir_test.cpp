@@ -39,11 +39,6 @@ protected:
         return {"OUT 2 00 " + a() + " 00 " + lnk::Hex2(p).toStdString(), "OUT 2 02 89 02",
                 "OUT 2 00 " + a() + " 00 " + lnk::Hex2(i).toStdString(), "OUT 2 02 89 02"};
     }
-    static void typeAndEnter(QLineEdit* box, const QString& text) {
-        box->setText(text);
-        QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QCoreApplication::sendEvent(box, &e);
-    }
 };
 
 TEST_P(SecondPairProxIr, SendsTwoOneShotsWithTheWindowsAddressAndNothingElse) {

@@ -19,12 +19,6 @@ namespace {
 
 constexpr int kLightRed = 12, kBlack = 0;
 
-void typeAndEnter(QLineEdit* box, const QString& text) {
-    box->setText(text);
-    QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QCoreApplication::sendEvent(box, &e);
-}
-
 class SecondPair : public paneltest::MfWindowFixture {
 protected:
     std::string a() const { return lnk::Hex2(kind().a).toStdString(); }
@@ -177,21 +171,31 @@ TEST_P(SecondPair, TheLayoutDrawsItsCaptionsAndFrames) {
 struct OptionCase {
     const char* what;
     const char* only;  // the chip the case belongs to, or null for both
+    // Brings a freshly loaded window to where the case starts; without it the case follows on
+    // from the one before it.
+    std::function<void(MultiFunctionWindow&)> start;
     std::function<void(MultiFunctionWindow&)> act;
     int reg0, reg1, reg8;  // -1: not looked at
     std::function<void(MultiFunctionWindow&, const PanelStateRec&)> check;
 };
 
-// Each case starts where the one before it left the window.
+// A case with a start begins on a freshly loaded window in the developer view, so a fault shows
+// in its own case; the short runs of follow-ups share one.
 TEST_P(SecondPair, EachChoiceWritesItsBitsAndSetsItsSettings) {
-    MultiFunctionWindow& w = openKind();
-    w.Label13_DblClick();
-    chip->setReg(8, 0xAA);
+    const auto fresh = [](auto&) {};
+    // External timing with its "Power Down" operation, typed into the register box.
+    const auto external = [](auto& w) { typeAndEnter(w.Frame2->txtRegHex[0], "10"); };
+    // "IR Cont" in external timing.
+    const auto irCont = [](auto& w) {
+        typeAndEnter(w.Frame2->txtRegHex[0], "10");
+        w.OptMeasure[6]->click();
+    };
 
     const std::vector<OptionCase> cases = {
-        {"register 0 from its box", nullptr, [](auto& w) { typeAndEnter(w.Frame2->txtRegHex[0], "13"); },
-         0x13, 0x64, 0xAA, [](auto&, auto& P) { EXPECT_TRUE(P.OnceMode); }},
-        {"IR Cont over 13", nullptr, [](auto& w) { w.OptMeasure[6]->click(); }, 0xD2, 0x64, 0x00,
+        {"register 0 from its box", nullptr, fresh,
+         [](auto& w) { typeAndEnter(w.Frame2->txtRegHex[0], "13"); }, 0x13, 0x64, 0xAA,
+         [](auto&, auto& P) { EXPECT_TRUE(P.OnceMode); }},
+        {"IR Cont over 13", nullptr, nullptr, [](auto& w) { w.OptMeasure[6]->click(); }, 0xD2, 0x64, 0x00,
          [](auto& w, auto& P) {
              EXPECT_FALSE(P.OnceMode);
              EXPECT_EQ(w.Frame3->title(), "IR Continuous");
@@ -200,17 +204,17 @@ TEST_P(SecondPair, EachChoiceWritesItsBitsAndSetsItsSettings) {
              EXPECT_EQ(P.UnitLabel2, "IR Cnt");
              EXPECT_EQ(w.Label16->text(), "ADC Reading");
          }},
-        {"persistence 4", nullptr, [](auto& w) { w.optINTP[1]->click(); }, 0xD1, 0x64, -1, nullptr},
+        {"persistence 4", nullptr, nullptr, [](auto& w) { w.optINTP[1]->click(); }, 0xD1, 0x64, -1, nullptr},
         // The operation keeps bits 4:1 only: persistence "4" is gone while its option stays.
-        {"power down", nullptr, [](auto& w) { w.OptMeasure[0]->click(); }, 0x10, 0x64, 0x00,
+        {"power down", nullptr, nullptr, [](auto& w) { w.OptMeasure[0]->click(); }, 0x10, 0x64, 0x00,
          [](auto& w, auto& P) {
              EXPECT_TRUE(P.OnceMode);
              EXPECT_EQ(w.Label9_0->text(), "Delay Command to Sample");
              EXPECT_EQ(w.Frame3->title(), "No Measurement:Power Down");
              EXPECT_TRUE(w.optINTP.Value(1));
          }},
-        {"IR Cont", nullptr, [](auto& w) { w.OptMeasure[6]->click(); }, 0xD0, 0x64, 0x00, nullptr},
-        {"time base", nullptr, [](auto& w) { w.OptMeasMode[1]->click(); }, 0xD8, 0x64, -1,
+        {"IR Cont", nullptr, external, [](auto& w) { w.OptMeasure[6]->click(); }, 0xD0, 0x64, 0x00, nullptr},
+        {"time base", nullptr, nullptr, [](auto& w) { w.OptMeasMode[1]->click(); }, 0xD8, 0x64, -1,
          [](auto& w, auto& P) {
              EXPECT_TRUE(P.TimeBaseReadout);
              EXPECT_FALSE(P.AdcReadout);
@@ -219,13 +223,13 @@ TEST_P(SecondPair, EachChoiceWritesItsBitsAndSetsItsSettings) {
              EXPECT_TRUE(w.cmdReadTB->isEnabled());
              EXPECT_FALSE(w.cmdRead_ADC->isEnabled());
          }},
-        {"ADC", nullptr, [](auto& w) { w.OptMeasMode[0]->click(); }, 0xD0, 0x64, -1,
+        {"ADC", nullptr, nullptr, [](auto& w) { w.OptMeasMode[0]->click(); }, 0xD0, 0x64, -1,
          [](auto& w, auto& P) {
              EXPECT_TRUE(P.AdcReadout);
              EXPECT_EQ(w.Label3_0->text(), "ADC");
              EXPECT_TRUE(w.cmdRead_ADC->isEnabled());
          }},
-        {"16 bits", nullptr, [](auto& w) { w.OptITime[0]->click(); }, 0xD0, 0x60, -1,
+        {"16 bits", nullptr, irCont, [](auto& w) { w.OptITime[0]->click(); }, 0xD0, 0x60, -1,
          [](auto& w, auto& P) {
              EXPECT_EQ(P.FullScaleCount, 65536);
              EXPECT_EQ(P.ThresholdMax, 65536);
@@ -236,9 +240,9 @@ TEST_P(SecondPair, EachChoiceWritesItsBitsAndSetsItsSettings) {
              EXPECT_EQ(w.txtSampling_Delay->text(), "118");
              EXPECT_EQ(w.Chart->txtScale2->text(), "65536");
          }},
-        {"12 bits", nullptr, [](auto& w) { w.OptITime[1]->click(); }, 0xD0, 0x64, -1, nullptr},
+        {"12 bits", nullptr, nullptr, [](auto& w) { w.OptITime[1]->click(); }, 0xD0, 0x64, -1, nullptr},
         // 8 bits keeps the 12-bit limits and caption.
-        {"8 bits", nullptr, [](auto& w) { w.OptITime[2]->click(); }, 0xD0, 0x68, -1,
+        {"8 bits", nullptr, nullptr, [](auto& w) { w.OptITime[2]->click(); }, 0xD0, 0x68, -1,
          [](auto& w, auto& P) {
              EXPECT_EQ(P.FullScaleCount, 256);
              EXPECT_EQ(P.ThresholdMax, 4096);
@@ -246,37 +250,37 @@ TEST_P(SecondPair, EachChoiceWritesItsBitsAndSetsItsSettings) {
              EXPECT_EQ(w.Chart->txtInterval->text(), "2");
              EXPECT_EQ(w.txtSampling_Delay->text(), "0");
          }},
-        {"12 bits again", nullptr, [](auto& w) { w.OptITime[1]->click(); }, 0xD0, 0x64, -1, nullptr},
-        {"64000", nullptr, [](auto& w) { w.OptGain[3]->click(); }, 0xD0, 0x67, -1,
+        {"12 bits again", nullptr, nullptr, [](auto& w) { w.OptITime[1]->click(); }, 0xD0, 0x64, -1, nullptr},
+        {"64000", nullptr, irCont, [](auto& w) { w.OptGain[3]->click(); }, 0xD0, 0x67, -1,
          [](auto& w, auto& P) {
              EXPECT_EQ(P.KFactor, 1);
              EXPECT_EQ(w.lblKfactor->text(), " 1");
              EXPECT_EQ(P.GainIndex, 3);
              EXPECT_EQ(P.RangeIndex, 3);
          }},
-        {"1000", nullptr, [](auto& w) { w.OptGain[0]->click(); }, 0xD0, 0x64, -1, nullptr},
-        {"12.5 mA", nullptr, [](auto& w) { w.OptPSrc[3]->click(); }, 0xD0, 0x44, -1,
+        {"1000", nullptr, nullptr, [](auto& w) { w.OptGain[0]->click(); }, 0xD0, 0x64, -1, nullptr},
+        {"12.5 mA", nullptr, irCont, [](auto& w) { w.OptPSrc[3]->click(); }, 0xD0, 0x44, -1,
          [](auto&, auto& P) { EXPECT_EQ(P.IrdrIndex, 3); }},
-        {"100 mA", nullptr, [](auto& w) { w.OptPSrc[0]->click(); }, 0xD0, 0x74, -1,
+        {"100 mA", nullptr, nullptr, [](auto& w) { w.OptPSrc[0]->click(); }, 0xD0, 0x74, -1,
          [](auto&, auto& P) { EXPECT_EQ(P.IrdrIndex, 0); }},
-        {"50 mA", nullptr, [](auto& w) { w.OptPSrc[1]->click(); }, 0xD0, 0x64, -1, nullptr},
-        {"DC", nullptr, [](auto& w) { w.OptMFreq[0]->click(); }, 0xD0, 0x24, -1, nullptr},
-        {"327.7", nullptr, [](auto& w) { w.OptMFreq[3]->click(); }, 0xD0, 0x64, -1, nullptr},
+        {"50 mA", nullptr, nullptr, [](auto& w) { w.OptPSrc[1]->click(); }, 0xD0, 0x64, -1, nullptr},
+        {"DC", nullptr, irCont, [](auto& w) { w.OptMFreq[0]->click(); }, 0xD0, 0x24, -1, nullptr},
+        {"327.7", nullptr, nullptr, [](auto& w) { w.OptMFreq[3]->click(); }, 0xD0, 0x64, -1, nullptr},
         // The scheme-0 handler's own texts (every operation change's replay writes the limits
         // over them).
-        {"scheme 0 handler", "TSR63121", [](auto& w) { w.OptIRMode_Click(0); }, 0xD0, 0x64, -1,
+        {"scheme 0 handler", "TSR63121", irCont, [](auto& w) { w.OptIRMode_Click(0); }, 0xD0, 0x64, -1,
          [](auto& w, auto& P) {
              EXPECT_EQ(P.ProxScheme, 0);
              EXPECT_EQ(w.Chart->txtScaleMin->text(), "0000");
              EXPECT_EQ(w.Chart->txtScaleMin2->text(), "0000");
          }},
-        {"scheme 0 handler", "TSR63123", [](auto& w) { w.OptIRMode_Click(0); }, 0xD0, 0x64, -1,
+        {"scheme 0 handler", "TSR63123", irCont, [](auto& w) { w.OptIRMode_Click(0); }, 0xD0, 0x64, -1,
          [](auto& w, auto& P) {
              EXPECT_EQ(P.ProxScheme, 0);
              EXPECT_EQ(w.Chart->txtScaleMin->text(), "0000");
              EXPECT_EQ(w.Chart->txtScaleMin2->text(), "0");
          }},
-        {"prox cont, revision A", "TSR63121",
+        {"prox cont, revision A", "TSR63121", irCont,
          [](auto& w) {
              lnk::Shared().ChipRevision = "A";
              w.OptMeasure[7]->click();
@@ -298,23 +302,24 @@ TEST_P(SecondPair, EachChoiceWritesItsBitsAndSetsItsSettings) {
              EXPECT_EQ(P.UnitLabel, "Prox-IR Cnt");
              EXPECT_EQ(w.Frame3->title(), "Prox Continuous");
          }},
-        {"IR Cont, back to scheme 0", "TSR63121", [](auto& w) { w.OptMeasure[6]->click(); }, 0xD0, 0x64, 0x00,
+        {"IR Cont, back to scheme 0", "TSR63121", nullptr, [](auto& w) { w.OptMeasure[6]->click(); }, 0xD0,
+         0x64, 0x00,
          [](auto& w, auto& P) {
              EXPECT_EQ(P.ProxScheme, 0);
              EXPECT_EQ(w.lblIlimitsformat[0]->text(), "Single Polarity");
          }},
-        {"prox cont, revision B", "TSR63121",
+        {"prox cont, revision B", "TSR63121", nullptr,
          [](auto& w) {
              lnk::Shared().ChipRevision = "B";
              w.OptMeasure[7]->click();
          },
          0xF1, 0xE4, 0x00, nullptr},
-        {"prox once", "TSR63121", [](auto& w) { w.OptMeasure[3]->click(); }, 0x71, 0xE4, 0x00,
+        {"prox once", "TSR63121", nullptr, [](auto& w) { w.OptMeasure[3]->click(); }, 0x71, 0xE4, 0x00,
          [](auto& w, auto& P) {
              EXPECT_TRUE(P.OnceMode);
              EXPECT_EQ(w.Frame3->title(), "Read Prox. Once");
          }},
-        {"ALS Cont.", "TSR63123", [](auto& w) { w.OptMeasure[5]->click(); }, 0xB0, 0x64, 0x00,
+        {"ALS Cont.", "TSR63123", irCont, [](auto& w) { w.OptMeasure[5]->click(); }, 0xB0, 0x64, 0x00,
          [](auto& w, auto& P) {
              EXPECT_TRUE(P.LuxMode);
              EXPECT_FALSE(P.OnceMode);
@@ -326,13 +331,14 @@ TEST_P(SecondPair, EachChoiceWritesItsBitsAndSetsItsSettings) {
              EXPECT_FALSE(w.txtADCRaw->isHidden());
              EXPECT_EQ(w.Frame3->title(), "ALS Continuous");
          }},
-        {"64000 in a light operation", "TSR63123", [](auto& w) { w.OptGain[3]->click(); }, 0xB0, 0x67, -1,
+        {"64000 in a light operation", "TSR63123", nullptr, [](auto& w) { w.OptGain[3]->click(); }, 0xB0,
+         0x67, -1,
          [](auto& w, auto& P) {
              EXPECT_EQ(w.Chart->txtScale->text(), "64000");
              EXPECT_EQ(P.KFactor, 1);
              EXPECT_EQ(w.lblKfactor->text(), " 1");
          }},
-        {"ALS once", "TSR63123", [](auto& w) { w.OptMeasure[1]->click(); }, 0x30, 0x67, 0x00,
+        {"ALS once", "TSR63123", nullptr, [](auto& w) { w.OptMeasure[1]->click(); }, 0x30, 0x67, 0x00,
          [](auto& w, auto& P) {
              EXPECT_TRUE(P.LuxMode);
              EXPECT_TRUE(P.OnceMode);
@@ -340,9 +346,18 @@ TEST_P(SecondPair, EachChoiceWritesItsBitsAndSetsItsSettings) {
          }},
     };
 
+    MultiFunctionWindow* open = nullptr;
     for (const OptionCase& c : cases) {
         if (c.only && kind().chip != c.only) continue;
         SCOPED_TRACE(c.what);
+        if (c.start || !open) {
+            if (open) startOver();
+            open = &openKind();
+            open->Label13_DblClick();  // developer view: every option reachable
+            chip->setReg(8, 0xAA);
+            if (c.start) c.start(*open);
+        }
+        MultiFunctionWindow& w = *open;
         c.act(w);
         const PanelStateRec& P = panels::PanelState();
         EXPECT_EQ(chip->reg(0) & ~0x04, c.reg0);

@@ -1,6 +1,7 @@
-// A sensor window's test on the simulated board: the console loaded hidden as the start window
-// leaves it, scripted dialogs, the trace read back as requests, pin exchanges and link opens with
-// the fake clock's time of each, and the user's runs of the sampling loop and the collection.
+// The root of every sensor window's test on the simulated board (the family fixtures mount
+// their chip on it): the console loaded hidden as the start window leaves it, scripted dialogs,
+// the trace read back as requests, pin exchanges and link opens with the fake clock's time of
+// each, and the user's runs of the sampling loop and the collection.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -38,6 +39,13 @@ protected:
         forms::ResetRuntime();
         forms::SetDialogs(nullptr);
         SimFixture::TearDown();
+    }
+
+    // Starts over as the next test would: the windows unloaded, a fresh board, chip and shared
+    // state, so a case of a table can begin from a freshly loaded window.
+    void startOver() {
+        TearDown();
+        SetUp();
     }
 
     // The start window's steps for a chip's row: the start window hidden, the trace (and, with
@@ -125,12 +133,13 @@ protected:
         w.cmdSample->click();
         forms::SetYieldHook(nullptr);
     }
-    // Runs a collection and presses Stop once `samples` samples are counted.
+    // Runs a collection and presses Stop once `samples` samples are counted; onYield(count) runs
+    // at every yield outside a transfer, to the end or, without yieldsAfterStop, until the Stop.
     template <class W>
-    void collect(W& w, int samples, std::function<void(int)> onYield = {}) {
+    void collect(W& w, int samples, std::function<void(int)> onYield = {}, bool yieldsAfterStop = true) {
         bool stopped = false;
         forms::SetYieldHook([&] {
-            if (forms::TransferInFlight()) return;
+            if (forms::TransferInFlight() || (stopped && !yieldsAfterStop)) return;
             const int c = panels::PanelState().SampleCount;
             if (onYield) onYield(c);
             if (c >= samples && lnk::Shared().CollectRunning && !stopped) {

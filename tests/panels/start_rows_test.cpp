@@ -158,10 +158,12 @@ TEST_F(StartRows, EachRowMountsItsModelAndOpensItsWindow) {
         EXPECT_FALSE(start.isVisible());
         EXPECT_EQ(w->windowTitle(), r.title);
         EXPECT_EQ(lnk::Link().ActiveDeviceForm.data(), w);
-        for (const QString& other : kSensorWindows + QStringList{"frmProxOff", "frm63118INTR"})
-            if (other != r.window)
+        for (const QString& other : kSensorWindows + QStringList{"frmProxOff", "frm63118INTR"}) {
+            if (other != r.window) {
                 EXPECT_EQ(forms::FindLoadedForm(other) != nullptr, r.alsoLoaded.contains(other))
                     << other.toStdString();
+            }
+        }
         if (r.sendsNothing) {
             EXPECT_TRUE(requests().empty());
         }

@@ -14,15 +14,14 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-bool isDataRead(const std::string& l) {
-    return l.rfind("OUT 2 ", 0) == 0 && l.size() >= 14 && l.substr(9, 5) == "89 04";
-}
-
 // The loops' helpers on either fixture: the window opened with its chip out of reset and its
-// first results in, the data reads of the trace and their times.
+// first results in, the data reads of the trace and their times, the requests at the addresses
+// of the window's chip.
 template <class Base>
 class LoopHelpers : public Base {
 protected:
+    const At at{this->chipTable()};
+
     auto& openEnabled() {
         auto& w = this->open();
         w.cmdSetCommand->click();  // the chip leaves reset
@@ -30,16 +29,16 @@ protected:
         this->clearTrace();
         return w;
     }
-    static Lines dataReads() {
+    Lines dataReads() const {
         Lines out;
         for (const std::string& l : Base::requests())
-            if (isDataRead(l)) out.push_back(l);
+            if (at.isDataRead(l)) out.push_back(l);
         return out;
     }
     std::vector<uint32_t> dataReadTimes() const {
         std::vector<uint32_t> out;
         for (const auto& t : this->timed)
-            if (isDataRead(t.line)) out.push_back(t.ms);
+            if (at.isDataRead(t.line)) out.push_back(t.ms);
         return out;
     }
 };
@@ -97,9 +96,9 @@ TEST_F(Tsr63103Loops, SamplingPassesReadTwiceAndPauseTheListPosition) {
         });
         // The first run's first data read asks for the two bytes of internal timing; "Read Lux"
         // leaves 4, which every later read carries over, into the next run too.
-        const std::string first = c.item == 0 ? "OUT 2 02 89 04" : "OUT 2 04 89 04";
-        EXPECT_EQ(dataReads(), (Lines{first, "OUT 2 04 89 04", "OUT 2 04 89 04", "OUT 2 04 89 04",
-                                      "OUT 2 04 89 04", "OUT 2 04 89 04"}));
+        const std::string first = c.item == 0 ? at.read("02", "04") : at.read("04", "04");
+        EXPECT_EQ(dataReads(), (Lines{first, at.read("04", "04"), at.read("04", "04"), at.read("04", "04"),
+                                      at.read("04", "04"), at.read("04", "04")}));
         EXPECT_EQ(requests().size(), 6u) << "internal timing: the trigger sends nothing";
         EXPECT_EQ(opens(), 1) << "the loop holds one link";
         EXPECT_FALSE(lnk::Link().UsbOpened);
@@ -138,8 +137,9 @@ TEST_F(Tsr63103Loops, AStopInThePauseLetsThePassRecordAndServeItsQueue) {
     EXPECT_EQ(panels::PanelState().SampleCount, 2);
     // The write is served after the pass's two reads; its read-back, queued while the stop
     // request stood, once the loop has ended.
-    EXPECT_EQ(requests(), (Lines{"OUT 2 02 89 04", "OUT 2 04 89 04", "OUT 2 04 89 04", "OUT 2 04 89 04",
-                                 "OUT 2 00 88 01 04", "OUT 2 02 89 02", "OUT 2 02 89 00"}));
+    EXPECT_EQ(requests(),
+              (Lines{at.read("02", "04"), at.read("04", "04"), at.read("04", "04"), at.read("04", "04"),
+                     at.write("01 04"), at.read("02", "02"), at.read("02", "00")}));
     EXPECT_EQ(chip->reg(1), 0x04);
 }
 
@@ -158,7 +158,7 @@ TEST_F(Tsr63103Loops, CollectionPollsThePinFirstAndReadsBeforeAnyTrigger) {
     const Lines out = lines("OUT ");
     ASSERT_GE(out.size(), 2u);
     EXPECT_EQ(out[0], "OUT 1 00 00 00 00 02");
-    EXPECT_EQ(out[1], "OUT 2 02 89 04");
+    EXPECT_EQ(out[1], at.read("02", "04"));
     EXPECT_EQ(lines("OUT 1 ").size(), dataReads().size()) << "one pin sample per pass";
     EXPECT_EQ(requests(), dataReads()) << "internal timing: no trigger command";
     EXPECT_EQ(opens(), 1);
@@ -202,8 +202,8 @@ TEST_F(Tsr63103Loops, AStartWithTheAdcInResetResetsTheChipFirst) {
     const Lines r = requests();
     ASSERT_GE(r.size(), 7u);
     EXPECT_EQ((Lines(r.begin(), r.begin() + 7)),
-              (Lines{"OUT 2 00 88 00 40", "OUT 2 02 89 02", "OUT 2 02 89 00", "OUT 2 00 88 00 80",
-                     "OUT 2 02 89 02", "OUT 2 02 89 00", "OUT 2 02 89 04"}));
+              (Lines{at.write("00 40"), at.read("02", "02"), at.read("02", "00"), at.write("00 80"),
+                     at.read("02", "02"), at.read("02", "00"), at.read("02", "04")}));
     EXPECT_EQ(opens(), 3) << "each write on its own link, then the run's";
     EXPECT_EQ(w.txtRegHex[0]->text(), "80");
 }
@@ -224,12 +224,12 @@ TEST_F(Tsr63103Loops, QueuedWorkIsServedInTheFamilysOrder) {
     const Lines out = lines("OUT ");
     int first = -1;
     for (int i = 0; i < int(out.size()); ++i)
-        if (out[i] == "OUT 2 00 88 40") first = i;
+        if (out[i] == at.write("40")) first = i;
     ASSERT_GE(first, 0);
     ASSERT_LE(first + 8, int(out.size()));
     EXPECT_EQ((Lines(out.begin() + first, out.begin() + first + 8)),
-              (Lines{"OUT 2 00 88 40", "OUT 1 00 00 00 00 02", "OUT 2 00 88 01 04", "OUT 2 00 88 00 84",
-                     "OUT 2 00 88 02 02", "OUT 2 00 88 03 01", "OUT 2 02 89 02", "OUT 2 02 89 00"}));
+              (Lines{at.write("40"), "OUT 1 00 00 00 00 02", at.write("01 04"), at.write("00 84"),
+                     at.write("02 02"), at.write("03 01"), at.read("02", "02"), at.read("02", "00")}));
     EXPECT_EQ(chip->reg(0), 0x84);
     EXPECT_EQ(chip->reg(3), 0x01);
 }
@@ -390,7 +390,7 @@ TEST_F(Tsr63103Loops, WorkQueuedAsALoopEndsReachesTheChip) {
     w.cmdStopData->click();
     clearTrace();
     w.OptGain[0]->click();
-    EXPECT_EQ(requests().front(), "OUT 2 00 88 01 00");
+    EXPECT_EQ(requests().front(), at.write("01 00"));
 }
 
 TEST_F(Tsr63103Loops, AutomaticReScaleNeedsSixteenSamplesOfAUsableCount) {
@@ -462,8 +462,8 @@ TEST_F(Tsr63103Loops, TheTimeBaseOptionRestartsTheRunInExternalTiming) {
     EXPECT_EQ(w.Label16->text(), "Calc. Reading");
     EXPECT_FALSE(w.frItime->isVisibleTo(&w));
     const Lines r = requests();
-    EXPECT_GT(std::count(r.begin(), r.end(), "OUT 2 00 88 80"), 2) << "a trigger every pass";
-    EXPECT_EQ(requests().back(), "OUT 2 04 89 04") << "four data bytes in external timing";
+    EXPECT_GT(std::count(r.begin(), r.end(), at.write("80")), 2) << "a trigger every pass";
+    EXPECT_EQ(requests().back(), at.read("04", "04")) << "four data bytes in external timing";
     const int i = P.SampleCount - 1;
     ASSERT_GT(P.SampleBuf2[i], 0);
     EXPECT_EQ(P.CurrentReading, panels::lo::Ratio(P.SampleBuf[i], P.SampleBuf2[i]));

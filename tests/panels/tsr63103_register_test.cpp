@@ -8,21 +8,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// Requests at a write address byte and the read address above it: the load's, from the first
-// device row of the chip's table, unless one is given.
-struct At {
-    explicit At(const panels::lo::LightOnlyChip& chip) : At(chip.devices.front().writeAddress) {}
-    explicit At(uint8_t writeAddress)
-        : w(lnk::Hex2(writeAddress).toStdString()), r(lnk::Hex2(writeAddress + 1).toStdString()) {}
-    // "OUT 2 00 <write address> <bytes>"
-    std::string write(const std::string& bytes) const { return "OUT 2 00 " + w + " " + bytes; }
-    // "OUT 2 <count> <read address> <register>"
-    std::string read(const std::string& count, const std::string& reg) const {
-        return "OUT 2 " + count + " " + r + " " + reg;
-    }
-    std::string w, r;
-};
-
 // The register value a write request ends with.
 uint8_t lastByte(const std::string& request) {
     return static_cast<uint8_t>(std::stoi(request.substr(request.size() - 2), nullptr, 16));

@@ -17,12 +17,10 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-bool isDataRead(const std::string& l) {
-    return l.rfind("OUT 2 ", 0) == 0 && l.size() >= 14 && l.substr(9, 5) == "89 04";
-}
-
 class Tsr63113Loops : public LightOnlyFixture {
 protected:
+    const At at{frmTSR63113::ChipTable()};
+
     frmTSR63113& openQuiet() {
         frmTSR63113& w = open113();
         clock.sleepMs(200);  // the first results are in
@@ -30,10 +28,10 @@ protected:
         lnk::ClearLogForTests();
         return w;
     }
-    static Lines dataReads() {
+    Lines dataReads() const {
         Lines out;
         for (const std::string& l : requests())
-            if (isDataRead(l)) out.push_back(l);
+            if (at.isDataRead(l)) out.push_back(l);
         return out;
     }
 };
@@ -117,9 +115,9 @@ TEST_F(Tsr63113Loops, ExternalTimingPlotsTheRatioOrTheCountWhenTheCounterIsZero)
         EXPECT_EQ(w.txtReading->text(), QString::number(c.plotted));
         const Lines reads = dataReads();
         ASSERT_FALSE(reads.empty());
-        for (const std::string& r : reads) EXPECT_EQ(r, "OUT 2 04 89 04");
+        for (const std::string& r : reads) EXPECT_EQ(r, at.read("04", "04"));
         const Lines all = requests();
-        EXPECT_GE(std::count(all.begin(), all.end(), "OUT 2 00 88 80"), 2) << "a trigger a pass";
+        EXPECT_GE(std::count(all.begin(), all.end(), at.write("80")), 2) << "a trigger a pass";
     }
 }
 
@@ -138,7 +136,9 @@ TEST_F(Tsr63113Loops, TheEndGivesTheButtonsBackWaitsAndThenClosesTheLink) {
             EXPECT_EQ(w.cmdCollectData->text(), "Collect Data Graphical Real Time Data");
         }
         // The poll rests while the run samples the line itself.
-        if (lnk::Shared().CollectRunning) EXPECT_FALSE(w.TimerIPol->Enabled());
+        if (lnk::Shared().CollectRunning) {
+            EXPECT_FALSE(w.TimerIPol->Enabled());
+        }
         if (lnk::Link().UsbOpened) wasOpen = true;
         if (wasOpen && !lnk::Link().UsbOpened && yieldsAtClose < 0) yieldsAtClose = forms::YieldCount();
     });
@@ -204,7 +204,7 @@ TEST_F(Tsr63113Loops, AFailedReadEndsTheRunWithOneLogLineAndStoresNothing) {
     // Nothing is left queued: the next option is written at once.
     clearTrace();
     w.OptGain[2]->click();
-    EXPECT_EQ(requests().front(), "OUT 2 00 88 01 08");
+    EXPECT_EQ(requests().front(), at.write("01 08"));
 }
 
 TEST_F(Tsr63113Loops, AFailedReadEndsTheSamplingLoop) {
@@ -236,7 +236,8 @@ TEST_F(Tsr63113Loops, APollTickAndAClickInTheWritesYieldLeaveTheCallersBytes) {
     sample(w, 3, [&](int) {
         const auto& rec = lnk::PipeTransfer();
         if (acted || !lnk::Shared().KeepConnected || rec.PipeNum != 2 ||
-            rec.Buffer != std::vector<uint8_t>{4, 0x89, 4} || trace().empty() || isDataRead(trace().back()))
+            rec.Buffer != std::vector<uint8_t>{4, at.ra, 4} || trace().empty() ||
+            at.isDataRead(trace().back()))
             return;
         acted = true;
         w.TimerIPol->Fire();
@@ -244,12 +245,12 @@ TEST_F(Tsr63113Loops, APollTickAndAClickInTheWritesYieldLeaveTheCallersBytes) {
     });
     ASSERT_TRUE(acted);
     const Lines r = requests();
-    const auto poll = std::find(r.begin(), r.end(), "OUT 2 02 89 00");
+    const auto poll = std::find(r.begin(), r.end(), at.read("02", "00"));
     ASSERT_NE(poll, r.end());
     ASSERT_LE(poll + 3, r.end());
-    EXPECT_EQ(*(poll + 1), "OUT 2 00 88 80");
-    EXPECT_EQ(*(poll + 2), "OUT 2 04 89 04") << "the caller's request, not the poll's or the click's";
-    for (const std::string& d : dataReads()) EXPECT_EQ(d, "OUT 2 04 89 04");
+    EXPECT_EQ(*(poll + 1), at.write("80"));
+    EXPECT_EQ(*(poll + 2), at.read("04", "04")) << "the caller's request, not the poll's or the click's";
+    for (const std::string& d : dataReads()) EXPECT_EQ(d, at.read("04", "04"));
     EXPECT_EQ(lnk::Shared().ReadCount, 4);
     EXPECT_EQ(opens(), 1);
 }

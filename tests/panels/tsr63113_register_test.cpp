@@ -7,10 +7,12 @@ namespace lotest {
 namespace {
 
 using Lines = std::vector<std::string>;
-const Lines kReadBack{"OUT 2 02 89 02", "OUT 2 02 89 00"};
 
 class Tsr63113Registers : public LightOnlyFixture {
 protected:
+    const At at{frmTSR63113::ChipTable()};
+    const Lines kReadBack{at.read("02", "02"), at.read("02", "00")};
+
     frmTSR63113& openQuiet() {
         frmTSR63113& w = open113();
         clearTrace();
@@ -36,11 +38,11 @@ TEST_F(Tsr63113Registers, EveryWriterOpensItsLinkAndTheReadBackClosesIt) {
     const struct {
         QPushButton* button;
         std::string write;
-    } cases[] = {{w.cmdSetCommand, "OUT 2 00 88 00 88"},
-                 {w.cmdSetControl, "OUT 2 00 88 01 00"},
-                 {w.cmdSetIntHigh, "OUT 2 00 88 02 FF"},
-                 {w.cmdSetIntLow, "OUT 2 00 88 03 00"},
-                 {w.cmdClearInt, "OUT 2 00 88 40"}};
+    } cases[] = {{w.cmdSetCommand, at.write("00 88")},
+                 {w.cmdSetControl, at.write("01 00")},
+                 {w.cmdSetIntHigh, at.write("02 FF")},
+                 {w.cmdSetIntLow, at.write("03 00")},
+                 {w.cmdClearInt, at.write("40")}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.write);
         clearTrace();
@@ -75,10 +77,10 @@ TEST_F(Tsr63113Registers, TheDataReadAndTheTriggerConnectThemselves) {
     w.ChkCommand[2]->click();  // external timing: the trigger sends the end-of-conversion command
     clearTrace();
     watchLink([&] { w.Trig_TSR6310X(); });
-    EXPECT_EQ(linkLog, (Lines{"open", "OUT 2 00 88 80", "close"}));
+    EXPECT_EQ(linkLog, (Lines{"open", at.write("80"), "close"}));
     EXPECT_TRUE(panels::PanelState().Triggered);
     watchLink([&] { w.Record_Triggered_Light_Count(); });
-    EXPECT_EQ(linkLog, (Lines{"open", "OUT 2 04 89 04", "close"}));
+    EXPECT_EQ(linkLog, (Lines{"open", at.read("04", "04"), "close"}));
     EXPECT_FALSE(panels::PanelState().Triggered);
     EXPECT_EQ(opens(), 2);
 }
@@ -118,7 +120,7 @@ TEST_F(Tsr63113Registers, CheckBoxesAndModesKeepEachOtherInStep) {
     w.ChkCommand[0]->click();
     clearTrace();
     w.OptMode[0]->click();
-    EXPECT_EQ(requests().back(), "OUT 2 02 89 00");
+    EXPECT_EQ(requests().back(), at.read("02", "00"));
     EXPECT_EQ(chip->reg(0), 0x88);
     EXPECT_EQ(w.ChkCommand.Value(0), 0);
     EXPECT_TRUE(w.OptMeasure.Value(2));
@@ -131,7 +133,7 @@ TEST_F(Tsr63113Registers, MeasureWritesAtOnceDuringALoopWhileTheBoxesQueue) {
     w.OptMode[0]->click();
     // The box's change is queued for the loop; the last write goes out at once, without a
     // read-back while the collection runs, and takes the queued write along.
-    EXPECT_EQ(requests(), (Lines{"OUT 2 00 88 00 88"}));
+    EXPECT_EQ(requests(), (Lines{at.write("00 88")}));
     EXPECT_EQ(chip->reg(0), 0x88);
     EXPECT_EQ(w.ChkCommand.Value(1), 0);
     EXPECT_FALSE(panels::PanelState().PendingCommandWrite);
@@ -157,7 +159,7 @@ TEST_F(Tsr63113Registers, ResolutionSetsCountHighMaxBeforeItsWrite) {
         forms::SetYieldHook(nullptr);
         EXPECT_EQ(panels::PanelState().CountHighMax, s.highMax);
         EXPECT_EQ(atWrite, s.highMax);
-        EXPECT_EQ(requests().front(), std::string("OUT 2 00 88 00 ") + s.r0);
+        EXPECT_EQ(requests().front(), at.write("00 " + std::string(s.r0)));
     }
 }
 
@@ -172,15 +174,15 @@ TEST_F(Tsr63113Registers, LimitBoxesStopAt32512AndTheRegisterBoxDoesNot) {
         std::string write;  // empty: nothing sent
         std::string message;
     } cases[] = {
-        {w.txtIUpperLimit, "32512", "32512", "OUT 2 00 88 02 7F", ""},
+        {w.txtIUpperLimit, "32512", "32512", at.write("02 7F"), ""},
         {w.txtIUpperLimit, "32768", "32512", "", high},
         {w.txtIUpperLimit, "65280", "32512", "", high},
-        {w.txtIUpperLimit, "256", "256", "OUT 2 00 88 02 01", ""},
-        {w.txtILowerLimit, "0", "0", "OUT 2 00 88 03 00", ""},
-        {w.txtILowerLimit, "32600", "32512", "OUT 2 00 88 03 7F", ""},
+        {w.txtIUpperLimit, "256", "256", at.write("02 01"), ""},
+        {w.txtILowerLimit, "0", "0", at.write("03 00"), ""},
+        {w.txtILowerLimit, "32600", "32512", at.write("03 7F"), ""},
         {w.txtILowerLimit, "33000", "0", "", low},
         // The register box writes its byte as it stands and shows it in counts.
-        {w.txtRegHex[2], "FF", "FF", "OUT 2 00 88 02 FF", ""},
+        {w.txtRegHex[2], "FF", "FF", at.write("02 FF"), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.box->objectName().toStdString() + " " + c.typed);
@@ -217,9 +219,9 @@ TEST_F(Tsr63113Registers, DevicePickAndTheMeasurementListSelectLightCount) {
     EXPECT_FALSE(w.OptMeasure[0]->isVisibleTo(&w));
     EXPECT_EQ(w.OptMeasure[2]->text(), "Light Count");
     EXPECT_EQ(w.txtI2CAddr->text(), "44");
-    EXPECT_EQ(w.txtI2cXmitAdr->text(), "88");
-    EXPECT_EQ(lnk::Shared().I2cReadAddr, 0x89);
-    EXPECT_EQ(requests().front(), "OUT 2 00 88 00 88") << "selecting it writes bits 3:2 = 10";
+    EXPECT_EQ(w.txtI2cXmitAdr->text().toStdString(), at.w);
+    EXPECT_EQ(lnk::Shared().I2cReadAddr, at.ra);
+    EXPECT_EQ(requests().front(), at.write("00 88")) << "selecting it writes bits 3:2 = 10";
 
     // The list's one entry ends a running loop and selects the option.
     w.ChkCommand[0]->click();
@@ -264,7 +266,7 @@ TEST_F(Tsr63113Registers, PollTicksReadTheFlagOnALinkOfTheirOwn) {
         bool fired = false;
         watchLink([&] { fired = w.TimerIPol->Fire(); });
         ASSERT_TRUE(fired);
-        EXPECT_EQ(linkLog, (Lines{"open", "OUT 2 02 89 00", "close"}));
+        EXPECT_EQ(linkLog, (Lines{"open", at.read("02", "00"), "close"}));
         EXPECT_EQ(i2c().back(), "IN 130 02 88 00");
         EXPECT_EQ(w.ShpINt->fillColorIndex(), kBlack);
         EXPECT_EQ(w.ShpISample->fillColorIndex(), colours[tick]);
@@ -287,7 +289,7 @@ TEST_F(Tsr63113Registers, PollTicksReadTheFlagOnALinkOfTheirOwn) {
     EXPECT_FALSE(lnk::Shared().AbortRequested);
     clearTrace();
     w.OptGain[1]->click();
-    EXPECT_EQ(requests().front(), "OUT 2 00 88 01 04") << "written at once, not queued";
+    EXPECT_EQ(requests().front(), at.write("01 04")) << "written at once, not queued";
 
     w.ChkIpol->click();
     EXPECT_FALSE(w.TimerIPol->Enabled());
@@ -311,7 +313,7 @@ TEST_F(Tsr63113Registers, APollTickInAnIdleWritesYieldLeavesTheWriteItsLink) {
     bool ticked = false;
     forms::SetYieldHook([&] {
         const auto& rec = lnk::PipeTransfer();
-        if (ticked || rec.PipeNum != 2 || rec.Buffer != std::vector<uint8_t>{0, 0x88, 1, 0x0C}) return;
+        if (ticked || rec.PipeNum != 2 || rec.Buffer != std::vector<uint8_t>{0, at.wa, 1, 0x0C}) return;
         ticked = w.TimerIPol->Fire();
     });
     w.cmdSetControl->click();
@@ -319,8 +321,8 @@ TEST_F(Tsr63113Registers, APollTickInAnIdleWritesYieldLeavesTheWriteItsLink) {
     ASSERT_TRUE(ticked);
     const Lines r = requests();
     ASSERT_GE(r.size(), 2u);
-    EXPECT_EQ(r[0], "OUT 2 02 89 00");
-    EXPECT_EQ(r[1], "OUT 2 00 88 01 0C");
+    EXPECT_EQ(r[0], at.read("02", "00"));
+    EXPECT_EQ(r[1], at.write("01 0C"));
     EXPECT_EQ(chip->reg(1), 0x0C);
     EXPECT_EQ(count(log(), QStringLiteral("Write Pipe failed")), 0);
     EXPECT_EQ(opens(), 1);

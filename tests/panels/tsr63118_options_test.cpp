@@ -28,28 +28,48 @@ void expectOffset(const MultiFunctionWindow& w, const char* text) {
 
 struct OptionCase {
     const char* what;
+    // Brings a freshly loaded window to where the case starts; without it the case follows on
+    // from the one before it.
+    std::function<void(MultiFunctionWindow&)> start;
     std::function<void(MultiFunctionWindow&)> act;
     uint8_t reg0, reg1;
     int reg8;  // -1: not looked at
     std::function<void(MultiFunctionWindow&, const PanelStateRec&)> check;
 };
 
-// Each case starts where the one before it left the window.
+// A case with a start begins on a freshly loaded window in the developer view, so a fault shows
+// in its own case; the short runs of follow-ups share one.
 TEST_P(ReferenceOptions, EachChoiceWritesItsBitsAndSetsItsSettings) {
-    MultiFunctionWindow& w = openKind();
-    w.Label13_DblClick();  // developer view: every option reachable
-    chip->setReg(8, 0xAA);
+    const auto fresh = [](auto&) {};
+    // Persistence 8, external timing and "Time Base" over "Power Down".
+    const auto timeBase = [](auto& w) {
+        w.optINTP[2]->click();
+        w.OptExtTime[1]->click();
+        w.OptMeasMode[1]->click();
+    };
+    // "Prox-IR" in internal timing, persistence 8.
+    const auto proxIr = [](auto& w) {
+        w.optINTP[2]->click();
+        w.OptMeasure[4]->click();
+    };
+    // The same at DC, 100 mA and 8 bits.
+    const auto proxIr8Bits = [&](auto& w) {
+        proxIr(w);
+        w.OptMFreq[0]->click();
+        w.OptPSrc[0]->click();
+        w.OptITime[2]->click();
+    };
 
     const std::vector<OptionCase> cases = {
-        {"persistence 16", [](auto& w) { w.optINTP[3]->click(); }, 0x03, 0x64, 0xAA, nullptr},
-        {"external timing", [](auto& w) { w.OptExtTime[1]->click(); }, 0x13, 0x64, -1,
+        {"persistence 16", fresh, [](auto& w) { w.optINTP[3]->click(); }, 0x03, 0x64, 0xAA, nullptr},
+        {"external timing", nullptr, [](auto& w) { w.OptExtTime[1]->click(); }, 0x13, 0x64, -1,
          [](auto& w, auto& P) {
              EXPECT_TRUE(P.ExternalTiming);
              EXPECT_FALSE(P.InternalTiming);
              EXPECT_TRUE(w.OptMeasMode[1]->isEnabled());
              EXPECT_FALSE(w.ChkEOC1[0]->isHidden());
          }},
-        {"time base", [](auto& w) { w.OptMeasMode[1]->click(); }, 0x1B, 0x64, -1,
+        {"time base", nullptr, [](auto& w) { w.OptMeasMode[1]->click(); }, 0x1B, 0x64, -1,
          [](auto& w, auto& P) {
              EXPECT_TRUE(P.TimeBaseReadout);
              EXPECT_FALSE(P.AdcReadout);
@@ -59,7 +79,7 @@ TEST_P(ReferenceOptions, EachChoiceWritesItsBitsAndSetsItsSettings) {
              EXPECT_EQ(w.OptGraph[0]->text(), "TB Count");
          }},
         // The operation mask keeps bits 4:1; scheme 1 sets bit 0.
-        {"prox once", [](auto& w) { w.OptMeasure[3]->click(); }, 0x7B, 0xE4, 0x00,
+        {"prox once", nullptr, [](auto& w) { w.OptMeasure[3]->click(); }, 0x7B, 0xE4, 0x00,
          [](auto& w, auto& P) {
              EXPECT_TRUE(P.ProxMode);
              EXPECT_EQ(P.ProxScheme, 1);
@@ -77,7 +97,7 @@ TEST_P(ReferenceOptions, EachChoiceWritesItsBitsAndSetsItsSettings) {
              EXPECT_TRUE(w.OptMeasMode.Value(1));
          }},
         // Persistence 16 lost its low bit to the mask: the chip now counts 8.
-        {"als once", [](auto& w) { w.OptMeasure[1]->click(); }, 0x3A, 0x64, 0x00,
+        {"als once", nullptr, [](auto& w) { w.OptMeasure[1]->click(); }, 0x3A, 0x64, 0x00,
          [](auto& w, auto& P) {
              EXPECT_TRUE(P.LuxMode);
              EXPECT_TRUE(P.OnceMode);
@@ -90,7 +110,7 @@ TEST_P(ReferenceOptions, EachChoiceWritesItsBitsAndSetsItsSettings) {
              EXPECT_FALSE(w.txtADCRaw->isHidden());
              EXPECT_TRUE(w.optINTP.Value(3));
          }},
-        {"prox cont, revision A",
+        {"prox cont, revision A", timeBase,
          [](auto& w) {
              lnk::Shared().ChipRevision = "A";
              w.OptMeasure[7]->click();
@@ -102,7 +122,7 @@ TEST_P(ReferenceOptions, EachChoiceWritesItsBitsAndSetsItsSettings) {
              EXPECT_EQ(w.Frame3->title(), "Prox Continuous");
          }},
         // The same operation code as prox once, but scheme 0 and no bit 0.
-        {"prox-ir, revision B",
+        {"prox-ir, revision B", nullptr,
          [](auto& w) {
              lnk::Shared().ChipRevision = "B";
              w.OptMeasure[4]->click();
@@ -117,23 +137,23 @@ TEST_P(ReferenceOptions, EachChoiceWritesItsBitsAndSetsItsSettings) {
              EXPECT_EQ(w.Label16->text(), "Prox-IR");
          }},
         // Internal timing takes "ADC" with it.
-        {"internal timing", [](auto& w) { w.OptExtTime[0]->click(); }, 0x62, 0x64, -1,
+        {"internal timing", nullptr, [](auto& w) { w.OptExtTime[0]->click(); }, 0x62, 0x64, -1,
          [](auto& w, auto& P) {
              EXPECT_FALSE(P.ExternalTiming);
              EXPECT_TRUE(w.OptMeasMode.Value(0));
              EXPECT_FALSE(w.OptMeasMode[1]->isEnabled());
              EXPECT_TRUE(w.ChkEOC1[0]->isHidden());
          }},
-        {"25 mA", [](auto& w) { w.OptPSrc[2]->click(); }, 0x62, 0x54, -1,
+        {"25 mA", proxIr, [](auto& w) { w.OptPSrc[2]->click(); }, 0x62, 0x54, -1,
          [](auto& w, auto& P) {
              EXPECT_EQ(P.IrdrIndex, 2);
              expectOffset(w, "60");
          }},
-        {"DC", [](auto& w) { w.OptMFreq[0]->click(); }, 0x62, 0x14, -1,
+        {"DC", nullptr, [](auto& w) { w.OptMFreq[0]->click(); }, 0x62, 0x14, -1,
          [](auto& w, auto&) { expectOffset(w, "140"); }},
-        {"100 mA", [](auto& w) { w.OptPSrc[0]->click(); }, 0x62, 0x34, -1,
+        {"100 mA", nullptr, [](auto& w) { w.OptPSrc[0]->click(); }, 0x62, 0x34, -1,
          [](auto& w, auto&) { expectOffset(w, "700"); }},
-        {"16 bits", [](auto& w) { w.OptITime[0]->click(); }, 0x62, 0x30, -1,
+        {"16 bits", nullptr, [](auto& w) { w.OptITime[0]->click(); }, 0x62, 0x30, -1,
          [](auto& w, auto& P) {
              EXPECT_EQ(P.FullScaleCount, 65536);
              EXPECT_EQ(P.AdcBits, 16);
@@ -144,7 +164,7 @@ TEST_P(ReferenceOptions, EachChoiceWritesItsBitsAndSetsItsSettings) {
              EXPECT_EQ(w.txtSampling_Delay->text(), "118");
              expectOffset(w, "0");
          }},
-        {"12 bits", [](auto& w) { w.OptITime[1]->click(); }, 0x62, 0x34, -1,
+        {"12 bits", nullptr, [](auto& w) { w.OptITime[1]->click(); }, 0x62, 0x34, -1,
          [](auto& w, auto& P) {
              EXPECT_EQ(P.ThresholdMax, 4096);
              EXPECT_EQ(w.Chart->txtInterval->text(), "10");
@@ -152,7 +172,7 @@ TEST_P(ReferenceOptions, EachChoiceWritesItsBitsAndSetsItsSettings) {
              EXPECT_EQ(P.ValueLabels2[10], "4100");
          }},
         // 8 bits keeps the 12-bit limits and caption.
-        {"8 bits", [](auto& w) { w.OptITime[2]->click(); }, 0x62, 0x38, -1,
+        {"8 bits", nullptr, [](auto& w) { w.OptITime[2]->click(); }, 0x62, 0x38, -1,
          [](auto& w, auto& P) {
              EXPECT_EQ(P.FullScaleCount, 256);
              EXPECT_EQ(P.ThresholdMax, 4096);
@@ -161,8 +181,8 @@ TEST_P(ReferenceOptions, EachChoiceWritesItsBitsAndSetsItsSettings) {
              EXPECT_EQ(w.Chart->txtInterval->text(), "2");
              EXPECT_EQ(w.txtSampling_Delay->text(), "0");
          }},
-        {"als cont", [](auto& w) { w.OptMeasure[5]->click(); }, 0xA2, 0x38, 0x00, nullptr},
-        {"range 16000", [](auto& w) { w.OptGain[2]->click(); }, 0xA2, 0x3A, -1,
+        {"als cont", proxIr8Bits, [](auto& w) { w.OptMeasure[5]->click(); }, 0xA2, 0x38, 0x00, nullptr},
+        {"range 16000", nullptr, [](auto& w) { w.OptGain[2]->click(); }, 0xA2, 0x3A, -1,
          [](auto& w, auto& P) {
              EXPECT_EQ(P.KFactor, 16);
              EXPECT_EQ(P.GainIndex, 2);
@@ -170,7 +190,7 @@ TEST_P(ReferenceOptions, EachChoiceWritesItsBitsAndSetsItsSettings) {
              EXPECT_EQ(w.lblKfactor->text(), " 16");
              EXPECT_EQ(w.Chart->txtScale->text(), "16000");
          }},
-        {"scheme 1 at 16 bits",
+        {"scheme 1 at 16 bits", nullptr,
          [](auto& w) {
              w.OptITime[0]->click();
              w.OptMeasure[7]->click();
@@ -186,8 +206,17 @@ TEST_P(ReferenceOptions, EachChoiceWritesItsBitsAndSetsItsSettings) {
          }},
     };
 
+    MultiFunctionWindow* open = nullptr;
     for (const OptionCase& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.start || !open) {
+            if (open) startOver();
+            open = &openKind();
+            open->Label13_DblClick();  // developer view: every option reachable
+            chip->setReg(8, 0xAA);
+            if (c.start) c.start(*open);
+        }
+        MultiFunctionWindow& w = *open;
         c.act(w);
         const PanelStateRec& P = panels::PanelState();
         EXPECT_EQ(chip->reg(0) & ~0x04, c.reg0);

@@ -13,12 +13,6 @@ namespace {
 
 constexpr int kLightGreen = 10, kGreen = 2, kLightRed = 12, kBlack = 0;
 
-void typeAndEnter(QLineEdit* box, const QString& text) {
-    box->setText(text);
-    QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QCoreApplication::sendEvent(box, &e);
-}
-
 void loseFocus(QWidget* box) {
     QFocusEvent e(QEvent::FocusOut, Qt::MouseFocusReason);
     QCoreApplication::sendEvent(box, &e);
