@@ -217,10 +217,6 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
     *os << c.window.entry << (c.collection ? " collection" : " sampling") << " fault " << int(c.fault);
 }
 
-std::ostream& operator<<(std::ostream& os, const FaultCase& c) {
-    return os << c.window.entry << (c.collection ? " collection" : " sampling");
-}
-
 std::vector<FaultCase> faultCases() {
     std::vector<FaultCase> out;
     for (const Window& w : windows())

@@ -47,7 +47,9 @@ TEST(TextBox, ASetFromCodeRaisesChangeAndRepaintsOnlyWhenTheTextChanges) {
         EXPECT_EQ(changes, c.changes) << c.shown << " -> " << c.set;
         EXPECT_EQ(paints.paints > 0, c.repainted) << c.shown << " -> " << c.set;
         EXPECT_EQ(box->text(), QString::fromLatin1(c.set));
-        if (!c.repainted) EXPECT_EQ(box->cursorPosition(), std::min<int>(1, box->text().size()));
+        if (!c.repainted) {
+            EXPECT_EQ(box->cursorPosition(), std::min<int>(1, box->text().size()));
+        }
         delete box;
     }
 }

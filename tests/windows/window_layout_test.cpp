@@ -205,10 +205,12 @@ TEST_P(WindowLayout, ASmallerScreenScrollsWhatDoesNotFit) {
         const QSize content = a->widget()->size();
         const QSize port = a->viewport()->size();
         // Whatever the port cannot show, a bar reaches: its range covers the hidden part.
-        if (content.width() > port.width())
+        if (content.width() > port.width()) {
             EXPECT_GE(a->horizontalScrollBar()->maximum(), content.width() - port.width()) << describe(a);
-        if (content.height() > port.height())
+        }
+        if (content.height() > port.height()) {
             EXPECT_GE(a->verticalScrollBar()->maximum(), content.height() - port.height()) << describe(a);
+        }
     }
 }
 
