@@ -3,9 +3,12 @@
 //   statistics, widget texts, the chart scroll and draw, the pass's yields) with a full chart,
 //   for the TSR63118 in "IR Cont" (chip 0), the TSR63121 in "Prox. Cont" at 12 bits, signed (1)
 //   and the TSR63123 in "ALS Cont." with lux (2). The board
-//   answers at once (no transfer time, no conversion delay) and the clock is a fake one, so no
-//   pass waits or sleeps; the cost of the pass's one register-read exchange through the kit and
-//   the board, measured alone, is taken off. Counters: pass_us, exchange_us, own_us.
+//   answers at once (no transfer time, no conversion delay) and the clock is a fake one that
+//   steps 8 ms each pass, so no pass waits or sleeps, yet the time boxes move; the scene is the
+//   bench's moving one (noise, drift), so the reading boxes change as in a person's run and the
+//   figure includes their text layout (and, shown, their painting offscreen); the cost of the pass's one
+//   register-read exchange through the kit and the board, measured alone, is taken off. Counters: pass_us,
+//   exchange_us, own_us.
 // - BM_LightOnlyPassOwnWork: the same for the TSR63103/4 window (its data read of registers 4-7,
 //   decode, chart point, count and scroll, the boxes and the pass's yields).
 // - BM_Tsr63101PassOwnWork: the same for the TSR63101/2 window (its read without a register byte
@@ -114,12 +117,8 @@ panels::mf::MultiFunctionWindow& openWindow(std::shared_ptr<sim::SimBackend>& ba
     const BenchWindow& bench = benchWindow(chip);
     sim::Tsr63118::Options options = bench.model;
     if (!conversionDelay) options.conversionUs = {0, 0, 0, 0};
-    sim::Light light;
-    light.ambientLux = 300;
-    light.infrared = 120;
-    // A target, so that a proximity reading is not 0.
-    light.reflectance = 0.02;
-    backend->board()->mount(0x44, std::make_shared<sim::Tsr63118>(sim::Scene::fixed(light), options));
+    // The bench's moving scene (noise, drift and a target), so the boxes change as in a person's run.
+    backend->board()->mount(0x44, std::make_shared<sim::Tsr63118>(sim::Scene::bench(), options));
     frmI2C_General::Default().Hide();
     panels::mf::MultiFunctionWindow& w = bench.show();
     w.OptMeasure.setValue(bench.operation, true);
@@ -140,6 +139,7 @@ void closeWindow() {
 // of the data read `exchange` alone on a held link.
 constexpr int kWarmup = 450;  // past the point where the chart is full
 constexpr int kMeasured = 3000;
+constexpr uint32_t kPassMs = 8;  // the clock's step per pass
 
 // How the passes are counted: at the yields a pass makes outside its exchanges (yieldsPerPass
 // of them: a paired measurement yields between its transfers; `skip` leaves out yields that are
@@ -161,6 +161,11 @@ void MeasurePassOwnWork(benchmark::State& state, Collect collect, Exchange excha
         Steady::time_point t0{}, t1{};
         const auto onPass = [&] {
             ++passes;
+            // The fake clock moves a paced pass's worth each pass, so the time boxes change too;
+            // the pass still never waits.
+            if (passes % yieldsPerPass == 0)
+                if (auto* fake = dynamic_cast<platform::FakeClock*>(&platform::CurrentClock()))
+                    fake->advanceMs(kPassMs);
             if (passes == kWarmup * yieldsPerPass) t0 = Steady::now();
             if (passes == (kWarmup + kMeasured) * yieldsPerPass) {
                 t1 = Steady::now();
@@ -250,10 +255,7 @@ template <class W>
 W& openLightOnly(std::shared_ptr<sim::SimBackend>& backend,
                  sim::Tsr63103::Options options = sim::Tsr63103::Options::tsr63103()) {
     freshBoard(backend);
-    sim::Light light;
-    light.ambientLux = 300;
-    light.infrared = 120;
-    backend->board()->mount(0x44, std::make_shared<sim::Tsr63103>(sim::Scene::fixed(light), options));
+    backend->board()->mount(0x44, std::make_shared<sim::Tsr63103>(sim::Scene::bench(), options));
     frmI2C_General::Default().Hide();
     W& w = W::Default();
     w.Show();
@@ -355,9 +357,7 @@ void BM_Tsr63120PassOwnWork(benchmark::State& state) {
     platform::SetClock(&fake);
     std::shared_ptr<sim::SimBackend> backend;
     freshBoard(backend);
-    sim::Light light;
-    light.ambientLux = 300;
-    backend->board()->mount(0x44, std::make_shared<sim::Tsr63120>(sim::Scene::fixed(light)));
+    backend->board()->mount(0x44, std::make_shared<sim::Tsr63120>(sim::Scene::bench()));
     frmI2C_General::Default().Hide();
     frmTSR63120& w = frmTSR63120::Default();
     w.Show();
@@ -386,14 +386,9 @@ BENCHMARK(BM_Tsr63120PassOwnWork)
 panels::lp::LightProxWindow& openLightProx(std::shared_ptr<sim::SimBackend>& backend, int operation,
                                            bool tsr63122) {
     freshBoard(backend);
-    sim::Light light;
-    light.ambientLux = 300;
-    light.infrared = 120;
-    light.reflectance = 0.02;
-    backend->board()->mount(
-        0x44, std::make_shared<sim::Tsr63115>(
-                  sim::Scene::fixed(light),
-                  tsr63122 ? sim::Tsr63115::Options::tsr63122() : sim::Tsr63115::Options::tsr63115()));
+    backend->board()->mount(0x44, std::make_shared<sim::Tsr63115>(
+                                      sim::Scene::bench(), tsr63122 ? sim::Tsr63115::Options::tsr63122()
+                                                                    : sim::Tsr63115::Options::tsr63115()));
     frmI2C_General::Default().Hide();
     panels::lp::LightProxWindow& w =
         tsr63122 ? static_cast<panels::lp::LightProxWindow&>(frmTSR63122::Default()) : frmTSR63115::Default();

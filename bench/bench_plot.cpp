@@ -22,8 +22,16 @@ void PrepareChart(forms::PictureBox& pic) {
 
 // One ScrollTrace per iteration over a full chart (start column 1) whose samples come from
 // next(); touch marks the picture as written to by other drawing before each scroll.
+// The argument names the way dense blocks are written (plot::SweepPath: 0 the best this
+// processor runs, 1 512-bit, 2 256-bit, 3 one column at a time).
 template <class Next>
 void ScrollFullChart(benchmark::State& state, Next next, bool touch = false) {
+    const auto path = static_cast<plot::SweepPath>(state.range(0));
+    if (!plot::SweepPathRuns(path)) {
+        state.SkipWithError("this processor lacks the vector unit");
+        return;
+    }
+    plot::SetSweepPath(path);
     forms::PictureBox pic(404, 304);
     PrepareChart(pic);
     auto& pt = plot::Waveform().PlotTrace;
@@ -35,6 +43,7 @@ void ScrollFullChart(benchmark::State& state, Next next, bool touch = false) {
         pt[403] = next();
         benchmark::ClobberMemory();
     }
+    plot::SetSweepPath(plot::SweepPath::Best);
 }
 
 // Rows 20 and 280 in turn, starting with 20.
@@ -46,14 +55,14 @@ auto Alternating() {
 void BM_ScrollTrace_FullChartAlternating(benchmark::State& state) {
     ScrollFullChart(state, Alternating());
 }
-BENCHMARK(BM_ScrollTrace_FullChartAlternating);
+BENCHMARK(BM_ScrollTrace_FullChartAlternating)->ArgName("path")->DenseRange(0, 3);
 
 // The same, when something else has written to the picture since the last scroll (a re-scale,
 // a stored trace): nothing of the old trace can be taken as drawn, every pixel is written.
 void BM_ScrollTrace_FullChartAlternatingAfterOtherDrawing(benchmark::State& state) {
     ScrollFullChart(state, Alternating(), true);
 }
-BENCHMARK(BM_ScrollTrace_FullChartAlternatingAfterOtherDrawing);
+BENCHMARK(BM_ScrollTrace_FullChartAlternatingAfterOtherDrawing)->ArgName("path")->DenseRange(0, 3);
 
 // Noise over the whole scale: long joins of every length.
 void BM_ScrollTrace_FullChartNoise(benchmark::State& state) {
@@ -62,14 +71,14 @@ void BM_ScrollTrace_FullChartNoise(benchmark::State& state) {
         return int32_t(seed >> 8) % 304 + 1;
     });
 }
-BENCHMARK(BM_ScrollTrace_FullChartNoise);
+BENCHMARK(BM_ScrollTrace_FullChartNoise)->ArgName("path")->DenseRange(0, 3);
 
 // A slowly moving signal, the usual sight.
 void BM_ScrollTrace_FullChartSine(benchmark::State& state) {
     ScrollFullChart(
         state, [n = 0L]() mutable { return int32_t(152 + std::lround(120 * std::sin(double(n++) / 30))); });
 }
-BENCHMARK(BM_ScrollTrace_FullChartSine);
+BENCHMARK(BM_ScrollTrace_FullChartSine)->ArgName("path")->DenseRange(0, 3);
 
 void BM_RestorePlotBackground(benchmark::State& state) {
     forms::PictureBox pic(404, 304);

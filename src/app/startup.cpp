@@ -1,6 +1,10 @@
 #include "app/startup.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 #include <QVersionNumber>
 #include <cstdio>
 
@@ -18,6 +22,40 @@
 
 namespace app {
 
+namespace {
+
+// The trace file is written out when the program waits for input (at most every 200 ms, since a
+// collection waits before every pass) and at exit: a flush after every line cost a pass more than
+// the pass's own work. A crash loses the lines since the last flush.
+class TraceFlusher : public QObject {
+public:
+    explicit TraceFlusher(QObject* parent) : QObject(parent) {
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, &TraceFlusher::flush);
+        if (auto* d = QAbstractEventDispatcher::instance())
+            connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &TraceFlusher::idle);
+        connect(qApp, &QCoreApplication::aboutToQuit, this, &TraceFlusher::flush);
+    }
+
+private:
+    static constexpr int kEveryMs = 200;
+    void idle() {
+        if (!usbkit::Trace::instance().pending()) return;
+        if (!last_.isValid() || last_.elapsed() >= kEveryMs)
+            flush();
+        else if (!timer_.isActive())
+            timer_.start(int(kEveryMs - last_.elapsed()));
+    }
+    void flush() {
+        usbkit::Trace::instance().flush();
+        last_.restart();
+    }
+    QTimer timer_;
+    QElapsedTimer last_;
+};
+
+}  // namespace
+
 bool InstallAdapter(const Options& options, QString* error, std::shared_ptr<sim::Board>* board) {
     lnk::Link().VendorIdSetting = options.vendorId;
     if (options.adapter == Options::Adapter::Sim) {
@@ -34,6 +72,8 @@ bool InstallAdapter(const Options& options, QString* error, std::shared_ptr<sim:
             if (error) *error = QString::fromStdString(why);
             return false;
         }
+        static QPointer<TraceFlusher> flusher;
+        if (!flusher && qApp) flusher = new TraceFlusher(qApp);
     }
     return true;
 }
@@ -78,6 +118,7 @@ int Run(const QStringList& args) {
     const int rc = QApplication::exec();
     if (lnk::Link().UsbOpened) lnk::Close_Usb();
     usbkit::SetBackend(nullptr);
+    usbkit::Trace::instance().flush();
     return rc;
 }
 

@@ -145,18 +145,24 @@ void WriteByColumn(QRgb* base, qsizetype stride, const ScrollScratch& s, const P
     for (; x <= last; ++x) column(x, 1, 0);
 }
 
-#if defined(__GNUC__) && defined(__x86_64__)
+#if defined(__GNUC__)
 #define PLOT_HAVE_SWEEP 1
 // A block of kBlock columns written row by row over the rows lo..hi: each pixel becomes the
 // colour inside its column's trace run, the background inside its repair run and stays as it
 // is elsewhere. Down a column every pixel is a row apart, so one column at a time costs a store
 // per pixel; along a row the block is one 64-byte line, read and written whole. The background
 // comes from the first row alike, which the grid's few kinds of row keep in the cache.
-// Needs the 512-bit vector unit; the caller asks SweepAvailable() first.
-__attribute__((target("avx512f"))) void SweepBlock(QRgb* dst, qsizetype stride, const PlotBackgroundStore& bg,
-                                                   int x, const int32_t* tLo, const int32_t* tHi,
-                                                   const int32_t* rLo, const int32_t* rHi, int lo, int hi,
-                                                   QRgb color) {
+using SweepFn = void (*)(QRgb* dst, qsizetype stride, const PlotBackgroundStore& bg, int x,
+                         const int32_t* tLo, const int32_t* tHi, const int32_t* rLo, const int32_t* rHi,
+                         int lo, int hi, QRgb color);
+
+#if defined(__x86_64__)
+// The 512-bit vector unit's masked loads and blends.
+__attribute__((target("avx512f"))) void SweepBlock512(QRgb* dst, qsizetype stride,
+                                                      const PlotBackgroundStore& bg, int x,
+                                                      const int32_t* tLo, const int32_t* tHi,
+                                                      const int32_t* rLo, const int32_t* rHi, int lo, int hi,
+                                                      QRgb color) {
     static_assert(kBlock == 16);
     const __m512i tl = _mm512_loadu_si512(tLo), th = _mm512_loadu_si512(tHi);
     const __m512i rl = _mm512_loadu_si512(rLo), rh = _mm512_loadu_si512(rHi);
@@ -172,10 +178,82 @@ __attribute__((target("avx512f"))) void SweepBlock(QRgb* dst, qsizetype stride, 
         yv = _mm512_add_epi32(yv, one);
     }
 }
+#endif
 
-bool SweepAvailable() {
-    static const bool available = __builtin_cpu_supports("avx512f");
-    return available;
+#if defined(__x86_64__)
+// The same sweep in 256-bit vectors: the block is two registers wide. The row number is the same
+// in every lane, so a lane lies outside a run where the run starts below the row or ends above it.
+__attribute__((target("avx2"))) void SweepBlock256(QRgb* dst, qsizetype stride, const PlotBackgroundStore& bg,
+                                                   int x, const int32_t* tLo, const int32_t* tHi,
+                                                   const int32_t* rLo, const int32_t* rHi, int lo, int hi,
+                                                   QRgb color) {
+    static_assert(kBlock == 16);
+#define PLOT_LOAD256(p) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+    const __m256i tl[2] = {PLOT_LOAD256(tLo), PLOT_LOAD256(tLo + 8)},
+                  th[2] = {PLOT_LOAD256(tHi), PLOT_LOAD256(tHi + 8)};
+    const __m256i rl[2] = {PLOT_LOAD256(rLo), PLOT_LOAD256(rLo + 8)},
+                  rh[2] = {PLOT_LOAD256(rHi), PLOT_LOAD256(rHi + 8)};
+    const __m256i c = _mm256_set1_epi32(static_cast<int>(color));
+    dst += lo * stride + x;
+    for (int y = lo; y <= hi; ++y, dst += stride) {
+        const __m256i yv = _mm256_set1_epi32(y);
+        const QRgb* back = bg.AlikeRow(y) + x;
+        for (int h = 0; h < 2; ++h) {
+            __m256i* p = reinterpret_cast<__m256i*>(dst + 8 * h);
+            const __m256i outTrace =
+                _mm256_or_si256(_mm256_cmpgt_epi32(tl[h], yv), _mm256_cmpgt_epi32(yv, th[h]));
+            const __m256i outRepair =
+                _mm256_or_si256(_mm256_cmpgt_epi32(rl[h], yv), _mm256_cmpgt_epi32(yv, rh[h]));
+            const __m256i kept =
+                _mm256_blendv_epi8(PLOT_LOAD256(back + 8 * h), _mm256_loadu_si256(p), outRepair);
+            _mm256_storeu_si256(p, _mm256_blendv_epi8(c, kept, outTrace));
+        }
+    }
+#undef PLOT_LOAD256
+}
+#endif
+
+bool PathRuns(SweepPath p) {
+    switch (p) {
+        case SweepPath::Best:
+        case SweepPath::ByColumn:
+            return true;
+#if defined(__x86_64__)
+        case SweepPath::Wide512:
+            return __builtin_cpu_supports("avx512f");
+        case SweepPath::Wide256:
+            return __builtin_cpu_supports("avx2");
+#else
+        case SweepPath::Wide512:
+        case SweepPath::Wide256:
+            return false;
+#endif
+    }
+    return false;
+}
+
+SweepPath BestPath() {
+    for (SweepPath p : {SweepPath::Wide512, SweepPath::Wide256})
+        if (PathRuns(p)) return p;
+    // Narrower vectors cost more per row than writing the few changed pixels down each column.
+    return SweepPath::ByColumn;
+}
+
+SweepPath gPath = SweepPath::Best;
+
+// The sweep of the active path; nullptr writes every block a column at a time.
+SweepFn ActiveSweep() {
+    static const SweepPath best = BestPath();
+    switch (gPath == SweepPath::Best ? best : gPath) {
+#if defined(__x86_64__)
+        case SweepPath::Wide512:
+            return &SweepBlock512;
+        case SweepPath::Wide256:
+            return &SweepBlock256;
+#endif
+        default:
+            return nullptr;
+    }
 }
 #endif
 
@@ -201,6 +279,9 @@ void WriteColumns(QImage& img, const ScrollScratch& s, const PlotBackgroundStore
         int x, lo, hi;
     };
     Sweep sweeps[ScrollScratch::kColumns / kBlock + 1];
+#ifdef PLOT_HAVE_SWEEP
+    const SweepFn sweep = ActiveSweep();
+#endif
     int sweepCount = 0, sweepLo = sweepRows, sweepHi = -1;
     for (int x = first; x <= last; x += kBlock) {
         const int end = std::min(x + kBlock - 1, last);
@@ -217,8 +298,7 @@ void WriteColumns(QImage& img, const ScrollScratch& s, const PlotBackgroundStore
         QRect& strip = drawn[x / kStripColumns];
         strip |= QRect(x, lo, end - x + 1, hi - lo + 1);
 #ifdef PLOT_HAVE_SWEEP
-        if (SweepAvailable() && x + kBlock <= sweepWidth && hi < sweepRows &&
-            (hi - lo + 1) * kRowCost < pixels) {
+        if (sweep && x + kBlock <= sweepWidth && hi < sweepRows && (hi - lo + 1) * kRowCost < pixels) {
             sweeps[sweepCount++] = {x, lo, hi};
             sweepLo = std::min(sweepLo, lo);
             sweepHi = std::max(sweepHi, hi);
@@ -237,14 +317,30 @@ void WriteColumns(QImage& img, const ScrollScratch& s, const PlotBackgroundStore
             const Sweep& w = sweeps[i];
             const int lo = std::max(w.lo, band), hi = std::min(w.hi, bandEnd);
             if (lo <= hi)
-                SweepBlock(base, stride, bg, w.x, s.tLo + w.x, s.tHi + w.x, s.rLo + w.x, s.rHi + w.x, lo, hi,
-                           color);
+                sweep(base, stride, bg, w.x, s.tLo + w.x, s.tHi + w.x, s.rLo + w.x, s.rHi + w.x, lo, hi,
+                      color);
         }
     }
 #endif
 }
 
 }  // namespace
+
+bool SweepPathRuns(SweepPath p) {
+#ifdef PLOT_HAVE_SWEEP
+    return PathRuns(p);
+#else
+    return p == SweepPath::Best || p == SweepPath::ByColumn;
+#endif
+}
+
+void SetSweepPath(SweepPath p) {
+#ifdef PLOT_HAVE_SWEEP
+    gPath = SweepPathRuns(p) ? p : SweepPath::Best;
+#else
+    (void)p;
+#endif
+}
 
 void PlotBackgroundStore::IndexAlikeRows() {
     if (alikeKnown_) return;

@@ -92,6 +92,15 @@ void RestorePlotBackground(forms::PictureBox& pic);
 // Moves the trace one column to the left over the columns startCol-1 .. 402, drawing each
 // column's three-pixel point and its join to the next column in TraceColor; refreshes once.
 void ScrollTrace(forms::PictureBox& pic, int32_t startCol);
+
+// How ScrollTrace writes the blocks of columns that change densely: row by row in the widest
+// vectors the processor has (Best, chosen at run time), or in a named way, which tests and
+// benchmarks set to hold every way to the same pixels. Every way draws the same picture.
+enum class SweepPath { Best, Wide512, Wide256, ByColumn };
+// Whether this processor and build can run the path.
+bool SweepPathRuns(SweepPath p);
+// A path this processor cannot run leaves Best in place.
+void SetSweepPath(SweepPath p);
 // Draws the points of a stored trace (one row per column) in pure red, no joins.
 void DrawStoredTrace(forms::PictureBox& pic, std::span<const int32_t> values);
 

@@ -40,6 +40,7 @@ protected:
     // The recorded lines that start with prefix, with their times.
     std::vector<Timed> recorded(const std::string& prefix) const {
         std::vector<Timed> out;
+        usbkit::Trace::instance().flush();
         QFile f(dir.filePath("trace.txt"));
         if (!f.open(QIODevice::ReadOnly)) return out;
         for (const QByteArray& raw : f.readAll().split('\n')) {

@@ -219,7 +219,23 @@ void ReferenceScroll(QImage& img, std::array<int32_t, plot::kTraceLength>& pt,
     }
 }
 
-TEST(ScrollTraceReference, RandomTracesMatchThePixelByPixelRoutine) {
+// The reference suites once for each way the dense blocks are written (the processor's widest
+// vectors, each narrower one, the portable vectors, one column at a time): a machine without the
+// widest unit runs another path, which must draw exactly the same pixels.
+class EverySweepPath : public StripChart, public ::testing::WithParamInterface<plot::SweepPath> {
+protected:
+    void SetUp() override {
+        if (!plot::SweepPathRuns(GetParam())) GTEST_SKIP() << "this processor lacks the vector unit";
+        plot::SetSweepPath(GetParam());
+        StripChart::SetUp();
+    }
+    void TearDown() override {
+        plot::SetSweepPath(plot::SweepPath::Best);
+        StripChart::TearDown();
+    }
+};
+
+TEST_P(EverySweepPath, RandomTracesMatchThePixelByPixelRoutine) {
     std::mt19937 rng(20261217);
     const std::vector<int32_t> edges = {0, 1, 2, 302, 303, 304, 305, -1, -3, -7, 400, 5000};
     const QSize sizes[] = {{kW, kH}, {kW, kH}, {150, 120}, {kW, 40}};
@@ -260,7 +276,7 @@ TEST(ScrollTraceReference, RandomTracesMatchThePixelByPixelRoutine) {
     plot::ResetWaveform();
 }
 
-TEST_F(StripChart, RepeatedScrollsMatchThePixelByPixelRoutine) {
+TEST_P(EverySweepPath, RepeatedScrollsMatchThePixelByPixelRoutine) {
     // A collection's run: start column from 403 down to 1, a new sample into 403 before each,
     // with quiet, noisy and alternating stretches, range switches that change the colour, other
     // drawing into the picture between scrolls, and now and then a scroll of another window's
@@ -311,7 +327,7 @@ QRgb GridPaper(int x, int y) {
     return x % 40 == 0 || y % 30 == 0 ? qRgb(0, 0, 0) : qRgb(250, 250, 250);
 }
 
-TEST_F(StripChart, ScrollsAfterANewBackgroundRepairFromIt) {
+TEST_P(EverySweepPath, ScrollsAfterANewBackgroundRepairFromIt) {
     // Each background saved in turn over the last one's trace, then noisy scrolls over the full
     // chart: the repairs must come from the background saved last, whose rows are alike in other
     // ways than the one before (a grid has two kinds of row, stripes four, noise none).
@@ -338,6 +354,15 @@ TEST_F(StripChart, ScrollsAfterANewBackgroundRepairFromIt) {
         }
     }
 }
+
+std::string PathName(const ::testing::TestParamInfo<plot::SweepPath>& info) {
+    static const char* const names[] = {"Best", "Wide512", "Wide256", "ByColumn"};
+    return names[static_cast<int>(info.param)];
+}
+INSTANTIATE_TEST_SUITE_P(Paths, EverySweepPath,
+                         ::testing::Values(plot::SweepPath::Wide512, plot::SweepPath::Wide256,
+                                           plot::SweepPath::ByColumn),
+                         PathName);
 
 // ---- background ------------------------------------------------------------------------------
 

@@ -48,32 +48,49 @@ DeviceRecord* liveDevice(WDU_DEVICE_HANDLE h) {
     return it->second.get();
 }
 
-std::string pipeText(DWORD pipe) { return std::to_string(pipe); }
+std::string pipeText(DWORD pipe) {
+    return std::to_string(pipe);
+}
 
 }  // namespace
 
 std::string VB_Stat2Str(DWORD status) {
     switch (status) {
-        case WD_STATUS_SUCCESS: return "Success";
-        case WD_INVALID_HANDLE: return "Invalid handle";
-        case WD_INVALID_PARAMETER: return "Invalid parameter";
-        case WD_DEVICE_NOT_FOUND: return "Device not found";
-        case WD_OPERATION_FAILED: return "Operation failed";
-        case WD_TIME_OUT_EXPIRED: return "Time-out expired";
-        case WD_NO_DEVICE_OBJECT: return "No device object";
-        case WD_DEVICE_DISCONNECTED: return "Device disconnected";
-        case WD_PIPE_NOT_FOUND: return "Pipe not found";
-        case WD_NO_RESOURCES: return "Insufficient resources";
+        case WD_STATUS_SUCCESS:
+            return "Success";
+        case WD_INVALID_HANDLE:
+            return "Invalid handle";
+        case WD_INVALID_PARAMETER:
+            return "Invalid parameter";
+        case WD_DEVICE_NOT_FOUND:
+            return "Device not found";
+        case WD_OPERATION_FAILED:
+            return "Operation failed";
+        case WD_TIME_OUT_EXPIRED:
+            return "Time-out expired";
+        case WD_NO_DEVICE_OBJECT:
+            return "No device object";
+        case WD_DEVICE_DISCONNECTED:
+            return "Device disconnected";
+        case WD_PIPE_NOT_FOUND:
+            return "Pipe not found";
+        case WD_NO_RESOURCES:
+            return "Insufficient resources";
         case WD_INSUFFICIENT_ACCESS:
             // The one failure a user can fix alone: say how, right where it is logged.
             return std::string("Insufficient access rights: install the udev rule ") + kUdevRuleFile +
                    " (sudo cmake --install <build folder> --component udev, then sudo udevadm control "
                    "--reload-rules) and plug the board in again";
-        case WD_ALREADY_INITIALISED: return "Driver already initialised";
-        case WD_BACKEND_UNAVAILABLE: return "USB backend unavailable";
-        case WD_STALL: return "Pipe stalled";
-        case WD_OVERFLOW: return "Data overflow";
-        default: return "Unrecognized error code";
+        case WD_ALREADY_INITIALISED:
+            return "Driver already initialised";
+        case WD_BACKEND_UNAVAILABLE:
+            return "USB backend unavailable";
+        case WD_STALL:
+            return "Pipe stalled";
+        case WD_OVERFLOW:
+            return "Data overflow";
+        default:
+            return "Unrecognized error code";
     }
 }
 
@@ -97,7 +114,9 @@ void SetBackend(std::shared_ptr<Backend> backend) {
     k.backend = std::move(backend);
 }
 
-Backend* CurrentBackend() { return kit().backend.get(); }
+Backend* CurrentBackend() {
+    return kit().backend.get();
+}
 
 DWORD WDU_VB_Init(WDU_DRIVER_HANDLE* phDriver, const WDU_MATCH_TABLE* pMatchTables, DWORD dwNumMatchTables,
                   const WDU_EVENT_TABLE* pEventTable, DWORD /*dwOptions*/, uintptr_t /*hWnd*/) {
@@ -130,7 +149,8 @@ DWORD WDU_GetDeviceInfo(WDU_DEVICE_HANDLE hDevice, const WDU_DEVICE** ppDeviceIn
     if (!ppDeviceInfo) return WD_INVALID_PARAMETER;
     DeviceRecord* d = liveDevice(hDevice);
     if (!d) return hDevice == 0 ? WD_INVALID_HANDLE : WD_DEVICE_NOT_FOUND;
-    if (const DWORD status = kit().backend ? kit().backend->deviceInfoStatus(d->backendId) : WD_STATUS_SUCCESS)
+    if (const DWORD status =
+            kit().backend ? kit().backend->deviceInfoStatus(d->backendId) : WD_STATUS_SUCCESS)
         return status;
     *ppDeviceInfo = &d->info;
     return WD_STATUS_SUCCESS;
@@ -148,9 +168,9 @@ DWORD WDU_ResetDevice(WDU_DEVICE_HANDLE hDevice, DWORD /*dwOptions*/) {
     return kit().backend->reset(d->backendId);
 }
 
-DWORD WDU_Transfer(WDU_DEVICE_HANDLE hDevice, DWORD dwPipeNum, DWORD fRead, DWORD /*dwOptions*/, uint8_t* pBuffer,
-                   DWORD dwBufferSize, DWORD* pdwBytesTransferred, const uint8_t* /*pSetupPacket*/,
-                   DWORD dwTimeout) {
+DWORD WDU_Transfer(WDU_DEVICE_HANDLE hDevice, DWORD dwPipeNum, DWORD fRead, DWORD /*dwOptions*/,
+                   uint8_t* pBuffer, DWORD dwBufferSize, DWORD* pdwBytesTransferred,
+                   const uint8_t* /*pSetupPacket*/, DWORD dwTimeout) {
     DeviceRecord* d = liveDevice(hDevice);
     if (!d) return WD_INVALID_HANDLE;
     if (dwBufferSize > 0 && !pBuffer) return WD_INVALID_PARAMETER;
@@ -164,7 +184,8 @@ DWORD WDU_Transfer(WDU_DEVICE_HANDLE hDevice, DWORD dwPipeNum, DWORD fRead, DWOR
         t.record("TIMEOUT " + pipeText(dwPipeNum));
     } else if (status == WD_STATUS_SUCCESS) {
         const std::string bytes = HexBytes(pBuffer, fRead ? got : dwBufferSize);
-        t.record(std::string(fRead ? "IN " : "OUT ") + pipeText(dwPipeNum) + (bytes.empty() ? "" : " " + bytes));
+        t.record(std::string(fRead ? "IN " : "OUT ") + pipeText(dwPipeNum) +
+                 (bytes.empty() ? "" : " " + bytes));
     }
     return status;
 }
@@ -184,7 +205,8 @@ void WDU_Pump() {
             BackendDevice bd;
             if (!k.backend->describe(e.deviceId, bd)) continue;
             const WDU_DEVICE_DESCRIPTOR& m = bd.descriptor;
-            if (m.idVendor != k.driver->match.wVendorId || m.idProduct != k.driver->match.wProductId) continue;
+            if (m.idVendor != k.driver->match.wVendorId || m.idProduct != k.driver->match.wProductId)
+                continue;
             auto rec = std::make_unique<DeviceRecord>();
             rec->backendId = e.deviceId;
             rec->pipes = bd.pipes;
@@ -253,7 +275,15 @@ bool Trace::setFile(const std::string& path, bool withTimes, std::string* error)
     return true;
 }
 
-void Trace::closeFile() { file_.reset(); }
+void Trace::closeFile() {
+    file_.reset();
+    pending_ = false;
+}
+
+void Trace::flush() {
+    if (file_ && file_->f && pending_) std::fflush(file_->f);
+    pending_ = false;
+}
 
 void Trace::record(const std::string& line) {
     if (!enabled_) return;
@@ -269,7 +299,7 @@ void Trace::record(const std::string& line) {
         }
         std::fputs(line.c_str(), file_->f);
         std::fputc('\n', file_->f);
-        std::fflush(file_->f);
+        pending_ = true;
     }
 }
 

@@ -67,7 +67,12 @@ struct WDU_DEVICE_DESCRIPTOR {
     uint8_t bNumConfigurations = 1;
 };
 
-enum PipeType : DWORD { PIPE_TYPE_CONTROL = 0, PIPE_TYPE_ISOCHRONOUS = 1, PIPE_TYPE_BULK = 2, PIPE_TYPE_INTERRUPT = 3 };
+enum PipeType : DWORD {
+    PIPE_TYPE_CONTROL = 0,
+    PIPE_TYPE_ISOCHRONOUS = 1,
+    PIPE_TYPE_BULK = 2,
+    PIPE_TYPE_INTERRUPT = 3
+};
 enum PipeDirection : DWORD { WDU_DIR_OUT = 1, WDU_DIR_IN = 2, WDU_DIR_IN_OUT = 3 };
 
 // Pipe record.
@@ -101,7 +106,8 @@ struct WDU_DEVICE {
     const WDU_INTERFACE* pActiveInterface = nullptr;
 };
 
-using WDU_ATTACH_CALLBACK = bool (*)(WDU_DEVICE_HANDLE hDevice, const WDU_DEVICE* pDeviceInfo, void* pUserData);
+using WDU_ATTACH_CALLBACK = bool (*)(WDU_DEVICE_HANDLE hDevice, const WDU_DEVICE* pDeviceInfo,
+                                     void* pUserData);
 using WDU_DETACH_CALLBACK = void (*)(WDU_DEVICE_HANDLE hDevice, void* pUserData);
 using WDU_POWER_CHANGE_CALLBACK = bool (*)(WDU_DEVICE_HANDLE hDevice, DWORD dwPowerState, void* pUserData);
 
@@ -167,7 +173,8 @@ DWORD WDU_GetDeviceInfo(WDU_DEVICE_HANDLE hDevice, const WDU_DEVICE** ppDeviceIn
 DWORD WDU_SetInterface(WDU_DEVICE_HANDLE hDevice, DWORD dwInterfaceNum, DWORD dwAlternateSetting);
 DWORD WDU_ResetDevice(WDU_DEVICE_HANDLE hDevice, DWORD dwOptions);
 DWORD WDU_Transfer(WDU_DEVICE_HANDLE hDevice, DWORD dwPipeNum, DWORD fRead, DWORD dwOptions, uint8_t* pBuffer,
-                   DWORD dwBufferSize, DWORD* pdwBytesTransferred, const uint8_t* pSetupPacket, DWORD dwTimeout);
+                   DWORD dwBufferSize, DWORD* pdwBytesTransferred, const uint8_t* pSetupPacket,
+                   DWORD dwTimeout);
 // The system's handle close, as the program applies it to the driver handle.
 void CloseHandle(WDU_DRIVER_HANDLE h);
 
@@ -192,7 +199,11 @@ public:
     bool keepLines() const { return keepLines_; }
     // Whether a line recorded now goes anywhere (callers skip building it otherwise).
     bool wanted() const { return enabled_ && (keepLines_ || file_); }
+    // Lines reach the file in the C library's buffer; flush() writes out what is pending (the
+    // program does it when it waits for input, and at exit).
     void record(const std::string& line);
+    void flush();
+    bool pending() const { return pending_; }
     const std::vector<std::string>& lines() const { return lines_; }
     void clear() { lines_.clear(); }
     // Milliseconds clock used for the time prefix.
@@ -202,6 +213,7 @@ private:
     bool enabled_ = true;
     bool keepLines_ = false;
     bool withTimes_ = false;
+    bool pending_ = false;
     std::vector<std::string> lines_;
     struct FileHolder;
     std::shared_ptr<FileHolder> file_;
