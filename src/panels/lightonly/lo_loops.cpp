@@ -99,7 +99,6 @@ public:
     void StartRun(CollectRun&) override {
         PanelStateRec& P = PanelState();
         lnk::SharedState& S = lnk::Shared();
-        plot::WaveformState& W = plot::Waveform();
         // The second test sees the register image as the first reset left it.
         if (w_.chip_.start == LightOnlyChip::StartRule::ResetFirst) {
             if ((P.RegShadow[0] & kAdcEnable) == 0) {
@@ -115,12 +114,7 @@ public:
         ShowCollectionStarted(w_.Label18, w_.cmdCollectData, w_.cmdSample, w_.cmdStopData, w_.Command4);
         // Work queued before the start stays queued: the first pass serves it.
         S.AbortRequested = false;
-        for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[i] = 1;
-        plot::RestorePlotBackground(*w_.Picture1);
-        W.TraceStartCol = plot::kNewestColumn;
-        P.SampleCount = 0;
-        P.SampleBuf.fill(1);
-        P.SampleBuf2.fill(1);
+        ClearRunStore(*w_.Picture1);
         w_.txtReading3->clear();
     }
 

@@ -92,12 +92,7 @@ public:
         P.WritePending = false;
         S.AbortRequested = false;
 
-        for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[i] = 1;
-        plot::RestorePlotBackground(*w_.Picture1);
-        W.TraceStartCol = plot::kNewestColumn;
-        P.SampleCount = 0;
-        P.SampleBuf.fill(1);
-        P.SampleBuf2.fill(1);
+        ClearRunStore(*w_.Picture1);
         ClearStatistics(w_.txtADMax, 5);
         w_.txtReading3->clear();
     }

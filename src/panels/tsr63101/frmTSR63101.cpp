@@ -11,6 +11,7 @@
 #include "link/link_state.h"
 #include "panels/common/chart.h"
 #include "panels/common/indicators.h"
+#include "panels/common/option_widgets.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/sample_loop.h"
@@ -34,20 +35,6 @@ namespace t101 = panels::t101;
 using panels::Messages;
 
 namespace {
-
-QString indexed(const char* name, int i) {
-    return QString::fromLatin1(name) + QStringLiteral("_") + QString::number(i);
-}
-
-void options(forms::OptionArray& arr, const char* name, const QStringList& captions, QWidget* frame,
-             QBoxLayout* into) {
-    for (int i = 0; i < captions.size(); ++i) {
-        auto* b = new forms::OptionButton(captions[i], frame);
-        b->setObjectName(indexed(name, i));
-        arr.add(i, b);
-        into->addWidget(b);
-    }
-}
 
 QListWidget* makeList(const QString& name, int width, int height) {
     auto* l = new QListWidget;
@@ -112,7 +99,7 @@ void frmTSR63101::buildControls() {
     Label17 = MakeLabel(QStringLiteral("Label17"), QStringLiteral("Integration Counter"));
     txtReading2 = MakeEdit(QStringLiteral("txtReading2"), QString(), 70);
     for (int i = 0; i < 3; ++i)
-        txtSampleByte.add(i, MakeEdit(indexed("txtSampleByte", i), QStringLiteral("Text1"), 40));
+        txtSampleByte.add(i, MakeEdit(panels::IndexedName("txtSampleByte", i), QStringLiteral("Text1"), 40));
     txtADHex = MakeEdit(QStringLiteral("txtADHex"), QString(), 50);
     txtADDec = MakeEdit(QStringLiteral("txtADDec"), QString(), 60);
     auto* cbo = new QComboBox;
@@ -198,10 +185,10 @@ QWidget* frmTSR63101::buildLayout() {
     {
         auto* l = new QGridLayout(frmMode);
         auto* opts = new QVBoxLayout;
-        options(OptMode, "OptMode",
-                {QStringLiteral("Collect Data From"), QStringLiteral("Power Down"),
-                 QStringLiteral("Test Communications")},
-                frmMode, opts);
+        panels::AddNumberedOptions(OptMode, QStringLiteral("OptMode"),
+                                   {QStringLiteral("Collect Data From"), QStringLiteral("Power Down"),
+                                    QStringLiteral("Test Communications")},
+                                   frmMode, opts);
         l->addLayout(opts, 0, 0);
         l->addWidget(LstMode2, 0, 1);
         l->addWidget(LblCommTest, 1, 0);
@@ -210,9 +197,9 @@ QWidget* frmTSR63101::buildLayout() {
     {
         auto* l = new QGridLayout(frmTimeBase);
         auto* opts = new QVBoxLayout;
-        options(OptTimeBase, "OptTimeBase",
-                {QStringLiteral("Internal Time Base"), QStringLiteral("External Time Base")}, frmTimeBase,
-                opts);
+        panels::AddNumberedOptions(
+            OptTimeBase, QStringLiteral("OptTimeBase"),
+            {QStringLiteral("Internal Time Base"), QStringLiteral("External Time Base")}, frmTimeBase, opts);
         l->addLayout(opts, 0, 0, 1, 3);
         l->addWidget(MakeLabel(QStringLiteral("Label8"), QStringLiteral("Sample Interval")), 1, 0);
         l->addWidget(txtInterval, 1, 1);
@@ -222,11 +209,7 @@ QWidget* frmTSR63101::buildLayout() {
         l->addWidget(txtTime1, 3, 1);
         l->addWidget(Label14, 4, 0);
         l->addWidget(txtTime3, 4, 1);
-        for (QWidget* w : std::initializer_list<QWidget*>{Label6, Label14, txtTime1, txtTime3}) {
-            QSizePolicy p = w->sizePolicy();
-            p.setRetainSizeWhenHidden(true);
-            w->setSizePolicy(p);
-        }
+        panels::KeepRoomWhenHidden({Label6, Label14, txtTime1, txtTime3});
     }
     left->addWidget(frmTimeBase);
     {
@@ -283,11 +266,7 @@ QWidget* frmTSR63101::buildLayout() {
         run->addWidget(lblLoop_Count);
         g->addLayout(run, 2, 0, 1, 2);
         g->addWidget(cbReset, 3, 0);
-        for (QWidget* w : std::initializer_list<QWidget*>{cmdSample, cmdEndSampling, cbReset, shpSample}) {
-            QSizePolicy p = w->sizePolicy();
-            p.setRetainSizeWhenHidden(true);
-            w->setSizePolicy(p);
-        }
+        panels::KeepRoomWhenHidden({cmdSample, cmdEndSampling, cbReset, shpSample});
         mid->addLayout(g);
     }
     {
@@ -315,9 +294,7 @@ QWidget* frmTSR63101::buildLayout() {
              std::initializer_list<QWidget*>{cmdRestoreScreen, cmdSaveScreen, cmdWaveformINit, cmdDrawTrace})
             hidden->addWidget(w);
         g->addLayout(hidden, 3, 0, 1, 4);
-        QSizePolicy p = cmdStopData->sizePolicy();
-        p.setRetainSizeWhenHidden(true);
-        cmdStopData->setSizePolicy(p);
+        panels::KeepRoomWhenHidden({cmdStopData});
         right->addLayout(g);
     }
     {
@@ -335,12 +312,8 @@ QWidget* frmTSR63101::buildLayout() {
 
     // The option pages, the loops and the mode options show and hide these: each keeps its
     // room, so nothing moves under the pointer.
-    for (QWidget* w : std::initializer_list<QWidget*>{FrmDevice, frmMode, frmTimeBase, LstMode2, LblCommTest,
-                                                      Label17, txtReading2}) {
-        QSizePolicy p = w->sizePolicy();
-        p.setRetainSizeWhenHidden(true);
-        w->setSizePolicy(p);
-    }
+    panels::KeepRoomWhenHidden(
+        {FrmDevice, frmMode, frmTimeBase, LstMode2, LblCommTest, Label17, txtReading2});
     return content;
 }
 

@@ -167,15 +167,9 @@ public:
 
     void StartRun(panels::CollectRun&) override {
         panels::PanelStateRec& P = panels::PanelState();
-        plot::WaveformState& W = plot::Waveform();
         // Exit stays usable while the run goes on.
         panels::ShowCollectionStarted(w_.Label18, w_.cmdCollectData, w_.cmdSample, w_.cmdStopData, nullptr);
-        for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[i] = 1;
-        plot::RestorePlotBackground(*w_.Picture1);
-        W.TraceStartCol = plot::kNewestColumn;
-        P.SampleCount = 0;
-        P.SampleBuf.fill(1);
-        P.SampleBuf2.fill(1);
+        panels::ClearRunStore(*w_.Picture1);
         P.SampleIntervalMs = IntervalMs().value_or(P.SampleIntervalMs);
     }
 

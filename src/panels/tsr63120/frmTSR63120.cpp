@@ -36,19 +36,6 @@ constexpr int kCommandFrameFull = 2235 / 15;
 constexpr int kTimeFrameCompact = 975 / 15;
 constexpr int kTimeFrameFull = 1695 / 15;
 
-QString indexed(const char* name, int i) {
-    return QString::fromLatin1(name) + QStringLiteral("_") + QString::number(i);
-}
-
-void fieldOptions(forms::OptionArray& arr, const RegisterField& f, QWidget* parent, QBoxLayout* into) {
-    for (const FieldOption& o : f.options) {
-        auto* b = new forms::OptionButton(o.caption, parent);
-        b->setObjectName(indexed(f.control.toLatin1().constData(), o.index));
-        arr.add(o.index, b);
-        into->addWidget(b);
-    }
-}
-
 forms::CheckBox* makeCheck(const QString& name, const QString& caption) {
     auto* c = new forms::CheckBox(caption);
     c->setObjectName(name);
@@ -72,8 +59,8 @@ void frmTSR63120::buildControls() {
     // Device registers.
     Frame2 = MakeGroup(QStringLiteral("Frame2"), QStringLiteral("Device Registers"));
     txtRegHex.add(0, MakeEdit(QStringLiteral("txtRegHex_0"), QStringLiteral("80"), 34));
-    for (int r : {0, 4, 5, 6, 7}) txtRegRd.add(r, MakeEdit(indexed("txtRegRd", r), QString(), 34));
-    for (int i : {0, 4, 8, 9, 10, 11, 12}) ShpInd.add(i, MakeShape(indexed("ShpInd", i)));
+    for (int r : {0, 4, 5, 6, 7}) txtRegRd.add(r, MakeEdit(IndexedName("txtRegRd", r), QString(), 34));
+    for (int i : {0, 4, 8, 9, 10, 11, 12}) ShpInd.add(i, MakeShape(IndexedName("ShpInd", i)));
     cmdSetCommand =
         MakeButton(QStringLiteral("cmdSetCommand"), QStringLiteral("Write Command Register b000"));
     cmdSetControl = MakeButton(QStringLiteral("cmdSetControl"), QStringLiteral("Read Command Register b000"));
@@ -89,13 +76,13 @@ void frmTSR63120::buildControls() {
     // The command register's options.
     frmadccontrol = MakeGroup(QStringLiteral("frmadccontrol"), QStringLiteral("Command Reg: "));
     frGain = MakeGroup(QStringLiteral("frGain"), RangeField(kReferenceOhms).frame);
-    fieldOptions(OptGain, RangeField(kReferenceOhms), frGain, new QHBoxLayout(frGain));
+    AddFieldOptions(OptGain, RangeField(kReferenceOhms), frGain, new QHBoxLayout(frGain));
     frPwr = MakeGroup(QStringLiteral("frPwr"), QStringLiteral("Power"));
-    fieldOptions(OptPwr, PowerField(), frPwr, new QVBoxLayout(frPwr));
+    AddFieldOptions(OptPwr, PowerField(), frPwr, new QVBoxLayout(frPwr));
     frMeasQty = MakeGroup(QStringLiteral("frMeasQty"), QStringLiteral("Conversion"));
-    fieldOptions(OptMeasQty, QuantityField(), frMeasQty, new QVBoxLayout(frMeasQty));
+    AddFieldOptions(OptMeasQty, QuantityField(), frMeasQty, new QVBoxLayout(frMeasQty));
     frmMeasure = MakeGroup(QStringLiteral("frmMeasure"), QStringLiteral("Light"));
-    fieldOptions(OptMeasure, MeasureField(), frmMeasure, new QVBoxLayout(frmMeasure));
+    AddFieldOptions(OptMeasure, MeasureField(), frmMeasure, new QVBoxLayout(frmMeasure));
     frItime = MakeGroup(QStringLiteral("frItime"), TimingField().frame);
     lblExternalTiming =
         MakeLabel(QStringLiteral("lblExternalTiming"), QStringLiteral("External Timing -- Data Output"));
@@ -127,8 +114,8 @@ void frmTSR63120::buildControls() {
     txtOneShotDelay = MakeEdit(QStringLiteral("txtOneShotDelay"), QStringLiteral("5"), 40);
     const QStringList syncs{QStringLiteral("1st Sync"), QStringLiteral("2nd Sync")};
     for (int i = 0; i < 2; ++i) {
-        ChkSync.add(i, makeCheck(indexed("ChkSync", i), syncs[i]));
-        txtDelaySync.add(i, MakeEdit(indexed("txtDelaySync", i), QStringLiteral("5"), 40));
+        ChkSync.add(i, makeCheck(IndexedName("ChkSync", i), syncs[i]));
+        txtDelaySync.add(i, MakeEdit(IndexedName("txtDelaySync", i), QStringLiteral("5"), 40));
     }
     auto* cbo = new QComboBox;
     cbo->setObjectName(QStringLiteral("CboIntTime_5"));
@@ -137,7 +124,8 @@ void frmTSR63120::buildControls() {
 
     // Readings.
     Frame3 = MakeGroup(QStringLiteral("Frame3"), QStringLiteral("Triggered Reading"));
-    for (int i = 0; i < 5; ++i) txtSampleByte.add(i, MakeEdit(indexed("txtSampleByte", i), QString(), 30));
+    for (int i = 0; i < 5; ++i)
+        txtSampleByte.add(i, MakeEdit(IndexedName("txtSampleByte", i), QString(), 30));
     txtADHex = MakeEdit(QStringLiteral("txtADHex"), QString(), 50);
     txtADDec = MakeEdit(QStringLiteral("txtADDec"), QString(), 60);
     txtICycHex = MakeEdit(QStringLiteral("txtICycHex"), QString(), 50);
@@ -262,7 +250,7 @@ QWidget* frmTSR63120::buildLayout() {
         auto* external = new QHBoxLayout;
         for (const FieldOption& o : TimingField().options) {
             auto* b = new forms::OptionButton(o.caption, frItime);
-            b->setObjectName(indexed("OptITime", o.index));
+            b->setObjectName(IndexedName("OptITime", o.index));
             OptITime.add(o.index, b);
             (o.index < 4 ? internal : external)->addWidget(b);
         }
@@ -285,7 +273,7 @@ QWidget* frmTSR63120::buildLayout() {
         auto* opts = new QHBoxLayout;
         for (int i = 0; i < 3; ++i) {
             auto* b = new forms::OptionButton(captions[i], Frame6);
-            b->setObjectName(indexed("OptREXT", i));
+            b->setObjectName(IndexedName("OptREXT", i));
             OptREXT.add(i, b);
             opts->addWidget(b);
         }
@@ -344,12 +332,8 @@ QWidget* frmTSR63120::buildLayout() {
         g->addWidget(ChkSync[1], 3, 0);
         g->addWidget(txtDelaySync[1], 3, 1);
         // The one-shot and sync controls come and go with the timing choice: their room stays.
-        for (QWidget* w : std::initializer_list<QWidget*>{ChkOneShot, txtOneShotDelay, ChkSync[0], ChkSync[1],
-                                                          txtDelaySync[0], txtDelaySync[1]}) {
-            QSizePolicy p = w->sizePolicy();
-            p.setRetainSizeWhenHidden(true);
-            w->setSizePolicy(p);
-        }
+        KeepRoomWhenHidden(
+            {ChkOneShot, txtOneShotDelay, ChkSync[0], ChkSync[1], txtDelaySync[0], txtDelaySync[1]});
     }
     mid->addWidget(frmTimeBase);
     {
@@ -358,7 +342,7 @@ QWidget* frmTSR63120::buildLayout() {
                                    QStringLiteral("Time Base Counter")};
         for (int i = 0; i < 3; ++i) {
             auto* b = new forms::OptionButton(captions[i], frmGraphSelect);
-            b->setObjectName(indexed("OptGraph", i));
+            b->setObjectName(IndexedName("OptGraph", i));
             OptGraph.add(i, b);
             v->addWidget(b);
         }
@@ -395,12 +379,7 @@ QWidget* frmTSR63120::buildLayout() {
         g->addWidget(txtTimeBaseReading, 2, 1);
         g->addWidget(Label11, 3, 0);
         g->addWidget(lblLoop_Count, 3, 1);
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{Label28, txtCaclulated_Lux, Label16, txtTimeBaseReading}) {
-            QSizePolicy p = w->sizePolicy();
-            p.setRetainSizeWhenHidden(true);
-            w->setSizePolicy(p);
-        }
+        KeepRoomWhenHidden({Label28, txtCaclulated_Lux, Label16, txtTimeBaseReading});
         third->addLayout(g);
     }
     third->addWidget(cmdSample);
@@ -410,11 +389,7 @@ QWidget* frmTSR63120::buildLayout() {
         run->addWidget(cmdAbort);
         run->addWidget(shpSample);
         run->addStretch();
-        for (QWidget* w : std::initializer_list<QWidget*>{cmdEndSampling, shpSample, cmdSample, Command4}) {
-            QSizePolicy p = w->sizePolicy();
-            p.setRetainSizeWhenHidden(true);
-            w->setSizePolicy(p);
-        }
+        KeepRoomWhenHidden({cmdEndSampling, shpSample, cmdSample, Command4});
         third->addLayout(run);
     }
     third->addWidget(Label18);
@@ -449,11 +424,7 @@ QWidget* frmTSR63120::buildLayout() {
         g->addWidget(txtTime3, 3, 3);
         g->addWidget(cmdCollectData, 4, 0, 1, 4);
         g->addWidget(cmdStopData, 5, 0, 1, 4);
-        for (QWidget* w : std::initializer_list<QWidget*>{cmdStopData, Label6, Label14, txtTime1, txtTime3}) {
-            QSizePolicy p = w->sizePolicy();
-            p.setRetainSizeWhenHidden(true);
-            w->setSizePolicy(p);
-        }
+        KeepRoomWhenHidden({cmdStopData, Label6, Label14, txtTime1, txtTime3});
         right->addLayout(g);
     }
     {

@@ -96,12 +96,7 @@ public:
         ShowCollectionStarted(w_.Label18, w_.cmdCollectData, w_.cmdSample, w_.cmdStopData, w_.Command4);
         P.WritePending = false;
         S.AbortRequested = false;
-        for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[static_cast<size_t>(i)] = 1;
-        plot::RestorePlotBackground(*w_.Picture1);
-        W.TraceStartCol = plot::kNewestColumn;
-        P.SampleCount = 0;
-        P.SampleBuf.fill(1);
-        P.SampleBuf2.fill(1);
+        ClearRunStore(*w_.Picture1);
     }
 
     void RunStarted() override {
