@@ -219,6 +219,7 @@ void LightOnlyWindow::buildControls() {
     TmrSample = new forms::Timer(this, 1000, false);
     TimerIPol = new forms::Timer(this, 250, false);
     Tmr_Integration = new forms::Timer(this, 25, false);
+    setExitStops(cmdAbort, {TimerIPol, Tmr_Integration, TmrSample});
 
     // The layout's hidden controls: nothing in this window shows them.
     for (int i : chip_.commandBoxes) {
@@ -562,16 +563,6 @@ void LightOnlyWindow::Form_Load() {
         cmdSetIntHigh_Click();
         cmdSetIntLow_Click();
     }
-}
-
-void LightOnlyWindow::StopLoopsForExit() {
-    cmdAbort_Click();
-}
-
-void LightOnlyWindow::StopTimers() {
-    TimerIPol->setEnabled(false);
-    Tmr_Integration->setEnabled(false);
-    TmrSample->setEnabled(false);
 }
 
 void LightOnlyWindow::frmAbout_Click() {

@@ -248,8 +248,6 @@ public:
 
 protected:
     void Form_Load() override;
-    void StopLoopsForExit() override;
-    void StopTimers() override;
     QStringList WindowsToUnloadOnExit() const override { return chip_.unloadOnExit; }
 
 private:

@@ -150,6 +150,7 @@ void frmTSR63101::buildControls() {
 
     Tmr_Integration = new forms::Timer(this, 25, false);
     TmrSample = new forms::Timer(this, 1000, false);
+    setExitStops(cmdAbort, {Tmr_Integration, TmrSample});
 
     // Hidden in the layout; nothing in this window shows them.
     for (QWidget* w :
@@ -428,15 +429,6 @@ void frmTSR63101::Form_Unload(bool&) {
         Messages(2);
         L.UsbOpened = false;
     }
-}
-
-void frmTSR63101::StopLoopsForExit() {
-    cmdAbort_Click();
-}
-
-void frmTSR63101::StopTimers() {
-    Tmr_Integration->setEnabled(false);
-    TmrSample->setEnabled(false);
 }
 
 void frmTSR63101::CommandButton1_Click() {

@@ -121,8 +121,6 @@ public:
 protected:
     void Form_Load() override;
     void Form_Unload(bool& cancel) override;
-    void StopLoopsForExit() override;
-    void StopTimers() override;
     QStringList WindowsToUnloadOnExit() const override { return {QStringLiteral("frmTSR63113")}; }
 
 private:

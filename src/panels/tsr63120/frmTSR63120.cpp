@@ -181,6 +181,7 @@ void frmTSR63120::buildControls() {
     TmrSample = new forms::Timer(this, 1000, true);
     TimerIPol = new forms::Timer(this, 250, false);
     Tmr_Integration = new forms::Timer(this, 25, false);
+    setExitStops(cmdAbort, {TimerIPol, Tmr_Integration, TmrSample});
 }
 
 QWidget* frmTSR63120::buildLayout() {
@@ -589,14 +590,4 @@ void frmTSR63120::Form_Load() {
 
     P.DeveloperView = false;
     Label13_DblClick();
-}
-
-void frmTSR63120::StopLoopsForExit() {
-    cmdAbort_Click();
-}
-
-void frmTSR63120::StopTimers() {
-    TimerIPol->setEnabled(false);
-    Tmr_Integration->setEnabled(false);
-    TmrSample->setEnabled(false);
 }

@@ -188,8 +188,6 @@ public:
 
 protected:
     void Form_Load() override;
-    void StopLoopsForExit() override;
-    void StopTimers() override;
     // Its neighbours of the family, unloaded by name when loaded, never created.
     QStringList WindowsToUnloadOnExit() const override {
         return {QStringLiteral("frmTSR63113"), QStringLiteral("frmTSR63103")};
