@@ -52,6 +52,7 @@ private:
 LightOnlyWindow::LightOnlyWindow(const LightOnlyChip& chip)
     : chip_(chip), resolutionField_(ResolutionField(chip.resolutions)), rangeField_(RangeField(chip.ranges)) {
     setWindowTitle(chip_.caption);
+    setChartRules({.scaleOffset = chip_.scaleOffset});
     buildControls();
     forms::SetScrollingContent(this, buildLayout());
     applyCaptions();
@@ -109,17 +110,14 @@ void LightOnlyWindow::buildControls() {
     AddFieldOptions(OptGain, rangeField_, frGain, new QHBoxLayout(frGain));
 
     // Modes, time base, graph options, trigger delay, reset.
-    frmMode = MakeGroup(QStringLiteral("frmMode"), QStringLiteral("Device Mode Control"));
     {
         auto* l = new QVBoxLayout(frmMode);
         AddNumberedOptions(OptMode, QStringLiteral("OptMode"), {"Measure", "Power Down", "Test Comm"},
                            frmMode, l);
     }
-    LblCommTest = MakeLabel(QStringLiteral("LblCommTest"), QStringLiteral("Fail"));
     LstMode2 = new QListWidget;
     LstMode2->setObjectName(QStringLiteral("LstMode2"));
     LstMode2->setFixedSize(110, 58);
-    frmTimeBase = MakeGroup(QStringLiteral("frmTimeBase"), QStringLiteral("Sampling Time Base Control"));
     AddNumberedOptions(OptTimeBase, QStringLiteral("OptTimeBase"),
                        {"Internal Time Base", "External Time Base"}, frmTimeBase,
                        new QVBoxLayout(frmTimeBase));
@@ -148,8 +146,6 @@ void LightOnlyWindow::buildControls() {
         txtSampleByte.add(i, MakeEdit(IndexedName("txtSampleByte", i), QString(), 30));
         txtSampleByte[i]->setVisible(false);
     }
-    txtADHex = MakeEdit(QStringLiteral("txtADHex"), QString(), 50);
-    txtADDec = MakeEdit(QStringLiteral("txtADDec"), QString(), 60);
     txtICycHex = MakeEdit(QStringLiteral("txtICycHex"), QString(), 50);
     txtICYCDec = MakeEdit(QStringLiteral("txtICYCDec"), QString(), 60);
     lblLoop_Count = MakeLabel(QStringLiteral("lblLoop_Count"), QString());
@@ -157,13 +153,9 @@ void LightOnlyWindow::buildControls() {
     // Its height fixed too: a label whose size may change asks for a new layout of the whole
     // window on every new text.
     lblLoop_Count->setFixedHeight(lblLoop_Count->sizeHint().height());
-    Label18 = MakeLabel(QStringLiteral("Label18"), QString());
     Label18->setMinimumWidth(380);
     cmdSample = MakeButton(QStringLiteral("cmdSample"),
                            QStringLiteral("Trigger / Read Light Sensor with Selected Delay Time"));
-    cmdEndSampling = MakeButton(QStringLiteral("cmdEndSampling"), QStringLiteral("Stop Sampling"));
-    cmdAbort = MakeButton(QStringLiteral("cmdAbort"), QStringLiteral("Terminate"));
-    shpSample = MakeShape(QStringLiteral("shpSample"));
 
     // Interrupt area.
     fraINT = MakeGroup(QStringLiteral("fraINT"), PersistenceField().frame);
@@ -189,29 +181,17 @@ void LightOnlyWindow::buildControls() {
     txtPbInt = MakeEdit(QStringLiteral("txtPbInt"), QStringLiteral("00"), 30);
 
     // Chart.
-    Picture2 = new forms::PictureBox(504, 360);
-    Picture2->setObjectName(QStringLiteral("Picture2"));
-    Picture1 = new forms::PictureBox(404, 304, Picture2);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->move(54, 18);
     txtScale = MakeEdit(QStringLiteral("txtScale"), QStringLiteral("25000"), 60);
     txtInterval = MakeEdit(QStringLiteral("txtInterval"), QStringLiteral("100"), 60);
-    cmdScale = MakeButton(QStringLiteral("cmdScale"), QStringLiteral("Manual Re-Scale"));
-    cmdAutoScale = MakeButton(QStringLiteral("cmdAutoScale"), QStringLiteral("Automatic Re-Scale"));
-    cmdCollectData = MakeCollectButton();
     cmdStopData = MakeButton(QStringLiteral("cmdStopData"), QStringLiteral("Stop Data Acquisition"));
     Label6 = MakeLabel(QStringLiteral("Label6"), QStringLiteral("Command to Command Time"));
     Label14 = MakeLabel(QStringLiteral("Label14"), QStringLiteral("Command to Record Time"));
-    txtTime1 = MakeEdit(QStringLiteral("txtTime1"), QString(), 50);
-    txtTime3 = MakeEdit(QStringLiteral("txtTime3"), QString(), 50);
 
     // Recording.
     frmRecord = MakeGroup(QStringLiteral("frmRecord"), QStringLiteral("Save Measurements to File"));
-    txtFilePath = MakeEdit(QStringLiteral("txtFilePath"), QString(), 0);
     txtFilePath->setMinimumWidth(300);
     chkAppend = new forms::CheckBox(QStringLiteral("Append"));
     chkAppend->setObjectName(QStringLiteral("chkAppend"));
-    cmdBrowse = MakeButton(QStringLiteral("cmdBrowse"), QStringLiteral("Browse"));
     cmdStartRec.add(0, MakeButton(QStringLiteral("cmdStartRec_0"), QStringLiteral("Write to Disk")));
     frmAbout = MakeButton(QStringLiteral("frmAbout"), QStringLiteral("About"));
     frmAbout->setFlat(true);

@@ -249,11 +249,6 @@ void LightOnlyWindow::cmdEndSampling_Click() {
     if (ownLinks()) WrapClose();
 }
 
-void LightOnlyWindow::cmdStopData_Click() {
-    shpSample->setVisible(false);
-    StopData(Label18);
-}
-
 void LightOnlyWindow::cmdAbort_Click() {
     Terminate(cmdAbort);
 }
@@ -265,10 +260,6 @@ void LightOnlyWindow::cmdCollectData_Click() {
 
 // --- Chart ----------------------------------------------------------------------------------------
 
-void LightOnlyWindow::DrawGrid(forms::PictureBox& pic) {
-    panels::DrawGrid(pic);
-}
-
 void LightOnlyWindow::DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) {
     GridLabelStyle style;
     style.rightAxis = false;
@@ -278,10 +269,6 @@ void LightOnlyWindow::DrawGridLabels2(forms::PictureBox& target, forms::PictureB
     panels::DrawGridLabels2(target, pic, style);
 }
 
-void LightOnlyWindow::clearTrace() {
-    ClearTrace(*Picture1);
-}
-
 void LightOnlyWindow::relabelValues() {
     PanelStateRec& P = PanelState();
     const int32_t step = forms::CLng(plot::Waveform().ScaleMax / 10.0).value_or(0);
@@ -289,18 +276,6 @@ void LightOnlyWindow::relabelValues() {
     for (int k = 1; k < kLabelCount; ++k) P.ValueLabels[k] = QString::number(int64_t(k) * step);
     DrawGridLabels2(*Picture2, *Picture1);
     clearTrace();
-}
-
-void LightOnlyWindow::cmdScale_Click() {
-    plot::WaveformState& W = plot::Waveform();
-    const std::optional<ChartScale> scale =
-        ScaleFromBoxes(*txtScale, nullptr, {double(chip_.scaleOffset), /*negativeSpan=*/false});
-    if (!scale) return;
-    W.ScaleMax = scale->max;
-    lnk::Shared().CollectRunning = false;
-    Messages();
-    relabelValues();
-    cmdCollectData_Click();
 }
 
 void LightOnlyWindow::cmdAutoScale_Click() {
@@ -317,31 +292,7 @@ void LightOnlyWindow::cmdAutoScale_Click() {
     cmdCollectData_Click();
 }
 
-void LightOnlyWindow::txtScale_Click() {
-    // Clicking into the box stops a run, so that a value can be typed.
-    lnk::Shared().CollectRunning = false;
-    Messages();
-}
-
-void LightOnlyWindow::relabelTime(int32_t intervalMs) {
-    RelabelTimeAxis(
-        intervalMs, [this] { DrawGridLabels2(*Picture2, *Picture1); }, *Picture1);
-}
-
-void LightOnlyWindow::txtInterval_KeyPress(int& KeyAscii) {
-    IntervalBoxEnter(
-        KeyAscii, *txtInterval, [this](int32_t ms) { relabelTime(ms); }, [this] { cmdCollectData_Click(); });
-}
-
-void LightOnlyWindow::txtInterval_LostFocus() {
-    IntervalBoxLeft(Label18, [this] { relabelTime(IntervalInBox(*txtInterval)); });
-}
-
 // --- Recording ------------------------------------------------------------------------------------
-
-void LightOnlyWindow::cmdBrowse_Click() {
-    BrowseRecording(txtFilePath, CommonDialog2FileName);
-}
 
 void LightOnlyWindow::cmdStartRec_Click(int) {
     WriteRecording(
