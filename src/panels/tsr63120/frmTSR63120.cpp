@@ -46,6 +46,8 @@ forms::CheckBox* makeCheck(const QString& name, const QString& caption) {
 
 frmTSR63120::frmTSR63120() {
     setWindowTitle(QStringLiteral("TSR63120  Ambient Light Sensor Evaluation Software"));
+    // "Manual Re-Scale" leaves the collection stopped.
+    setChartRules({.scaleOffset = 1, .manualRestarts = false});
     buildControls();
     forms::SetScrollingContent(this, buildLayout());
     wireHandlers();
@@ -103,12 +105,9 @@ void frmTSR63120::buildControls() {
     txtRREF = MakeEdit(QStringLiteral("txtRREF"), QStringLiteral("500000"), 70);
 
     // Mode, timing and graph.
-    frmMode = MakeGroup(QStringLiteral("frmMode"), QStringLiteral("Device Mode Control"));
-    LblCommTest = MakeLabel(QStringLiteral("LblCommTest"), QStringLiteral("Fail"));
     LblCommTest->setAutoFillBackground(true);
     LblCommTest->setAlignment(Qt::AlignCenter);
     LblCommTest->setFixedWidth(60);
-    frmTimeBase = MakeGroup(QStringLiteral("frmTimeBase"), QStringLiteral("Sampling Time Base Control"));
     ChkExternalTime.add(2, makeCheck(QStringLiteral("ChkExternalTime_2"), QStringLiteral("External Time")));
     ChkOneShot = makeCheck(QStringLiteral("ChkOneShot"), QStringLiteral("Xmit One Shot Cmd"));
     txtOneShotDelay = MakeEdit(QStringLiteral("txtOneShotDelay"), QStringLiteral("5"), 40);
@@ -126,8 +125,6 @@ void frmTSR63120::buildControls() {
     Frame3 = MakeGroup(QStringLiteral("Frame3"), QStringLiteral("Triggered Reading"));
     for (int i = 0; i < 5; ++i)
         txtSampleByte.add(i, MakeEdit(IndexedName("txtSampleByte", i), QString(), 30));
-    txtADHex = MakeEdit(QStringLiteral("txtADHex"), QString(), 50);
-    txtADDec = MakeEdit(QStringLiteral("txtADDec"), QString(), 60);
     txtICycHex = MakeEdit(QStringLiteral("txtICycHex"), QString(), 50);
     txtICYCDec = MakeEdit(QStringLiteral("txtICYCDec"), QString(), 60);
     txtADC_Reading = MakeEdit(QStringLiteral("txtADC_Reading"), QString(), 70);
@@ -140,42 +137,26 @@ void frmTSR63120::buildControls() {
     forms::FixWidthFor(lblLoop_Count, {QStringLiteral("-10"), QStringLiteral(" 1000")});
     // A label whose height may change asks for a new layout of the whole window on every text.
     lblLoop_Count->setFixedHeight(lblLoop_Count->sizeHint().height());
-    Label18 = MakeLabel(QStringLiteral("Label18"), QString());
     Label18->setMinimumWidth(380);
     // A status line whose height follows its text would move what lies below it.
     Label18->setFixedHeight(Label18->fontMetrics().height() + 4);
     cmdSample = MakeButton(QStringLiteral("cmdSample"),
                            QStringLiteral("Trigger / Read Light Sensor with Selected Delay Time"));
-    cmdEndSampling = MakeButton(QStringLiteral("cmdEndSampling"), QStringLiteral("Stop Sampling"));
-    cmdAbort = MakeButton(QStringLiteral("cmdAbort"), QStringLiteral("Terminate"));
-    shpSample = MakeShape(QStringLiteral("shpSample"));
 
     // Chart.
-    Picture2 = new forms::PictureBox(kLabelPictureWidth, kLabelPictureHeight);
-    Picture2->setObjectName(QStringLiteral("Picture2"));
-    Picture1 = new forms::PictureBox(kPlotWidth, kPlotHeight, Picture2);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->move(54, 18);
     txtScale = MakeEdit(QStringLiteral("txtScale"), QStringLiteral("25000"), 70);
     txtScale2 = MakeEdit(QStringLiteral("txtScale2"), QString(), 70);
     txtScaleMin2 = MakeEdit(QStringLiteral("txtScaleMin2"), QString(), 50);
     txtInterval = MakeEdit(QStringLiteral("txtInterval"), QStringLiteral("25"), 60);
-    cmdScale = MakeButton(QStringLiteral("cmdScale"), QStringLiteral("Manual Re-Scale"));
-    cmdAutoScale = MakeButton(QStringLiteral("cmdAutoScale"), QStringLiteral("Automatic Re-Scale"));
-    cmdCollectData = MakeCollectButton();
     cmdStopData =
         MakeButton(QStringLiteral("cmdStopData"), QStringLiteral("Stop Real Time Data Acquisition"));
     Label6 = MakeLabel(QStringLiteral("Label6"), QStringLiteral("Trigger to Trigger Time"));
     Label14 = MakeLabel(QStringLiteral("Label14"), QStringLiteral("Trig to Record Time"));
-    txtTime1 = MakeEdit(QStringLiteral("txtTime1"), QString(), 50);
-    txtTime3 = MakeEdit(QStringLiteral("txtTime3"), QString(), 50);
 
     // Recording.
     frmDataRecord = MakeGroup(QStringLiteral("frmDataRecord"), QStringLiteral("Save Measurements to File"));
-    txtFilePath = MakeEdit(QStringLiteral("txtFilePath"), QString(), 0);
     txtFilePath->setMinimumWidth(300);
     chkAppend = makeCheck(QStringLiteral("chkAppend"), QStringLiteral("Append"));
-    cmdBrowse = MakeButton(QStringLiteral("cmdBrowse"), QStringLiteral("Browse"));
     cmdStartRec.add(0, MakeButton(QStringLiteral("cmdStartRec_0"), QStringLiteral("Write to Disk")));
 
     TmrSample = new forms::Timer(this, 1000, true);

@@ -241,11 +241,6 @@ void frmTSR63120::cmdEndSampling_Click() {
     cmdStopData_Click();
 }
 
-void frmTSR63120::cmdStopData_Click() {
-    shpSample->setVisible(false);
-    StopData(Label18);
-}
-
 void frmTSR63120::cmdAbort_Click() {
     Terminate(cmdAbort);
 }
@@ -260,34 +255,16 @@ void frmTSR63120::cmdCollectData_Click() {
 
 // --- Chart ----------------------------------------------------------------------------------
 
-void frmTSR63120::DrawGrid(forms::PictureBox& pic) {
-    panels::DrawGrid(pic);
-}
-
 void frmTSR63120::DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) {
     panels::GridLabelStyle style;
     style.captionAtLeft = true;
     panels::DrawGridLabels2(target, pic, style);
 }
 
-void frmTSR63120::clearTrace() {
-    ClearTrace(*Picture1);
-}
-
 void frmTSR63120::relabelValues() {
     FillValueLabels(PanelState().ValueLabels, 0, plot::Waveform().ScaleMax);
     DrawGridLabels2(*Picture2, *Picture1);
     clearTrace();
-}
-
-void frmTSR63120::cmdScale_Click() {
-    plot::WaveformState& W = plot::Waveform();
-    const std::optional<ChartScale> scale = ScaleFromBoxes(*txtScale, nullptr, {1, /*negativeSpan=*/false});
-    if (!scale) return;
-    W.ScaleMax = scale->max;
-    lnk::Shared().CollectRunning = false;
-    Messages();
-    relabelValues();
 }
 
 void frmTSR63120::cmdAutoScale_Click() {
@@ -307,31 +284,7 @@ void frmTSR63120::cmdAutoScale_Click() {
     cmdCollectData_Click();
 }
 
-void frmTSR63120::txtScale_Click() {
-    // Clicking into the box stops a run, so that a value can be typed.
-    lnk::Shared().CollectRunning = false;
-    Messages();
-}
-
-void frmTSR63120::relabelTime(int32_t intervalMs) {
-    RelabelTimeAxis(
-        intervalMs, [this] { DrawGridLabels2(*Picture2, *Picture1); }, *Picture1);
-}
-
-void frmTSR63120::txtInterval_KeyPress(int& KeyAscii) {
-    IntervalBoxEnter(
-        KeyAscii, *txtInterval, [this](int32_t ms) { relabelTime(ms); }, [this] { cmdCollectData_Click(); });
-}
-
-void frmTSR63120::txtInterval_LostFocus() {
-    IntervalBoxLeft(Label18, [this] { relabelTime(IntervalInBox(*txtInterval)); });
-}
-
 // --- Recording ------------------------------------------------------------------------------
-
-void frmTSR63120::cmdBrowse_Click() {
-    BrowseRecording(txtFilePath, CommonDialog2FileName);
-}
 
 void frmTSR63120::cmdStartRec_Click(int) {
     // The chip has no second register: the header's register-1 field reads 00.
