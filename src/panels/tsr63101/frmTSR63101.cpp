@@ -54,6 +54,8 @@ void fill(QListWidget* list, const QStringList& items) {
 
 frmTSR63101::frmTSR63101() {
     setWindowTitle(QStringLiteral("TSR6310X Ambient Light Sensor Evaluation Software"));
+    // Only Enter yields after the time axis is relabelled; leaving the interval box does not.
+    setChartRules({.leaveYieldsAfter = false});
     buildControls();
     forms::SetScrollingContent(this, buildLayout());
     wireHandlers();
@@ -65,13 +67,10 @@ void frmTSR63101::buildControls() {
     CommandButton1->setObjectName(QStringLiteral("CommandButton1"));
 
     lst_MainOptions = makeList(QStringLiteral("lst_MainOptions"), 150, 110);
-    frmMode = MakeGroup(QStringLiteral("frmMode"), QStringLiteral("Device Mode Control"));
     LstMode2 = makeList(QStringLiteral("LstMode2"), 110, 58);
-    LblCommTest = MakeLabel(QStringLiteral("LblCommTest"), QStringLiteral("Fail"));
     LblCommTest->setAutoFillBackground(true);
     forms::PaintVerdict(LblCommTest, false);
     LblCommTest->setFixedWidth(60);
-    frmTimeBase = MakeGroup(QStringLiteral("frmTimeBase"), QStringLiteral("Sampling Time Base Control"));
     frmadccontrol = MakeGroup(QStringLiteral("frmadccontrol"), QStringLiteral("TSR63101 Detailed Control"));
     Lst63101_Mode = makeList(QStringLiteral("Lst63101_Mode"), 170, 110);
     {
@@ -100,8 +99,6 @@ void frmTSR63101::buildControls() {
     txtReading2 = MakeEdit(QStringLiteral("txtReading2"), QString(), 70);
     for (int i = 0; i < 3; ++i)
         txtSampleByte.add(i, MakeEdit(panels::IndexedName("txtSampleByte", i), QStringLiteral("Text1"), 40));
-    txtADHex = MakeEdit(QStringLiteral("txtADHex"), QString(), 50);
-    txtADDec = MakeEdit(QStringLiteral("txtADDec"), QString(), 60);
     auto* cbo = new QComboBox;
     cbo->setObjectName(QStringLiteral("CboIntTime_5"));
     CboIntTime.add(5, cbo);
@@ -109,38 +106,21 @@ void frmTSR63101::buildControls() {
     forms::FixWidthFor(lblLoop_Count, {QStringLiteral("-10"), QStringLiteral(" 1000")});
     // A label whose size may change asks for a new layout of the whole window on every text.
     lblLoop_Count->setFixedHeight(lblLoop_Count->sizeHint().height());
-    Label18 = MakeLabel(QStringLiteral("Label18"), QString());
     Label18->setMinimumWidth(380);
     Label18->setFixedHeight(Label18->sizeHint().height());
-    shpSample = MakeShape(QStringLiteral("shpSample"));
     Label14 = MakeLabel(QStringLiteral("Label14"), QStringLiteral("Command to Record Actual Time"));
-    txtTime3 = MakeEdit(QStringLiteral("txtTime3"), QString(), 50);
     Label6 = MakeLabel(QStringLiteral("Label6"), QStringLiteral("Actual Command to Command Time"));
-    txtTime1 = MakeEdit(QStringLiteral("txtTime1"), QString(), 50);
     txtInterval = MakeEdit(QStringLiteral("txtInterval"), QStringLiteral("120"), 60);
     txtScale = MakeEdit(QStringLiteral("txtScale"), QStringLiteral("15000"), 60);
 
-    Picture2 = new forms::PictureBox(panels::kLabelPictureWidth, panels::kLabelPictureHeight);
-    Picture2->setObjectName(QStringLiteral("Picture2"));
-    Picture1 = new forms::PictureBox(panels::kPlotWidth, panels::kPlotHeight, Picture2);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->move(54, 18);
-
-    txtFilePath = MakeEdit(QStringLiteral("txtFilePath"), QString(), 0);
     txtFilePath->setMinimumWidth(300);
     chkAppend = new forms::CheckBox(QStringLiteral("Append"));
     chkAppend->setObjectName(QStringLiteral("chkAppend"));
 
     cmdSample = MakeButton(QStringLiteral("cmdSample"),
                            QStringLiteral("Trigger / Read Light Sensor with Selected Delay Time"));
-    cmdEndSampling = MakeButton(QStringLiteral("cmdEndSampling"), QStringLiteral("Stop Sampling"));
-    cmdCollectData = panels::MakeCollectButton();
     cmdStopData = MakeButton(QStringLiteral("cmdStopData"), QStringLiteral("Stop Data Acquisition"));
-    cmdAutoScale = MakeButton(QStringLiteral("cmdAutoScale"), QStringLiteral("Automatic Re-Scale"));
-    cmdScale = MakeButton(QStringLiteral("cmdScale"), QStringLiteral("Manual Re-Scale"));
-    cmdBrowse = MakeButton(QStringLiteral("cmdBrowse"), QStringLiteral("Browse"));
     cmdStartRec = MakeButton(QStringLiteral("cmdStartRec"), QStringLiteral("Write to Disk"));
-    cmdAbort = MakeButton(QStringLiteral("cmdAbort"), QStringLiteral("Terminate"));
     cmdRestoreScreen = MakeButton(QStringLiteral("cmdRestoreScreen"), QStringLiteral("Clear Graph"));
     cmdSaveScreen = MakeButton(QStringLiteral("cmdSaveScreen"), QStringLiteral("Save Screen"));
     cmdWaveformINit = MakeButton(QStringLiteral("cmdWaveformINit"), QStringLiteral("Init Waveform"));

@@ -141,11 +141,6 @@ void frmTSR63101::cmdEndSampling_Click() {
     panels::EndSampling(Label18);
 }
 
-void frmTSR63101::cmdStopData_Click() {
-    shpSample->setVisible(false);
-    panels::StopData(Label18);
-}
-
 void frmTSR63101::cmdAbort_Click() {
     panels::Terminate(cmdAbort);
 }
@@ -226,10 +221,6 @@ void frmTSR63101::cmdCollectData_Click() {
 
 // --- Chart ------------------------------------------------------------------------------------------
 
-void frmTSR63101::DrawGrid(forms::PictureBox& pic) {
-    panels::DrawGrid(pic);
-}
-
 void frmTSR63101::DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) {
     panels::GridLabelStyle style;
     style.rightAxis = false;
@@ -239,27 +230,10 @@ void frmTSR63101::DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& 
     panels::DrawGridLabels2(target, pic, style);
 }
 
-void frmTSR63101::clearTrace() {
-    panels::ClearTrace(*Picture1);
-}
-
 void frmTSR63101::relabelValues() {
     panels::FillValueLabels(panels::PanelState().ValueLabels, 0, plot::Waveform().ScaleMax);
     DrawGridLabels2(*Picture2, *Picture1);
     clearTrace();
-}
-
-void frmTSR63101::cmdScale_Click() {
-    plot::WaveformState& W = plot::Waveform();
-    // No full scale of 0 or less: the chart row would divide by zero or turn upside down.
-    const std::optional<panels::ChartScale> scale =
-        panels::ScaleFromBoxes(*txtScale, nullptr, {0, /*negativeSpan=*/false});
-    if (!scale) return;
-    W.ScaleMax = scale->max;
-    lnk::Shared().CollectRunning = false;
-    Messages();
-    relabelValues();
-    cmdCollectData_Click();
 }
 
 void frmTSR63101::cmdAutoScale_Click() {
@@ -272,36 +246,7 @@ void frmTSR63101::cmdAutoScale_Click() {
     cmdScale_Click();
 }
 
-void frmTSR63101::txtScale_Click() {
-    lnk::Shared().CollectRunning = false;
-    Messages();
-}
-
-void frmTSR63101::relabelTime(int32_t intervalMs) {
-    // Only Enter yields after the relabelling; leaving the box does not.
-    panels::RelabelTimeAxis(
-        intervalMs, [this] { DrawGridLabels2(*Picture2, *Picture1); }, *Picture1, false);
-}
-
-void frmTSR63101::txtInterval_KeyPress(int& KeyAscii) {
-    panels::IntervalBoxEnter(
-        KeyAscii, *txtInterval,
-        [this](int32_t ms) {
-            relabelTime(ms);
-            Messages();
-        },
-        [this] { cmdCollectData_Click(); });
-}
-
-void frmTSR63101::txtInterval_LostFocus() {
-    panels::IntervalBoxLeft(Label18, [this] { relabelTime(panels::IntervalInBox(*txtInterval)); });
-}
-
 // --- Recording --------------------------------------------------------------------------------------
-
-void frmTSR63101::cmdBrowse_Click() {
-    panels::BrowseRecording(txtFilePath, CommonDialog2FileName);
-}
 
 void frmTSR63101::cmdStartRec_Click() {
     // This window's file carries the mode byte and the system's own short date and time.
