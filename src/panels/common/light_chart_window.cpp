@@ -1,11 +1,14 @@
 #include "panels/common/light_chart_window.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "link/link_state.h"
 #include "panels/common/chart.h"
+#include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/window_handlers.h"
+#include "platform/forms/convert.h"
 #include "platform/forms/widgets.h"
 #include "plot/modwaveform_als.h"
 
@@ -58,6 +61,29 @@ void LightChartWindow::cmdScale_Click() {
     Messages();
     relabelValues();
     if (rules_.manualRestarts) cmdCollectData_Click();
+}
+
+void LightChartWindow::cmdAutoScale_Click() {
+    const PanelStateRec& P = PanelState();
+    plot::WaveformState& W = plot::Waveform();
+    if (!AutoScaleApplies(rules_.autoScaleBelow)) return;
+    if (rules_.autoScaleFromStore) {
+        const int32_t newest = P.SampleBuf[std::min(P.SampleCount - 1, kSampleLast)];
+        txtScale->setText(forms::Str(newest * 1.15));
+        Messages();
+        cmdScale_Click();
+        return;
+    }
+    // The test looks at the last stored count, the new scale at the last plotted value.
+    txtScale->setText(forms::Str(P.CurrentReading * 1.15));
+    autoScaleBoxSet();
+    Messages();
+    W.ScaleMax = forms::CLng(forms::Val(txtScale->text()) + rules_.scaleOffset).value_or(W.ScaleMax);
+    lnk::Shared().CollectRunning = false;
+    Messages();
+    autoScaleRelabel();
+    relabelValues();
+    cmdCollectData_Click();
 }
 
 void LightChartWindow::relabelTime(int32_t intervalMs, bool yieldAfter) {

@@ -31,6 +31,11 @@ public:
     // less), the run stopped, the value labels redrawn, and the collection restarted where the
     // window does that.
     void cmdScale_Click();
+    // "Automatic Re-Scale", once more than 15 samples are stored and the last stored count lies
+    // between 0 and the window's threshold: the scale box at 1.15 times the last plotted value
+    // (or, where the window says so, the last stored count, through "Manual Re-Scale"), the
+    // run stopped, the labels redrawn and the collection restarted.
+    void cmdAutoScale_Click();
     void txtInterval_KeyPress(int& KeyAscii);
     void txtInterval_LostFocus();
     void cmdStopData_Click();
@@ -82,9 +87,11 @@ public:
 protected:
     // Where the chart handlers of the design's windows differ.
     struct ChartRules {
-        int32_t scaleOffset = 0;       // ScaleMax = the scale box + this
-        bool manualRestarts = true;    // "Manual Re-Scale" starts the collection again
-        bool leaveYieldsAfter = true;  // leaving the interval box yields after the relabelling
+        int32_t scaleOffset = 0;          // ScaleMax = the scale box + this
+        bool manualRestarts = true;       // "Manual Re-Scale" starts the collection again
+        bool leaveYieldsAfter = true;     // leaving the interval box yields after the relabelling
+        int32_t autoScaleBelow = 50000;   // the automatic re-scale acts below this count
+        bool autoScaleFromStore = false;  // it scales on the last stored count, as a manual one
     };
     void setChartRules(const ChartRules& rules) { rules_ = rules; }
 
@@ -93,6 +100,10 @@ protected:
     // The time labels of the interval drawn, the trace cleared (a running collection stopped).
     void relabelTime(int32_t intervalMs, bool yieldAfter = true);
     void clearTrace();
+    // The automatic re-scale's steps a window adds: after the scale box is set, and before the
+    // value labels are redrawn.
+    virtual void autoScaleBoxSet() {}
+    virtual void autoScaleRelabel() {}
 
 private:
     ChartRules rules_;

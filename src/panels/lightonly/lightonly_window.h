@@ -137,7 +137,6 @@ public:
     void cmdEndSampling_Click();
     void cmdAbort_Click();
     void cmdCollectData_Click() override;
-    void cmdAutoScale_Click();
     void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) override;
     void cmdStartRec_Click(int Index);
 

@@ -278,20 +278,6 @@ void LightOnlyWindow::relabelValues() {
     clearTrace();
 }
 
-void LightOnlyWindow::cmdAutoScale_Click() {
-    PanelStateRec& P = PanelState();
-    plot::WaveformState& W = plot::Waveform();
-    // The test looks at the last stored count, the new scale at the last plotted value.
-    if (!AutoScaleApplies(50000)) return;
-    txtScale->setText(forms::Str(P.CurrentReading * 1.15));
-    Messages();
-    W.ScaleMax = forms::CLng(forms::Val(txtScale->text()) + chip_.scaleOffset).value_or(W.ScaleMax);
-    lnk::Shared().CollectRunning = false;
-    Messages();
-    relabelValues();
-    cmdCollectData_Click();
-}
-
 // --- Recording ------------------------------------------------------------------------------------
 
 void LightOnlyWindow::cmdStartRec_Click(int) {

@@ -55,7 +55,7 @@ void fill(QListWidget* list, const QStringList& items) {
 frmTSR63101::frmTSR63101() {
     setWindowTitle(QStringLiteral("TSR6310X Ambient Light Sensor Evaluation Software"));
     // Only Enter yields after the time axis is relabelled; leaving the interval box does not.
-    setChartRules({.leaveYieldsAfter = false});
+    setChartRules({.leaveYieldsAfter = false, .autoScaleFromStore = true});
     buildControls();
     forms::SetScrollingContent(this, buildLayout());
     wireHandlers();

@@ -45,7 +45,6 @@ public:
     void cmdEndSampling_Click();
     void cmdAbort_Click();
     void cmdCollectData_Click() override;
-    void cmdAutoScale_Click();
     void cmdStartRec_Click();
     void CommandButton1_Click();
 

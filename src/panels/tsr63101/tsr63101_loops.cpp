@@ -236,16 +236,6 @@ void frmTSR63101::relabelValues() {
     clearTrace();
 }
 
-void frmTSR63101::cmdAutoScale_Click() {
-    const panels::PanelStateRec& P = panels::PanelState();
-    if (!panels::AutoScaleApplies(50000)) return;
-    // This window scales on the last stored count itself.
-    const int32_t newest = P.SampleBuf[std::min(P.SampleCount - 1, panels::kSampleLast)];
-    txtScale->setText(forms::Str(newest * 1.15));
-    Messages();
-    cmdScale_Click();
-}
-
 // --- Recording --------------------------------------------------------------------------------------
 
 void frmTSR63101::cmdStartRec_Click() {

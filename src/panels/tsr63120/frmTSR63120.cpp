@@ -47,7 +47,7 @@ forms::CheckBox* makeCheck(const QString& name, const QString& caption) {
 frmTSR63120::frmTSR63120() {
     setWindowTitle(QStringLiteral("TSR63120  Ambient Light Sensor Evaluation Software"));
     // "Manual Re-Scale" leaves the collection stopped.
-    setChartRules({.scaleOffset = 1, .manualRestarts = false});
+    setChartRules({.scaleOffset = 1, .manualRestarts = false, .autoScaleBelow = 70000});
     buildControls();
     forms::SetScrollingContent(this, buildLayout());
     wireHandlers();

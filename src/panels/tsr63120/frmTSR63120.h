@@ -62,7 +62,6 @@ public:
     void cmdEndSampling_Click();
     void cmdAbort_Click();
     void cmdCollectData_Click() override;
-    void cmdAutoScale_Click();
     void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) override;
     void cmdStartRec_Click(int Index);
 
@@ -171,6 +170,8 @@ private:
     void serveQueued(bool collection);
     void serveLeftOver();
     void relabelValues() override;
+    void autoScaleBoxSet() override;
+    void autoScaleRelabel() override;
     void setRightLabels();
     void setRangeCaptions();
 };

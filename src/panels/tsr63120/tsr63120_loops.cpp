@@ -267,21 +267,14 @@ void frmTSR63120::relabelValues() {
     clearTrace();
 }
 
-void frmTSR63120::cmdAutoScale_Click() {
-    PanelStateRec& P = PanelState();
-    plot::WaveformState& W = plot::Waveform();
-    // The test looks at the last stored count, the new scale at the last plotted value.
-    if (!AutoScaleApplies(70000)) return;
-    txtScale->setText(forms::Str(P.CurrentReading * 1.15));
+void frmTSR63120::autoScaleBoxSet() {
     txtScale2->setText(txtScale->text());
-    Messages();
-    W.ScaleMax = forms::CLng(forms::Val(txtScale->text()) + 1).value_or(W.ScaleMax);
-    lnk::Shared().CollectRunning = false;
-    Messages();
+}
+
+void frmTSR63120::autoScaleRelabel() {
+    PanelStateRec& P = PanelState();
     P.UnitLabel = P.UnitLabel2 = QStringLiteral("Scaled");
-    FillValueLabels(P.ValueLabels2, 0, W.ScaleMax);
-    relabelValues();
-    cmdCollectData_Click();
+    FillValueLabels(P.ValueLabels2, 0, plot::Waveform().ScaleMax);
 }
 
 // --- Recording ------------------------------------------------------------------------------
