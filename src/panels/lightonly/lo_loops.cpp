@@ -24,15 +24,6 @@ namespace panels::lo {
 
 namespace {
 
-template <class W>
-void show(W* box, const QString& text) {
-    if (box->text() != text) box->setText(text);
-}
-
-int32_t& currentSample() {
-    PanelStateRec& P = PanelState();
-    return P.SampleBuf[std::clamp(P.SampleCount, 0, kSampleLast)];
-}
 int32_t& currentSample2() {
     PanelStateRec& P = PanelState();
     return P.SampleBuf2[std::clamp(P.SampleCount, 0, kSampleLast)];
@@ -134,26 +125,26 @@ public:
 
     void TakeSample(CollectRun& run) override {
         PanelStateRec& P = PanelState();
-        show(w_.txtTime3, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+        ShowIfChanged(w_.txtTime3, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
         // The counter is decoded in external timing: its bytes are always asked for then.
         const uint8_t count = DataReadCount(lnk::Shared().ReadCount, P.InternalTiming ? 2 : 4);
         const Reply r =
             SendRegisterRead(w_.chip_.transfer, count, AddressByte(Addr::Read), kDataRegister, kDataReply);
-        currentSample() = Count(r[1], r[2]);
+        CurrentSample() = Count(r[1], r[2]);
         if (w_.chip_.countHighMax[0]) {
             // The received bytes are shown also when the count is discarded.
-            show(w_.txtSampleByte[1], lnk::Hex2(r[1]));
-            show(w_.txtSampleByte[2], lnk::Hex2(r[2]));
-            show(w_.txtADHex, w_.txtSampleByte[2]->text() + w_.txtSampleByte[1]->text());
-            if (r[2] > P.CountHighMax) currentSample() = 0;
+            ShowIfChanged(w_.txtSampleByte[1], lnk::Hex2(r[1]));
+            ShowIfChanged(w_.txtSampleByte[2], lnk::Hex2(r[2]));
+            ShowIfChanged(w_.txtADHex, w_.txtSampleByte[2]->text() + w_.txtSampleByte[1]->text());
+            if (r[2] > P.CountHighMax) CurrentSample() = 0;
         }
-        P.LastCount = P.CurrentReading = currentSample();
+        P.LastCount = P.CurrentReading = CurrentSample();
         if (!P.InternalTiming) {
-            show(w_.txtReading3, forms::Str(P.LastCount));
+            ShowIfChanged(w_.txtReading3, forms::Str(P.LastCount));
             currentSample2() = Counter(r[3], r[4]);
             P.LastCounter = currentSample2();
             if (w_.OptGraph.Value(2) && currentSample2() != 0)
-                P.CurrentReading = Ratio(currentSample(), currentSample2());
+                P.CurrentReading = Ratio(CurrentSample(), currentSample2());
             if (w_.OptGraph.Value(1)) P.CurrentReading = currentSample2();
         }
     }
@@ -162,19 +153,19 @@ public:
     void Trigger() override { w_.Trig_TSR6310X(); }
 
     void Triggered(CollectRun& run) override {
-        show(w_.txtTime1, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+        ShowIfChanged(w_.txtTime1, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
     }
 
     std::optional<int32_t> ChartRow() override {
         return ChartRowFor(PanelState().CurrentReading, 0, plot::Waveform().ScaleMax);
     }
 
-    void ShowCount(int32_t captured) override { show(w_.lblLoop_Count, forms::Str(captured)); }
+    void ShowCount(int32_t captured) override { ShowIfChanged(w_.lblLoop_Count, forms::Str(captured)); }
 
     void FinishPass(CollectRun&) override {
         PanelStateRec& P = PanelState();
-        show(w_.txtReading, QString::number(P.CurrentReading));
-        if (!P.InternalTiming) show(w_.txtReading2, forms::Str(P.LastCounter));
+        ShowIfChanged(w_.txtReading, QString::number(P.CurrentReading));
+        if (!P.InternalTiming) ShowIfChanged(w_.txtReading2, forms::Str(P.LastCounter));
     }
 
     void EndRun() override {

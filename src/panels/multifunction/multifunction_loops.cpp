@@ -41,11 +41,6 @@ bool isNumeric(const QString& text) {
     return ok;
 }
 
-int32_t& currentSample() {
-    PanelStateRec& P = PanelState();
-    return P.SampleBuf[std::clamp(P.SampleCount, 0, kSampleLast)];
-}
-
 class CollectStepsMf : public CollectSteps {
 public:
     explicit CollectStepsMf(MultiFunctionWindow& w) : w_(w) {}
@@ -134,14 +129,14 @@ public:
             hexHigh = r[2];
             hexLow = r[1];
             const int32_t value = DecodeCount(r[2], r[1], P.ProxMode);
-            currentSample() = value;
+            CurrentSample() = value;
             P.LastCount = value;
             w_.txtADCRaw->setText(forms::Str(value));
             P.CurrentReading = value;
             P.AutoRangeValue = value;
             if (P.LuxMode) {
                 const int32_t lux = LuxFromCount(forms::Val(w_.txtADCRaw->text()));
-                currentSample() = lux;
+                CurrentSample() = lux;
                 P.CurrentReading = lux;
                 P.AutoRangeValue = lux;
             }
@@ -149,8 +144,8 @@ public:
         if (P.CoverGlassMode) {
             P.LuxMode = false;
             w_.cmdALS_IR_Click();
-            const int32_t sample = forms::CLng(P.CoverLux).value_or(currentSample());
-            currentSample() = sample;
+            const int32_t sample = forms::CLng(P.CoverLux).value_or(CurrentSample());
+            CurrentSample() = sample;
             w_.txtReading->setText(forms::Str(sample));
             w_.txtADCRaw->setText(QString::number(P.CoverAlsCount));
             P.CurrentReading = sample;
@@ -161,12 +156,12 @@ public:
             const QString text = w_.txtProx_IR[6]->text();
             if (isNumeric(text)) {
                 const int32_t v = forms::CLng(forms::Val(text)).value_or(P.CurrentReading);
-                currentSample() = v;
+                CurrentSample() = v;
                 w_.txtADCRaw->setText(forms::Str(v));
                 P.LastCount = P.CurrentReading = v;
                 P.AutoRangeValue = v;
             } else {
-                currentSample() = P.CurrentReading;
+                CurrentSample() = P.CurrentReading;
             }
             // The last reply of the pair is the IR reading.
             hexLow = irLow;
@@ -302,7 +297,7 @@ public:
             w_.cmdALS_IR_Click();
             w_.txtADDec->setVisible(false);
             w_.txtADHex->setVisible(false);
-            currentSample() = forms::CLng(P.CoverLux).value_or(currentSample());
+            CurrentSample() = forms::CLng(P.CoverLux).value_or(CurrentSample());
         }
         Messages();
         if (ExitPending()) return;

@@ -24,11 +24,6 @@ using panels::Messages;
 
 namespace {
 
-template <class W>
-void show(W* box, const QString& text) {
-    if (box->text() != text) box->setText(text);
-}
-
 int32_t& stored(std::array<int32_t, panels::kSampleLast + 1>& buf) {
     return buf[std::clamp(panels::PanelState().SampleCount, 0, panels::kSampleLast)];
 }
@@ -176,7 +171,8 @@ public:
     void TakeSample(panels::CollectRun& run) override {
         panels::PanelStateRec& P = panels::PanelState();
         lnk::SharedState& S = lnk::Shared();
-        show(w_.txtTime3, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+        panels::ShowIfChanged(w_.txtTime3,
+                              forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
         const lnk::Reply r =
             lnk::Exchange(lnk::TransferKind::Quick, t101::ResultReadRequest(S.ReadCount, S.I2cReadAddr),
                           t101::kCollectReply);
@@ -188,19 +184,22 @@ public:
     void Trigger() override { w_.Trig_TSR6310X(); }
 
     void Triggered(panels::CollectRun& run) override {
-        show(w_.txtTime1, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+        panels::ShowIfChanged(w_.txtTime1,
+                              forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
     }
 
     std::optional<int32_t> ChartRow() override {
         return panels::ChartRowFor(panels::PanelState().LastCount, 0, plot::Waveform().ScaleMax);
     }
 
-    void ShowCount(int32_t captured) override { show(w_.lblLoop_Count, forms::Str(captured)); }
+    void ShowCount(int32_t captured) override {
+        panels::ShowIfChanged(w_.lblLoop_Count, forms::Str(captured));
+    }
 
     void FinishPass(panels::CollectRun&) override {
         const panels::PanelStateRec& P = panels::PanelState();
-        show(w_.txtReading, forms::Str(P.LastCount));
-        if (!P.InternalTiming) show(w_.txtReading2, forms::Str(P.LastCounter));
+        panels::ShowIfChanged(w_.txtReading, forms::Str(P.LastCount));
+        if (!P.InternalTiming) panels::ShowIfChanged(w_.txtReading2, forms::Str(P.LastCounter));
     }
 
     void EndRun() override { panels::ShowCollectionEnded(w_.cmdCollectData, w_.cmdSample, w_.cmdStopData); }

@@ -24,16 +24,6 @@ using namespace panels::t120;
 
 namespace {
 
-template <class W>
-void show(W* box, const QString& text) {
-    if (box->text() != text) box->setText(text);
-}
-
-int32_t& currentSample() {
-    PanelStateRec& P = PanelState();
-    return P.SampleBuf[static_cast<size_t>(std::clamp(P.SampleCount, 0, kSampleLast))];
-}
-
 uint32_t boxMs(const QLineEdit* box) {
     return static_cast<uint32_t>(std::max(0, forms::CLng(forms::Val(box->text())).value_or(0)));
 }
@@ -113,25 +103,25 @@ public:
     void TakeSample(CollectRun& run) override {
         PanelStateRec& P = PanelState();
         plot::WaveformState& W = plot::Waveform();
-        show(w_.txtTime3, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+        ShowIfChanged(w_.txtTime3, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
         if (w_.OptGraph.Value(0) || w_.OptGraph.Value(1)) {
             const Reply r = SendRegisterRead(lnk::TransferKind::Window, kPairCount, AddressByte(Addr::Read),
                                              kResultRegister, kPairReply);
             const int32_t count = Result(r[1], r[2]);
-            show(w_.txtADC_Reading, forms::Format(double(count), QStringLiteral("#######")));
+            ShowIfChanged(w_.txtADC_Reading, forms::Format(double(count), QStringLiteral("#######")));
             if (P.LuxMode) {
                 W.ScaleMax = forms::CLng(forms::Val(w_.txtScale2->text())).value_or(W.ScaleMax);
-                show(w_.txtCaclulated_Lux, LuxText(count, w_.LuxPerCount));
+                ShowIfChanged(w_.txtCaclulated_Lux, LuxText(count, w_.LuxPerCount));
             }
-            currentSample() = P.LastCount = P.CurrentReading = count;
+            CurrentSample() = P.LastCount = P.CurrentReading = count;
         }
         if (w_.OptGraph.Value(2)) {
             // The one quick read of the window: its failure ends the run through CollectRunning.
             const Reply r = SendRegisterRead(lnk::TransferKind::Quick, kPairCount, AddressByte(Addr::Read),
                                              kResultRegister, kPairReply);
             const int32_t tb = Result(r[1], r[2]);
-            show(w_.txtTimeBaseReading, forms::Format(double(tb), QStringLiteral("#######")));
-            currentSample() = P.LastCount = P.CurrentReading = tb;
+            ShowIfChanged(w_.txtTimeBaseReading, forms::Format(double(tb), QStringLiteral("#######")));
+            CurrentSample() = P.LastCount = P.CurrentReading = tb;
         }
     }
 
@@ -151,7 +141,7 @@ public:
     }
 
     void Triggered(CollectRun& run) override {
-        show(w_.txtTime1, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+        ShowIfChanged(w_.txtTime1, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
     }
 
     // A scale of 0 has no row: the newest point keeps its place.
@@ -159,7 +149,7 @@ public:
         return ChartRowFor(PanelState().CurrentReading, 0, plot::Waveform().ScaleMax);
     }
 
-    void ShowCount(int32_t captured) override { show(w_.lblLoop_Count, forms::Str(captured)); }
+    void ShowCount(int32_t captured) override { ShowIfChanged(w_.lblLoop_Count, forms::Str(captured)); }
 
     // A command write still queued is made on the run's link, before it closes.
     void ReleaseLink() override {
