@@ -6,8 +6,7 @@
 // The window holds the register image and its four writers, the read-back, the data reads and
 // the trigger, the option handlers, the interrupt limits, clear and pin, the sample loop and
 // the paced collection on the common skeletons, the chart labels (its scale handlers are
-// LightChartWindow's), recording and
-// Exit. It has one view: no toggle.
+// LightChartWindow's), recording and Exit. It has one view: no toggle.
 #pragma once
 
 #include <QCheckBox>
