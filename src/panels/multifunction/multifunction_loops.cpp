@@ -11,6 +11,7 @@
 #include "panels/common/loop_pass.h"
 #include "panels/common/measurement_file.h"
 #include "panels/common/option_queue.h"
+#include "panels/common/paired_sample_steps.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/sample_loop.h"
 #include "panels/common/window_handlers.h"
@@ -246,11 +247,9 @@ private:
     MultiFunctionWindow& w_;
 };
 
-class SampleStepsMf : public SampleSteps {
+class SampleStepsMf : public PairedSampleSteps<MultiFunctionWindow> {
 public:
-    QLabel* Status() override { return w_.Label18; }
-
-    explicit SampleStepsMf(MultiFunctionWindow& w) : w_(w) {}
+    explicit SampleStepsMf(MultiFunctionWindow& w) : PairedSampleSteps(w) {}
 
     void Prepare() override {
         PanelStateRec& P = PanelState();
@@ -265,12 +264,6 @@ public:
         w_.txtADHex->setVisible(true);
         w_.Label3_0->setText(QStringLiteral("ADC"));
         if (P.TimeBaseReadout) w_.Label3_0->setText(QStringLiteral("TB"));
-    }
-
-    void Started() override {
-        if (PanelState().OnceMode) w_.Label9_0->setText(QStringLiteral("Delay Command to Sample"));
-        ShowSampleRunStarted(controls());
-        w_.Tmr_Integration->setEnabled(false);
     }
 
     void Pass() override {
@@ -306,22 +299,6 @@ public:
             Messages();
         }
     }
-
-    void ServeQueued() override {
-        PanelStateRec& P = PanelState();
-        if (P.PendingControlWrite) w_.cmdSetControl_Click();
-        if (P.PendingCommandWrite) w_.cmdSetCommand_Click();
-        if (P.PendingReadBack) w_.Read_Registers();
-    }
-
-    void Ended() override { ShowSampleRunEnded(controls()); }
-
-private:
-    SampleRunControls controls() const {
-        return {w_.Label18, w_.cmdSample, w_.Command4, w_.cmdCollectData, w_.cmdEndSampling, w_.cmdAbort};
-    }
-
-    MultiFunctionWindow& w_;
 };
 
 }  // namespace
