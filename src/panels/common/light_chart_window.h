@@ -1,8 +1,9 @@
 // LightChartWindow: the base of the windows drawn on the light-only design (the light-only
-// family, the TSR63120 and the TSR63101/2): one scale box on a chart without a right-hand
-// ChartPanel, the sampling run and the collection buttons, the recording path. It creates the
-// controls these windows have alike (each places them in its own layout) and holds the chart
-// handlers they share; what differs between them is in `ChartRules`.
+// family, the TSR63120 and the TSR63101/2): a chart with one scale box whose handlers are the
+// window's own (no ChartPanel), the sampling run and the collection buttons, the recording
+// path. It creates the controls these windows have alike, worded and sized alike (each places
+// them in its own layout), and holds the chart handlers they share; what differs between them
+// is in `ChartRules`.
 #pragma once
 
 #include <QComboBox>
