@@ -1,7 +1,8 @@
 // The strip chart of a sensor window and what the window does around it: the grid, the axis
 // labels, the manual and automatic re-scale, the sample-interval box that relabels the time
-// axis, the test staircase, and saving and clearing the chart background. Every sensor window
-// has the same chart; it builds one ChartPanel and places its controls in its own frames.
+// axis, the test staircase, and saving and clearing the chart background. The multi-function and
+// light-and-proximity windows build one ChartPanel and place its controls in their own frames;
+// the windows on the light-only design have theirs from LightChartWindow.
 #pragma once
 
 #include <QCheckBox>

@@ -45,4 +45,11 @@ void AddCaptionOptions(forms::OptionArray& arr, const QString& name,
     }
 }
 
+void AddNumberedOptions(forms::OptionArray& arr, const QString& name, const QStringList& captions,
+                        QWidget* frame, QBoxLayout* into) {
+    std::vector<std::pair<int, QString>> items;
+    for (int i = 0; i < captions.size(); ++i) items.emplace_back(i, captions[i]);
+    AddCaptionOptions(arr, name, items, frame, into);
+}
+
 }  // namespace panels

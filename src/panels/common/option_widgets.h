@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -27,5 +28,8 @@ void AddFieldOptions(forms::OptionArray& arr, const RegisterField& field, QWidge
 // One button per (index, caption).
 void AddCaptionOptions(forms::OptionArray& arr, const QString& name,
                        const std::vector<std::pair<int, QString>>& items, QWidget* frame, QBoxLayout* into);
+// One button per caption, numbered from 0.
+void AddNumberedOptions(forms::OptionArray& arr, const QString& name, const QStringList& captions,
+                        QWidget* frame, QBoxLayout* into);
 
 }  // namespace panels

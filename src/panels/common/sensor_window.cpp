@@ -13,6 +13,7 @@
 #include "panels/common/requests.h"
 #include "panels/common/sample_loop.h"
 #include "panels/common/tool_windows.h"
+#include "panels/common/window_handlers.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/convert.h"
 #include "platform/forms/screen_fit.h"
@@ -80,6 +81,14 @@ void SensorWindow::showView(const ViewSet& view, const FrameHeights& heights) {
     for (const auto& [w, height] : heights) w->setFixedHeight(height);
     // The window folds to what the view shows, or grows to it as far as the screen has room.
     forms::FitToScreen(this);
+}
+
+void SensorWindow::StopLoopsForExit() {
+    if (terminate_) Terminate(terminate_);
+}
+
+void SensorWindow::StopTimers() {
+    for (forms::Timer* t : exitTimers_) t->setEnabled(false);
 }
 
 void SensorWindow::Command4_Click() {

@@ -13,12 +13,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
 #include "panels/common/device_table.h"
 #include "platform/forms/form.h"
 #include "platform/forms/shape.h"
+#include "platform/forms/timer.h"
 
 namespace panels {
 
@@ -70,9 +72,15 @@ protected:
         compactHeights_ = std::move(compact);
         developerHeights_ = std::move(developer);
     }
-    // Exit's first steps: the stop request of the loops; then the window's timers.
-    virtual void StopLoopsForExit() {}
-    virtual void StopTimers() {}
+    // Exit's first steps: the stop request of the loops (the Terminate button's, by default);
+    // then the window's timers (those given to setExitStops, by default).
+    virtual void StopLoopsForExit();
+    virtual void StopTimers();
+    // What the default stops act on: the sample loop's "Terminate" and the timers Exit disables.
+    void setExitStops(QPushButton* terminate, std::initializer_list<forms::Timer*> timers) {
+        terminate_ = terminate;
+        exitTimers_.assign(timers.begin(), timers.end());
+    }
     // Other windows Exit unloads, by name, after the console and before this one (a window
     // that is not loaded is not created for it).
     virtual QStringList WindowsToUnloadOnExit() const { return {}; }
@@ -107,6 +115,8 @@ private:
     void showView(const ViewSet& view, const FrameHeights& heights);
 
     DeviceTable devices_;
+    QPushButton* terminate_ = nullptr;
+    std::vector<forms::Timer*> exitTimers_;
     ViewSet compact_;
     ViewSet developer_;
     FrameHeights compactHeights_;

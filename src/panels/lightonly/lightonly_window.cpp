@@ -12,6 +12,7 @@
 #include "link/link_state.h"
 #include "panels/common/chart.h"
 #include "panels/common/indicators.h"
+#include "panels/common/option_widgets.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/tool_windows.h"
@@ -32,33 +33,6 @@ using forms::MakeShape;
 
 namespace {
 
-QString indexed(const char* name, int i) {
-    return QString::fromLatin1(name) + QStringLiteral("_") + QString::number(i);
-}
-
-void fieldOptions(forms::OptionArray& arr, const RegisterField& f, QWidget* frame, QBoxLayout* into,
-                  const std::vector<int>& order = {}) {
-    std::vector<int> indexes = order;
-    if (indexes.empty())
-        for (const FieldOption& o : f.options) indexes.push_back(o.index);
-    for (int i : indexes) {
-        auto* b = new forms::OptionButton(f.option(i)->caption, frame);
-        b->setObjectName(indexed(f.control.toLatin1().constData(), i));
-        arr.add(i, b);
-        into->addWidget(b);
-    }
-}
-
-void plainOptions(forms::OptionArray& arr, const char* name, const QStringList& captions, QWidget* frame,
-                  QBoxLayout* into) {
-    for (int i = 0; i < captions.size(); ++i) {
-        auto* b = new forms::OptionButton(captions[i], frame);
-        b->setObjectName(indexed(name, i));
-        arr.add(i, b);
-        into->addWidget(b);
-    }
-}
-
 // A click into a box, as the classic Click event of a text box.
 class ClickFilter : public QObject {
 public:
@@ -78,6 +52,7 @@ private:
 LightOnlyWindow::LightOnlyWindow(const LightOnlyChip& chip)
     : chip_(chip), resolutionField_(ResolutionField(chip.resolutions)), rangeField_(RangeField(chip.ranges)) {
     setWindowTitle(chip_.caption);
+    setChartRules({.scaleOffset = chip_.scaleOffset});
     buildControls();
     forms::SetScrollingContent(this, buildLayout());
     applyCaptions();
@@ -102,13 +77,13 @@ void LightOnlyWindow::buildControls() {
     // Registers.
     frmRegisters = MakeGroup(QStringLiteral("frmRegisters"), QStringLiteral("Registers"));
     const QStringList heads{"R0", "R1", "R2", "R3", "R4-R7"};
-    for (int i = 0; i < 5; ++i) Label22.add(i, MakeLabel(indexed("Label22", i), heads[i]));
+    for (int i = 0; i < 5; ++i) Label22.add(i, MakeLabel(IndexedName("Label22", i), heads[i]));
     for (int r = 0; r < 4; ++r) {
-        txtRegHex.add(r, MakeEdit(indexed("txtRegHex", r), lnk::Hex2(chip_.defaults[r]), 34));
-        ShpInd.add(r, MakeShape(indexed("ShpInd", r)));
+        txtRegHex.add(r, MakeEdit(IndexedName("txtRegHex", r), lnk::Hex2(chip_.defaults[r]), 34));
+        ShpInd.add(r, MakeShape(IndexedName("ShpInd", r)));
     }
-    for (int r = 0; r < 8; ++r) txtRegRd.add(r, MakeEdit(indexed("txtRegRd", r), QString(), 34));
-    for (int i = 4; i <= 13; ++i) ShpInd.add(i, MakeShape(indexed("ShpInd", i)));
+    for (int r = 0; r < 8; ++r) txtRegRd.add(r, MakeEdit(IndexedName("txtRegRd", r), QString(), 34));
+    for (int i = 4; i <= 13; ++i) ShpInd.add(i, MakeShape(IndexedName("ShpInd", i)));
     cmdSetCommand = MakeButton(QStringLiteral("cmdSetCommand"), QStringLiteral("Write Command Register R0"));
     cmdSetControl = MakeButton(QStringLiteral("cmdSetControl"), QStringLiteral("Write  Control Register R1"));
     cmdRead_All = MakeButton(QStringLiteral("cmdRead_All"), QStringLiteral("Read Regs R0-R3"));
@@ -121,36 +96,35 @@ void LightOnlyWindow::buildControls() {
     const QStringList boxes{"Reset ADC", "Pwr Down", "Ext Time", "ADC &&  Device Power Down"};
     for (int i : chip_.commandBoxes) {
         auto* b = new forms::CheckBox(boxes[i], frmCommand);
-        b->setObjectName(indexed("ChkCommand", i));
+        b->setObjectName(IndexedName("ChkCommand", i));
         ChkCommand.add(i, b);
     }
     frmMeasure = MakeGroup(QStringLiteral("frmMeasure"), MeasureField().frame);
-    fieldOptions(OptMeasure, MeasureField(), frmMeasure, new QVBoxLayout(frmMeasure), {0, 1, 2});
+    AddFieldOptions(OptMeasure, MeasureField(), frmMeasure, new QVBoxLayout(frmMeasure), {0, 1, 2});
     frItime = MakeGroup(QStringLiteral("frItime"), resolutionField_.frame);
-    fieldOptions(OptITime, resolutionField_, frItime, new QHBoxLayout(frItime));
+    AddFieldOptions(OptITime, resolutionField_, frItime, new QHBoxLayout(frItime));
 
     // Control register.
     frmControl = MakeGroup(QStringLiteral("frmControl"), QStringLiteral("Control Reg - b001"));
     frGain = MakeGroup(QStringLiteral("frGain"), rangeField_.frame);
-    fieldOptions(OptGain, rangeField_, frGain, new QHBoxLayout(frGain));
+    AddFieldOptions(OptGain, rangeField_, frGain, new QHBoxLayout(frGain));
 
     // Modes, time base, graph options, trigger delay, reset.
-    frmMode = MakeGroup(QStringLiteral("frmMode"), QStringLiteral("Device Mode Control"));
     {
         auto* l = new QVBoxLayout(frmMode);
-        plainOptions(OptMode, "OptMode", {"Measure", "Power Down", "Test Comm"}, frmMode, l);
+        AddNumberedOptions(OptMode, QStringLiteral("OptMode"), {"Measure", "Power Down", "Test Comm"},
+                           frmMode, l);
     }
-    LblCommTest = MakeLabel(QStringLiteral("LblCommTest"), QStringLiteral("Fail"));
     LstMode2 = new QListWidget;
     LstMode2->setObjectName(QStringLiteral("LstMode2"));
     LstMode2->setFixedSize(110, 58);
-    frmTimeBase = MakeGroup(QStringLiteral("frmTimeBase"), QStringLiteral("Sampling Time Base Control"));
-    plainOptions(OptTimeBase, "OptTimeBase", {"Internal Time Base", "External Time Base"}, frmTimeBase,
-                 new QVBoxLayout(frmTimeBase));
+    AddNumberedOptions(OptTimeBase, QStringLiteral("OptTimeBase"),
+                       {"Internal Time Base", "External Time Base"}, frmTimeBase,
+                       new QVBoxLayout(frmTimeBase));
     frmGraphSelect = MakeGroup(QStringLiteral("frmGraphSelect"), QStringLiteral("Graph Option Select"));
-    plainOptions(OptGraph, "OptGraph",
-                 {"Lux Count", "Integration Count", "Calculated Lux  - Integration Count Ratio"},
-                 frmGraphSelect, new QVBoxLayout(frmGraphSelect));
+    AddNumberedOptions(OptGraph, QStringLiteral("OptGraph"),
+                       {"Lux Count", "Integration Count", "Calculated Lux  - Integration Count Ratio"},
+                       frmGraphSelect, new QVBoxLayout(frmGraphSelect));
     auto* cbo = new QComboBox;
     cbo->setObjectName(QStringLiteral("CboIntTime_5"));
     CboIntTime.add(5, cbo);
@@ -169,11 +143,9 @@ void LightOnlyWindow::buildControls() {
     txtReading2 = MakeEdit(QStringLiteral("txtReading2"), QString(), 70);
     txtReading3 = MakeEdit(QStringLiteral("txtReading3"), QString(), 70);
     for (int i = 0; i < 5; ++i) {
-        txtSampleByte.add(i, MakeEdit(indexed("txtSampleByte", i), QString(), 30));
+        txtSampleByte.add(i, MakeEdit(IndexedName("txtSampleByte", i), QString(), 30));
         txtSampleByte[i]->setVisible(false);
     }
-    txtADHex = MakeEdit(QStringLiteral("txtADHex"), QString(), 50);
-    txtADDec = MakeEdit(QStringLiteral("txtADDec"), QString(), 60);
     txtICycHex = MakeEdit(QStringLiteral("txtICycHex"), QString(), 50);
     txtICYCDec = MakeEdit(QStringLiteral("txtICYCDec"), QString(), 60);
     lblLoop_Count = MakeLabel(QStringLiteral("lblLoop_Count"), QString());
@@ -181,13 +153,9 @@ void LightOnlyWindow::buildControls() {
     // Its height fixed too: a label whose size may change asks for a new layout of the whole
     // window on every new text.
     lblLoop_Count->setFixedHeight(lblLoop_Count->sizeHint().height());
-    Label18 = MakeLabel(QStringLiteral("Label18"), QString());
     Label18->setMinimumWidth(380);
     cmdSample = MakeButton(QStringLiteral("cmdSample"),
                            QStringLiteral("Trigger / Read Light Sensor with Selected Delay Time"));
-    cmdEndSampling = MakeButton(QStringLiteral("cmdEndSampling"), QStringLiteral("Stop Sampling"));
-    cmdAbort = MakeButton(QStringLiteral("cmdAbort"), QStringLiteral("Terminate"));
-    shpSample = MakeShape(QStringLiteral("shpSample"));
 
     // Interrupt area.
     fraINT = MakeGroup(QStringLiteral("fraINT"), PersistenceField().frame);
@@ -213,29 +181,17 @@ void LightOnlyWindow::buildControls() {
     txtPbInt = MakeEdit(QStringLiteral("txtPbInt"), QStringLiteral("00"), 30);
 
     // Chart.
-    Picture2 = new forms::PictureBox(504, 360);
-    Picture2->setObjectName(QStringLiteral("Picture2"));
-    Picture1 = new forms::PictureBox(404, 304, Picture2);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->move(54, 18);
     txtScale = MakeEdit(QStringLiteral("txtScale"), QStringLiteral("25000"), 60);
     txtInterval = MakeEdit(QStringLiteral("txtInterval"), QStringLiteral("100"), 60);
-    cmdScale = MakeButton(QStringLiteral("cmdScale"), QStringLiteral("Manual Re-Scale"));
-    cmdAutoScale = MakeButton(QStringLiteral("cmdAutoScale"), QStringLiteral("Automatic Re-Scale"));
-    cmdCollectData = MakeCollectButton();
     cmdStopData = MakeButton(QStringLiteral("cmdStopData"), QStringLiteral("Stop Data Acquisition"));
     Label6 = MakeLabel(QStringLiteral("Label6"), QStringLiteral("Command to Command Time"));
     Label14 = MakeLabel(QStringLiteral("Label14"), QStringLiteral("Command to Record Time"));
-    txtTime1 = MakeEdit(QStringLiteral("txtTime1"), QString(), 50);
-    txtTime3 = MakeEdit(QStringLiteral("txtTime3"), QString(), 50);
 
     // Recording.
     frmRecord = MakeGroup(QStringLiteral("frmRecord"), QStringLiteral("Save Measurements to File"));
-    txtFilePath = MakeEdit(QStringLiteral("txtFilePath"), QString(), 0);
     txtFilePath->setMinimumWidth(300);
     chkAppend = new forms::CheckBox(QStringLiteral("Append"));
     chkAppend->setObjectName(QStringLiteral("chkAppend"));
-    cmdBrowse = MakeButton(QStringLiteral("cmdBrowse"), QStringLiteral("Browse"));
     cmdStartRec.add(0, MakeButton(QStringLiteral("cmdStartRec_0"), QStringLiteral("Write to Disk")));
     frmAbout = MakeButton(QStringLiteral("frmAbout"), QStringLiteral("About"));
     frmAbout->setFlat(true);
@@ -243,6 +199,7 @@ void LightOnlyWindow::buildControls() {
     TmrSample = new forms::Timer(this, 1000, false);
     TimerIPol = new forms::Timer(this, 250, false);
     Tmr_Integration = new forms::Timer(this, 25, false);
+    setExitStops(cmdAbort, {TimerIPol, Tmr_Integration, TmrSample});
 
     // The layout's hidden controls: nothing in this window shows them.
     for (int i : chip_.commandBoxes) {
@@ -346,7 +303,7 @@ QWidget* LightOnlyWindow::buildLayout() {
     {
         auto* g = new QGridLayout(fraINT);
         auto* trips = new QHBoxLayout;
-        fieldOptions(OpInt, PersistenceField(), fraINT, trips);
+        AddFieldOptions(OpInt, PersistenceField(), fraINT, trips);
         OpInt.setValue(0, true);
         g->addLayout(trips, 0, 0, 1, 3);
         g->addWidget(lblUH[0], 1, 0);
@@ -402,11 +359,7 @@ QWidget* LightOnlyWindow::buildLayout() {
         g->addWidget(cbReset, 9, 0);
         // The sampling run trades these for each other: each keeps its room while hidden, so
         // a start or a stop moves nothing.
-        for (QWidget* w : std::initializer_list<QWidget*>{cmdSample, cmdEndSampling, shpSample, cbReset}) {
-            QSizePolicy p = w->sizePolicy();
-            p.setRetainSizeWhenHidden(true);
-            w->setSizePolicy(p);
-        }
+        KeepRoomWhenHidden({cmdSample, cmdEndSampling, shpSample, cbReset});
     }
     mid->addWidget(frmSampling);
     {
@@ -441,13 +394,8 @@ QWidget* LightOnlyWindow::buildLayout() {
         right->addLayout(g);
         // Hidden buttons keep their room, so a run's start moves nothing; so do the controls the
         // communication test and the timing box trade.
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{cmdStopData, Label6, Label14, txtTime1, txtTime3, LblCommTest,
-                                             LstMode2, Label17, txtReading2, txtReading3, frItime}) {
-            QSizePolicy p = w->sizePolicy();
-            p.setRetainSizeWhenHidden(true);
-            w->setSizePolicy(p);
-        }
+        KeepRoomWhenHidden({cmdStopData, Label6, Label14, txtTime1, txtTime3, LblCommTest, LstMode2, Label17,
+                            txtReading2, txtReading3, frItime});
     }
     {
         auto* g = new QGridLayout(frmRecord);
@@ -595,16 +543,6 @@ void LightOnlyWindow::Form_Load() {
         cmdSetIntHigh_Click();
         cmdSetIntLow_Click();
     }
-}
-
-void LightOnlyWindow::StopLoopsForExit() {
-    cmdAbort_Click();
-}
-
-void LightOnlyWindow::StopTimers() {
-    TimerIPol->setEnabled(false);
-    Tmr_Integration->setEnabled(false);
-    TmrSample->setEnabled(false);
 }
 
 void LightOnlyWindow::frmAbout_Click() {

@@ -5,8 +5,8 @@
 //
 // The window holds the register image and its four writers, the read-back, the data reads and
 // the trigger, the option handlers, the interrupt limits, clear and pin, the sample loop and
-// the paced collection on the common skeletons, the chart and its scale handlers, recording and
-// Exit. It has one view: no toggle.
+// the paced collection on the common skeletons, the chart labels (its scale handlers are
+// LightChartWindow's), recording and Exit. It has one view: no toggle.
 #pragma once
 
 #include <QCheckBox>
@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "link/exchange.h"
+#include "panels/common/light_chart_window.h"
 #include "panels/common/register_field.h"
-#include "panels/common/sensor_window.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/picturebox.h"
 #include "platform/forms/shape.h"
@@ -86,7 +86,7 @@ struct LightOnlyChip {
 // The table's mistakes, one line each (table_check.h); address7: where the chip answers.
 QStringList CheckChipTable(const LightOnlyChip& chip, uint8_t address7);
 
-class LightOnlyWindow : public SensorWindow {
+class LightOnlyWindow : public LightChartWindow {
     Q_OBJECT
 public:
     explicit LightOnlyWindow(const LightOnlyChip& chip);
@@ -135,17 +135,9 @@ public:
     // Loops, stops, chart and recording.
     void cmdSample_Click();
     void cmdEndSampling_Click();
-    void cmdStopData_Click();
     void cmdAbort_Click();
-    void cmdCollectData_Click();
-    void cmdScale_Click();
-    void cmdAutoScale_Click();
-    void txtScale_Click();
-    void txtInterval_KeyPress(int& KeyAscii);
-    void txtInterval_LostFocus();
-    void DrawGrid(forms::PictureBox& pic);
-    void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic);
-    void cmdBrowse_Click();
+    void cmdCollectData_Click() override;
+    void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) override;
     void cmdStartRec_Click(int Index);
 
     // --- Controls ----------------------------------------------------------------------------
@@ -173,15 +165,10 @@ public:
     forms::OptionArray OptGain;
     QGroupBox* fraINT = nullptr;  // "Interrupt Control"
     forms::OptionArray OpInt;
-    QGroupBox* frmMode = nullptr;
-    forms::OptionArray OptMode;
-    QLabel* LblCommTest = nullptr;
     QListWidget* LstMode2 = nullptr;
-    QGroupBox* frmTimeBase = nullptr;
     forms::OptionArray OptTimeBase;
     QGroupBox* frmGraphSelect = nullptr;
     forms::OptionArray OptGraph;
-    forms::ControlArray<QComboBox> CboIntTime;  // element 5: the trigger delay list
     QPushButton* cbReset = nullptr;
 
     // Readings and the sampling loop.
@@ -192,17 +179,8 @@ public:
     QLabel* Label17 = nullptr;
     QLineEdit* txtReading2 = nullptr;
     QLineEdit* txtReading3 = nullptr;
-    forms::ControlArray<QLineEdit> txtSampleByte;  // 0..4
-    QLineEdit* txtADHex = nullptr;
-    QLineEdit* txtADDec = nullptr;
     QLineEdit* txtICycHex = nullptr;
     QLineEdit* txtICYCDec = nullptr;
-    QLabel* lblLoop_Count = nullptr;
-    QLabel* Label18 = nullptr;
-    QPushButton* cmdSample = nullptr;
-    QPushButton* cmdEndSampling = nullptr;
-    QPushButton* cmdAbort = nullptr;
-    forms::Shape* shpSample = nullptr;
 
     // Interrupt area.
     QLineEdit* txtIUpperLimit = nullptr;
@@ -219,37 +197,15 @@ public:
     forms::Shape* ShpISample = nullptr;
     QLineEdit* txtPbInt = nullptr;
 
-    // Chart.
-    forms::PictureBox* Picture2 = nullptr;
-    forms::PictureBox* Picture1 = nullptr;
-    QLineEdit* txtScale = nullptr;
-    QLineEdit* txtInterval = nullptr;
-    QPushButton* cmdScale = nullptr;
-    QPushButton* cmdAutoScale = nullptr;
-    QPushButton* cmdCollectData = nullptr;
-    QPushButton* cmdStopData = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* Label14 = nullptr;
-    QLineEdit* txtTime1 = nullptr;
-    QLineEdit* txtTime3 = nullptr;
-
     // Recording.
     QGroupBox* frmRecord = nullptr;
-    QLineEdit* txtFilePath = nullptr;
-    forms::CheckBox* chkAppend = nullptr;
-    QPushButton* cmdBrowse = nullptr;
     forms::ControlArray<QPushButton> cmdStartRec;  // 0: "Write to Disk"
-    QString CommonDialog2FileName;
-    QPushButton* frmAbout = nullptr;  // the "About" menu item
+    QPushButton* frmAbout = nullptr;               // the "About" menu item
 
-    forms::Timer* TmrSample = nullptr;
     forms::Timer* TimerIPol = nullptr;
-    forms::Timer* Tmr_Integration = nullptr;
 
 protected:
     void Form_Load() override;
-    void StopLoopsForExit() override;
-    void StopTimers() override;
     QStringList WindowsToUnloadOnExit() const override { return chip_.unloadOnExit; }
 
 private:
@@ -271,9 +227,7 @@ private:
     // The queued register work, in the family's order.
     void serveQueued();
     // The value labels from ScaleMax, the labels drawn, the trace cleared.
-    void relabelValues();
-    void relabelTime(int32_t intervalMs);
-    void clearTrace();
+    void relabelValues() override;
     void startCollection();
     void applyCaptions();
     // A register read through the chip's routines; a failed one leaves no stop request behind

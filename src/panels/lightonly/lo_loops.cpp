@@ -24,15 +24,6 @@ namespace panels::lo {
 
 namespace {
 
-template <class W>
-void show(W* box, const QString& text) {
-    if (box->text() != text) box->setText(text);
-}
-
-int32_t& currentSample() {
-    PanelStateRec& P = PanelState();
-    return P.SampleBuf[std::clamp(P.SampleCount, 0, kSampleLast)];
-}
 int32_t& currentSample2() {
     PanelStateRec& P = PanelState();
     return P.SampleBuf2[std::clamp(P.SampleCount, 0, kSampleLast)];
@@ -99,7 +90,6 @@ public:
     void StartRun(CollectRun&) override {
         PanelStateRec& P = PanelState();
         lnk::SharedState& S = lnk::Shared();
-        plot::WaveformState& W = plot::Waveform();
         // The second test sees the register image as the first reset left it.
         if (w_.chip_.start == LightOnlyChip::StartRule::ResetFirst) {
             if ((P.RegShadow[0] & kAdcEnable) == 0) {
@@ -115,12 +105,7 @@ public:
         ShowCollectionStarted(w_.Label18, w_.cmdCollectData, w_.cmdSample, w_.cmdStopData, w_.Command4);
         // Work queued before the start stays queued: the first pass serves it.
         S.AbortRequested = false;
-        for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[i] = 1;
-        plot::RestorePlotBackground(*w_.Picture1);
-        W.TraceStartCol = plot::kNewestColumn;
-        P.SampleCount = 0;
-        P.SampleBuf.fill(1);
-        P.SampleBuf2.fill(1);
+        ClearRunStore(*w_.Picture1);
         w_.txtReading3->clear();
     }
 
@@ -140,26 +125,26 @@ public:
 
     void TakeSample(CollectRun& run) override {
         PanelStateRec& P = PanelState();
-        show(w_.txtTime3, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+        ShowIfChanged(w_.txtTime3, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
         // The counter is decoded in external timing: its bytes are always asked for then.
         const uint8_t count = DataReadCount(lnk::Shared().ReadCount, P.InternalTiming ? 2 : 4);
         const Reply r =
             SendRegisterRead(w_.chip_.transfer, count, AddressByte(Addr::Read), kDataRegister, kDataReply);
-        currentSample() = Count(r[1], r[2]);
+        CurrentSample() = Count(r[1], r[2]);
         if (w_.chip_.countHighMax[0]) {
             // The received bytes are shown also when the count is discarded.
-            show(w_.txtSampleByte[1], lnk::Hex2(r[1]));
-            show(w_.txtSampleByte[2], lnk::Hex2(r[2]));
-            show(w_.txtADHex, w_.txtSampleByte[2]->text() + w_.txtSampleByte[1]->text());
-            if (r[2] > P.CountHighMax) currentSample() = 0;
+            ShowIfChanged(w_.txtSampleByte[1], lnk::Hex2(r[1]));
+            ShowIfChanged(w_.txtSampleByte[2], lnk::Hex2(r[2]));
+            ShowIfChanged(w_.txtADHex, w_.txtSampleByte[2]->text() + w_.txtSampleByte[1]->text());
+            if (r[2] > P.CountHighMax) CurrentSample() = 0;
         }
-        P.LastCount = P.CurrentReading = currentSample();
+        P.LastCount = P.CurrentReading = CurrentSample();
         if (!P.InternalTiming) {
-            show(w_.txtReading3, forms::Str(P.LastCount));
+            ShowIfChanged(w_.txtReading3, forms::Str(P.LastCount));
             currentSample2() = Counter(r[3], r[4]);
             P.LastCounter = currentSample2();
             if (w_.OptGraph.Value(2) && currentSample2() != 0)
-                P.CurrentReading = Ratio(currentSample(), currentSample2());
+                P.CurrentReading = Ratio(CurrentSample(), currentSample2());
             if (w_.OptGraph.Value(1)) P.CurrentReading = currentSample2();
         }
     }
@@ -168,19 +153,19 @@ public:
     void Trigger() override { w_.Trig_TSR6310X(); }
 
     void Triggered(CollectRun& run) override {
-        show(w_.txtTime1, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+        ShowIfChanged(w_.txtTime1, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
     }
 
     std::optional<int32_t> ChartRow() override {
         return ChartRowFor(PanelState().CurrentReading, 0, plot::Waveform().ScaleMax);
     }
 
-    void ShowCount(int32_t captured) override { show(w_.lblLoop_Count, forms::Str(captured)); }
+    void ShowCount(int32_t captured) override { ShowIfChanged(w_.lblLoop_Count, forms::Str(captured)); }
 
     void FinishPass(CollectRun&) override {
         PanelStateRec& P = PanelState();
-        show(w_.txtReading, QString::number(P.CurrentReading));
-        if (!P.InternalTiming) show(w_.txtReading2, forms::Str(P.LastCounter));
+        ShowIfChanged(w_.txtReading, QString::number(P.CurrentReading));
+        if (!P.InternalTiming) ShowIfChanged(w_.txtReading2, forms::Str(P.LastCounter));
     }
 
     void EndRun() override {
@@ -255,11 +240,6 @@ void LightOnlyWindow::cmdEndSampling_Click() {
     if (ownLinks()) WrapClose();
 }
 
-void LightOnlyWindow::cmdStopData_Click() {
-    shpSample->setVisible(false);
-    StopData(Label18);
-}
-
 void LightOnlyWindow::cmdAbort_Click() {
     Terminate(cmdAbort);
 }
@@ -271,10 +251,6 @@ void LightOnlyWindow::cmdCollectData_Click() {
 
 // --- Chart ----------------------------------------------------------------------------------------
 
-void LightOnlyWindow::DrawGrid(forms::PictureBox& pic) {
-    panels::DrawGrid(pic);
-}
-
 void LightOnlyWindow::DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) {
     GridLabelStyle style;
     style.rightAxis = false;
@@ -282,10 +258,6 @@ void LightOnlyWindow::DrawGridLabels2(forms::PictureBox& target, forms::PictureB
     style.caption = ElapsedCaption(PanelState().TimeLabels[10]);
     style.captionAtLeft = true;
     panels::DrawGridLabels2(target, pic, style);
-}
-
-void LightOnlyWindow::clearTrace() {
-    ClearTrace(*Picture1);
 }
 
 void LightOnlyWindow::relabelValues() {
@@ -297,57 +269,7 @@ void LightOnlyWindow::relabelValues() {
     clearTrace();
 }
 
-void LightOnlyWindow::cmdScale_Click() {
-    plot::WaveformState& W = plot::Waveform();
-    const std::optional<ChartScale> scale =
-        ScaleFromBoxes(*txtScale, nullptr, {double(chip_.scaleOffset), /*negativeSpan=*/false});
-    if (!scale) return;
-    W.ScaleMax = scale->max;
-    lnk::Shared().CollectRunning = false;
-    Messages();
-    relabelValues();
-    cmdCollectData_Click();
-}
-
-void LightOnlyWindow::cmdAutoScale_Click() {
-    PanelStateRec& P = PanelState();
-    plot::WaveformState& W = plot::Waveform();
-    // The test looks at the last stored count, the new scale at the last plotted value.
-    if (!AutoScaleApplies(50000)) return;
-    txtScale->setText(forms::Str(P.CurrentReading * 1.15));
-    Messages();
-    W.ScaleMax = forms::CLng(forms::Val(txtScale->text()) + chip_.scaleOffset).value_or(W.ScaleMax);
-    lnk::Shared().CollectRunning = false;
-    Messages();
-    relabelValues();
-    cmdCollectData_Click();
-}
-
-void LightOnlyWindow::txtScale_Click() {
-    // Clicking into the box stops a run, so that a value can be typed.
-    lnk::Shared().CollectRunning = false;
-    Messages();
-}
-
-void LightOnlyWindow::relabelTime(int32_t intervalMs) {
-    RelabelTimeAxis(
-        intervalMs, [this] { DrawGridLabels2(*Picture2, *Picture1); }, *Picture1);
-}
-
-void LightOnlyWindow::txtInterval_KeyPress(int& KeyAscii) {
-    IntervalBoxEnter(
-        KeyAscii, *txtInterval, [this](int32_t ms) { relabelTime(ms); }, [this] { cmdCollectData_Click(); });
-}
-
-void LightOnlyWindow::txtInterval_LostFocus() {
-    IntervalBoxLeft(Label18, [this] { relabelTime(IntervalInBox(*txtInterval)); });
-}
-
 // --- Recording ------------------------------------------------------------------------------------
-
-void LightOnlyWindow::cmdBrowse_Click() {
-    BrowseRecording(txtFilePath, CommonDialog2FileName);
-}
 
 void LightOnlyWindow::cmdStartRec_Click(int) {
     WriteRecording(

@@ -269,6 +269,7 @@ void LightProxWindow::buildControls() {
     TmrSample = new forms::Timer(this, 1000, true);
     TimerIPol = new forms::Timer(this, 250, false);
     Tmr_Integration = new forms::Timer(this, 25, false);
+    setExitStops(cmdAbort, {TimerIPol, Tmr_Integration, TmrSample});
 
     // The layout's selections (no handler runs for them).
     OptMeasure.setValue(0, true);
@@ -577,16 +578,6 @@ void LightProxWindow::ApplyReducedView() {
     PanelState().DeveloperView = true;
     ShowCompactView();
     Messages();
-}
-
-void LightProxWindow::StopLoopsForExit() {
-    cmdAbort_Click();
-}
-
-void LightProxWindow::StopTimers() {
-    TimerIPol->setEnabled(false);
-    Tmr_Integration->setEnabled(false);
-    TmrSample->setEnabled(false);
 }
 
 void LightProxWindow::showRegister(int r) {

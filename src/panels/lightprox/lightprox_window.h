@@ -223,8 +223,6 @@ public:
 
 protected:
     void Form_Load() override;
-    void StopLoopsForExit() override;
-    void StopTimers() override;
 
 private:
     friend class LightProxCollect;

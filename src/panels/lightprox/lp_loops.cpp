@@ -7,6 +7,7 @@
 #include "panels/common/indicators.h"
 #include "panels/common/loop_pass.h"
 #include "panels/common/measurement_file.h"
+#include "panels/common/paired_sample_steps.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/sample_loop.h"
@@ -196,11 +197,9 @@ private:
 };
 
 // The sampling loop: one reading after another on the held link, without pacing or chart.
-class LightProxSample : public SampleSteps {
+class LightProxSample : public PairedSampleSteps<LightProxWindow> {
 public:
-    QLabel* Status() override { return w_.Label18; }
-
-    explicit LightProxSample(LightProxWindow& w) : w_(w) {}
+    explicit LightProxSample(LightProxWindow& w) : PairedSampleSteps(w) {}
 
     void Prepare() override {
         PanelStateRec& P = PanelState();
@@ -214,12 +213,6 @@ public:
         }
         w_.txtADHex->setVisible(true);
         w_.Label3_0->setText(P.TimeBaseReadout ? QStringLiteral("TB") : QStringLiteral("ADC"));
-    }
-
-    void Started() override {
-        if (PanelState().OnceMode) w_.Label9_0->setText(QStringLiteral("Delay Command to Sample"));
-        ShowSampleRunStarted(controls());
-        w_.Tmr_Integration->setEnabled(false);
     }
 
     void Pass() override {
@@ -244,21 +237,7 @@ public:
         Messages();
     }
 
-    void ServeQueued() override {
-        PanelStateRec& P = PanelState();
-        if (P.PendingControlWrite) w_.cmdSetControl_Click();
-        if (P.PendingCommandWrite) w_.cmdSetCommand_Click();
-        if (P.PendingReadBack) w_.Read_Registers();
-    }
-
-    void Ended() override { ShowSampleRunEnded(controls()); }
-
 private:
-    SampleRunControls controls() const {
-        return {w_.Label18, w_.cmdSample, w_.Command4, w_.cmdCollectData, w_.cmdEndSampling, w_.cmdAbort};
-    }
-
-    LightProxWindow& w_;
     int32_t syncDelay_ = 0;
     int32_t samplingDelay_ = 0;
 };

@@ -51,6 +51,6 @@ void frmTSR63118::ShowInterruptWindow() {
 }
 
 void frmTSR63118::StopLoopsForExit() {
-    MultiFunctionWindow::StopLoopsForExit();
+    SensorWindow::StopLoopsForExit();
     if (forms::IsLoaded<frm63118INTR>()) frm63118INTR::Default().CaseTestAbort = true;
 }

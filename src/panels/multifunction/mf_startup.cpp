@@ -134,14 +134,4 @@ void MultiFunctionWindow::Form_Load() {
     Messages();
 }
 
-void MultiFunctionWindow::StopLoopsForExit() {
-    cmdAbort_Click();
-}
-
-void MultiFunctionWindow::StopTimers() {
-    TimerIPol->setEnabled(false);
-    Tmr_Integration->setEnabled(false);
-    TmrSample->setEnabled(false);
-}
-
 }  // namespace panels::mf

@@ -11,6 +11,7 @@
 #include "panels/common/loop_pass.h"
 #include "panels/common/measurement_file.h"
 #include "panels/common/option_queue.h"
+#include "panels/common/paired_sample_steps.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/sample_loop.h"
 #include "panels/common/window_handlers.h"
@@ -39,11 +40,6 @@ bool isNumeric(const QString& text) {
     bool ok = false;
     text.trimmed().toDouble(&ok);
     return ok;
-}
-
-int32_t& currentSample() {
-    PanelStateRec& P = PanelState();
-    return P.SampleBuf[std::clamp(P.SampleCount, 0, kSampleLast)];
 }
 
 class CollectStepsMf : public CollectSteps {
@@ -92,12 +88,7 @@ public:
         P.WritePending = false;
         S.AbortRequested = false;
 
-        for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[i] = 1;
-        plot::RestorePlotBackground(*w_.Picture1);
-        W.TraceStartCol = plot::kNewestColumn;
-        P.SampleCount = 0;
-        P.SampleBuf.fill(1);
-        P.SampleBuf2.fill(1);
+        ClearRunStore(*w_.Picture1);
         ClearStatistics(w_.txtADMax, 5);
         w_.txtReading3->clear();
     }
@@ -139,14 +130,14 @@ public:
             hexHigh = r[2];
             hexLow = r[1];
             const int32_t value = DecodeCount(r[2], r[1], P.ProxMode);
-            currentSample() = value;
+            CurrentSample() = value;
             P.LastCount = value;
             w_.txtADCRaw->setText(forms::Str(value));
             P.CurrentReading = value;
             P.AutoRangeValue = value;
             if (P.LuxMode) {
                 const int32_t lux = LuxFromCount(forms::Val(w_.txtADCRaw->text()));
-                currentSample() = lux;
+                CurrentSample() = lux;
                 P.CurrentReading = lux;
                 P.AutoRangeValue = lux;
             }
@@ -154,8 +145,8 @@ public:
         if (P.CoverGlassMode) {
             P.LuxMode = false;
             w_.cmdALS_IR_Click();
-            const int32_t sample = forms::CLng(P.CoverLux).value_or(currentSample());
-            currentSample() = sample;
+            const int32_t sample = forms::CLng(P.CoverLux).value_or(CurrentSample());
+            CurrentSample() = sample;
             w_.txtReading->setText(forms::Str(sample));
             w_.txtADCRaw->setText(QString::number(P.CoverAlsCount));
             P.CurrentReading = sample;
@@ -166,12 +157,12 @@ public:
             const QString text = w_.txtProx_IR[6]->text();
             if (isNumeric(text)) {
                 const int32_t v = forms::CLng(forms::Val(text)).value_or(P.CurrentReading);
-                currentSample() = v;
+                CurrentSample() = v;
                 w_.txtADCRaw->setText(forms::Str(v));
                 P.LastCount = P.CurrentReading = v;
                 P.AutoRangeValue = v;
             } else {
-                currentSample() = P.CurrentReading;
+                CurrentSample() = P.CurrentReading;
             }
             // The last reply of the pair is the IR reading.
             hexLow = irLow;
@@ -256,11 +247,9 @@ private:
     MultiFunctionWindow& w_;
 };
 
-class SampleStepsMf : public SampleSteps {
+class SampleStepsMf : public PairedSampleSteps<MultiFunctionWindow> {
 public:
-    QLabel* Status() override { return w_.Label18; }
-
-    explicit SampleStepsMf(MultiFunctionWindow& w) : w_(w) {}
+    explicit SampleStepsMf(MultiFunctionWindow& w) : PairedSampleSteps(w) {}
 
     void Prepare() override {
         PanelStateRec& P = PanelState();
@@ -275,12 +264,6 @@ public:
         w_.txtADHex->setVisible(true);
         w_.Label3_0->setText(QStringLiteral("ADC"));
         if (P.TimeBaseReadout) w_.Label3_0->setText(QStringLiteral("TB"));
-    }
-
-    void Started() override {
-        if (PanelState().OnceMode) w_.Label9_0->setText(QStringLiteral("Delay Command to Sample"));
-        ShowSampleRunStarted(controls());
-        w_.Tmr_Integration->setEnabled(false);
     }
 
     void Pass() override {
@@ -307,7 +290,7 @@ public:
             w_.cmdALS_IR_Click();
             w_.txtADDec->setVisible(false);
             w_.txtADHex->setVisible(false);
-            currentSample() = forms::CLng(P.CoverLux).value_or(currentSample());
+            CurrentSample() = forms::CLng(P.CoverLux).value_or(CurrentSample());
         }
         Messages();
         if (ExitPending()) return;
@@ -316,22 +299,6 @@ public:
             Messages();
         }
     }
-
-    void ServeQueued() override {
-        PanelStateRec& P = PanelState();
-        if (P.PendingControlWrite) w_.cmdSetControl_Click();
-        if (P.PendingCommandWrite) w_.cmdSetCommand_Click();
-        if (P.PendingReadBack) w_.Read_Registers();
-    }
-
-    void Ended() override { ShowSampleRunEnded(controls()); }
-
-private:
-    SampleRunControls controls() const {
-        return {w_.Label18, w_.cmdSample, w_.Command4, w_.cmdCollectData, w_.cmdEndSampling, w_.cmdAbort};
-    }
-
-    MultiFunctionWindow& w_;
 };
 
 }  // namespace

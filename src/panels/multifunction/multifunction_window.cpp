@@ -397,6 +397,7 @@ void MultiFunctionWindow::buildControls() {
     TmrSample = new forms::Timer(this, 1000, true);
     TimerIPol = new forms::Timer(this, 250, false);
     Tmr_Integration = new forms::Timer(this, 25, false);
+    setExitStops(cmdAbort, {TimerIPol, Tmr_Integration, TmrSample});
 
     // The layout's selections (no handler runs for them).
     OptMeasure.setValue(0, true);

@@ -298,8 +298,6 @@ public:
 
 protected:
     void Form_Load() override;
-    void StopLoopsForExit() override;
-    void StopTimers() override;
 
     // The proximity offset frame of the chips that have it (after the base has built its own).
     void buildProxOffsetFrame();

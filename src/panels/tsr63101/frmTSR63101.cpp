@@ -11,6 +11,7 @@
 #include "link/link_state.h"
 #include "panels/common/chart.h"
 #include "panels/common/indicators.h"
+#include "panels/common/option_widgets.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/sample_loop.h"
@@ -35,20 +36,6 @@ using panels::Messages;
 
 namespace {
 
-QString indexed(const char* name, int i) {
-    return QString::fromLatin1(name) + QStringLiteral("_") + QString::number(i);
-}
-
-void options(forms::OptionArray& arr, const char* name, const QStringList& captions, QWidget* frame,
-             QBoxLayout* into) {
-    for (int i = 0; i < captions.size(); ++i) {
-        auto* b = new forms::OptionButton(captions[i], frame);
-        b->setObjectName(indexed(name, i));
-        arr.add(i, b);
-        into->addWidget(b);
-    }
-}
-
 QListWidget* makeList(const QString& name, int width, int height) {
     auto* l = new QListWidget;
     l->setObjectName(name);
@@ -67,6 +54,8 @@ void fill(QListWidget* list, const QStringList& items) {
 
 frmTSR63101::frmTSR63101() {
     setWindowTitle(QStringLiteral("TSR6310X Ambient Light Sensor Evaluation Software"));
+    // Only Enter yields after the time axis is relabelled; leaving the interval box does not.
+    setChartRules({.leaveYieldsAfter = false, .autoScaleFromStore = true});
     buildControls();
     forms::SetScrollingContent(this, buildLayout());
     wireHandlers();
@@ -78,13 +67,10 @@ void frmTSR63101::buildControls() {
     CommandButton1->setObjectName(QStringLiteral("CommandButton1"));
 
     lst_MainOptions = makeList(QStringLiteral("lst_MainOptions"), 150, 110);
-    frmMode = MakeGroup(QStringLiteral("frmMode"), QStringLiteral("Device Mode Control"));
     LstMode2 = makeList(QStringLiteral("LstMode2"), 110, 58);
-    LblCommTest = MakeLabel(QStringLiteral("LblCommTest"), QStringLiteral("Fail"));
     LblCommTest->setAutoFillBackground(true);
     forms::PaintVerdict(LblCommTest, false);
     LblCommTest->setFixedWidth(60);
-    frmTimeBase = MakeGroup(QStringLiteral("frmTimeBase"), QStringLiteral("Sampling Time Base Control"));
     frmadccontrol = MakeGroup(QStringLiteral("frmadccontrol"), QStringLiteral("TSR63101 Detailed Control"));
     Lst63101_Mode = makeList(QStringLiteral("Lst63101_Mode"), 170, 110);
     {
@@ -112,9 +98,7 @@ void frmTSR63101::buildControls() {
     Label17 = MakeLabel(QStringLiteral("Label17"), QStringLiteral("Integration Counter"));
     txtReading2 = MakeEdit(QStringLiteral("txtReading2"), QString(), 70);
     for (int i = 0; i < 3; ++i)
-        txtSampleByte.add(i, MakeEdit(indexed("txtSampleByte", i), QStringLiteral("Text1"), 40));
-    txtADHex = MakeEdit(QStringLiteral("txtADHex"), QString(), 50);
-    txtADDec = MakeEdit(QStringLiteral("txtADDec"), QString(), 60);
+        txtSampleByte.add(i, MakeEdit(panels::IndexedName("txtSampleByte", i), QStringLiteral("Text1"), 40));
     auto* cbo = new QComboBox;
     cbo->setObjectName(QStringLiteral("CboIntTime_5"));
     CboIntTime.add(5, cbo);
@@ -122,38 +106,21 @@ void frmTSR63101::buildControls() {
     forms::FixWidthFor(lblLoop_Count, {QStringLiteral("-10"), QStringLiteral(" 1000")});
     // A label whose size may change asks for a new layout of the whole window on every text.
     lblLoop_Count->setFixedHeight(lblLoop_Count->sizeHint().height());
-    Label18 = MakeLabel(QStringLiteral("Label18"), QString());
     Label18->setMinimumWidth(380);
     Label18->setFixedHeight(Label18->sizeHint().height());
-    shpSample = MakeShape(QStringLiteral("shpSample"));
     Label14 = MakeLabel(QStringLiteral("Label14"), QStringLiteral("Command to Record Actual Time"));
-    txtTime3 = MakeEdit(QStringLiteral("txtTime3"), QString(), 50);
     Label6 = MakeLabel(QStringLiteral("Label6"), QStringLiteral("Actual Command to Command Time"));
-    txtTime1 = MakeEdit(QStringLiteral("txtTime1"), QString(), 50);
     txtInterval = MakeEdit(QStringLiteral("txtInterval"), QStringLiteral("120"), 60);
     txtScale = MakeEdit(QStringLiteral("txtScale"), QStringLiteral("15000"), 60);
 
-    Picture2 = new forms::PictureBox(panels::kLabelPictureWidth, panels::kLabelPictureHeight);
-    Picture2->setObjectName(QStringLiteral("Picture2"));
-    Picture1 = new forms::PictureBox(panels::kPlotWidth, panels::kPlotHeight, Picture2);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->move(54, 18);
-
-    txtFilePath = MakeEdit(QStringLiteral("txtFilePath"), QString(), 0);
     txtFilePath->setMinimumWidth(300);
     chkAppend = new forms::CheckBox(QStringLiteral("Append"));
     chkAppend->setObjectName(QStringLiteral("chkAppend"));
 
     cmdSample = MakeButton(QStringLiteral("cmdSample"),
                            QStringLiteral("Trigger / Read Light Sensor with Selected Delay Time"));
-    cmdEndSampling = MakeButton(QStringLiteral("cmdEndSampling"), QStringLiteral("Stop Sampling"));
-    cmdCollectData = panels::MakeCollectButton();
     cmdStopData = MakeButton(QStringLiteral("cmdStopData"), QStringLiteral("Stop Data Acquisition"));
-    cmdAutoScale = MakeButton(QStringLiteral("cmdAutoScale"), QStringLiteral("Automatic Re-Scale"));
-    cmdScale = MakeButton(QStringLiteral("cmdScale"), QStringLiteral("Manual Re-Scale"));
-    cmdBrowse = MakeButton(QStringLiteral("cmdBrowse"), QStringLiteral("Browse"));
     cmdStartRec = MakeButton(QStringLiteral("cmdStartRec"), QStringLiteral("Write to Disk"));
-    cmdAbort = MakeButton(QStringLiteral("cmdAbort"), QStringLiteral("Terminate"));
     cmdRestoreScreen = MakeButton(QStringLiteral("cmdRestoreScreen"), QStringLiteral("Clear Graph"));
     cmdSaveScreen = MakeButton(QStringLiteral("cmdSaveScreen"), QStringLiteral("Save Screen"));
     cmdWaveformINit = MakeButton(QStringLiteral("cmdWaveformINit"), QStringLiteral("Init Waveform"));
@@ -163,6 +130,7 @@ void frmTSR63101::buildControls() {
 
     Tmr_Integration = new forms::Timer(this, 25, false);
     TmrSample = new forms::Timer(this, 1000, false);
+    setExitStops(cmdAbort, {Tmr_Integration, TmrSample});
 
     // Hidden in the layout; nothing in this window shows them.
     for (QWidget* w :
@@ -198,10 +166,10 @@ QWidget* frmTSR63101::buildLayout() {
     {
         auto* l = new QGridLayout(frmMode);
         auto* opts = new QVBoxLayout;
-        options(OptMode, "OptMode",
-                {QStringLiteral("Collect Data From"), QStringLiteral("Power Down"),
-                 QStringLiteral("Test Communications")},
-                frmMode, opts);
+        panels::AddNumberedOptions(OptMode, QStringLiteral("OptMode"),
+                                   {QStringLiteral("Collect Data From"), QStringLiteral("Power Down"),
+                                    QStringLiteral("Test Communications")},
+                                   frmMode, opts);
         l->addLayout(opts, 0, 0);
         l->addWidget(LstMode2, 0, 1);
         l->addWidget(LblCommTest, 1, 0);
@@ -210,9 +178,9 @@ QWidget* frmTSR63101::buildLayout() {
     {
         auto* l = new QGridLayout(frmTimeBase);
         auto* opts = new QVBoxLayout;
-        options(OptTimeBase, "OptTimeBase",
-                {QStringLiteral("Internal Time Base"), QStringLiteral("External Time Base")}, frmTimeBase,
-                opts);
+        panels::AddNumberedOptions(
+            OptTimeBase, QStringLiteral("OptTimeBase"),
+            {QStringLiteral("Internal Time Base"), QStringLiteral("External Time Base")}, frmTimeBase, opts);
         l->addLayout(opts, 0, 0, 1, 3);
         l->addWidget(MakeLabel(QStringLiteral("Label8"), QStringLiteral("Sample Interval")), 1, 0);
         l->addWidget(txtInterval, 1, 1);
@@ -222,11 +190,7 @@ QWidget* frmTSR63101::buildLayout() {
         l->addWidget(txtTime1, 3, 1);
         l->addWidget(Label14, 4, 0);
         l->addWidget(txtTime3, 4, 1);
-        for (QWidget* w : std::initializer_list<QWidget*>{Label6, Label14, txtTime1, txtTime3}) {
-            QSizePolicy p = w->sizePolicy();
-            p.setRetainSizeWhenHidden(true);
-            w->setSizePolicy(p);
-        }
+        panels::KeepRoomWhenHidden({Label6, Label14, txtTime1, txtTime3});
     }
     left->addWidget(frmTimeBase);
     {
@@ -283,11 +247,7 @@ QWidget* frmTSR63101::buildLayout() {
         run->addWidget(lblLoop_Count);
         g->addLayout(run, 2, 0, 1, 2);
         g->addWidget(cbReset, 3, 0);
-        for (QWidget* w : std::initializer_list<QWidget*>{cmdSample, cmdEndSampling, cbReset, shpSample}) {
-            QSizePolicy p = w->sizePolicy();
-            p.setRetainSizeWhenHidden(true);
-            w->setSizePolicy(p);
-        }
+        panels::KeepRoomWhenHidden({cmdSample, cmdEndSampling, cbReset, shpSample});
         mid->addLayout(g);
     }
     {
@@ -315,9 +275,7 @@ QWidget* frmTSR63101::buildLayout() {
              std::initializer_list<QWidget*>{cmdRestoreScreen, cmdSaveScreen, cmdWaveformINit, cmdDrawTrace})
             hidden->addWidget(w);
         g->addLayout(hidden, 3, 0, 1, 4);
-        QSizePolicy p = cmdStopData->sizePolicy();
-        p.setRetainSizeWhenHidden(true);
-        cmdStopData->setSizePolicy(p);
+        panels::KeepRoomWhenHidden({cmdStopData});
         right->addLayout(g);
     }
     {
@@ -335,12 +293,8 @@ QWidget* frmTSR63101::buildLayout() {
 
     // The option pages, the loops and the mode options show and hide these: each keeps its
     // room, so nothing moves under the pointer.
-    for (QWidget* w : std::initializer_list<QWidget*>{FrmDevice, frmMode, frmTimeBase, LstMode2, LblCommTest,
-                                                      Label17, txtReading2}) {
-        QSizePolicy p = w->sizePolicy();
-        p.setRetainSizeWhenHidden(true);
-        w->setSizePolicy(p);
-    }
+    panels::KeepRoomWhenHidden(
+        {FrmDevice, frmMode, frmTimeBase, LstMode2, LblCommTest, Label17, txtReading2});
     return content;
 }
 
@@ -455,15 +409,6 @@ void frmTSR63101::Form_Unload(bool&) {
         Messages(2);
         L.UsbOpened = false;
     }
-}
-
-void frmTSR63101::StopLoopsForExit() {
-    cmdAbort_Click();
-}
-
-void frmTSR63101::StopTimers() {
-    Tmr_Integration->setEnabled(false);
-    TmrSample->setEnabled(false);
 }
 
 void frmTSR63101::CommandButton1_Click() {

@@ -12,14 +12,14 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "panels/common/sensor_window.h"
+#include "panels/common/light_chart_window.h"
 #include "panels/tsr63101/tsr63101_protocol.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/picturebox.h"
 #include "platform/forms/shape.h"
 #include "platform/forms/timer.h"
 
-class frmTSR63101 : public panels::SensorWindow {
+class frmTSR63101 : public panels::LightChartWindow {
     Q_OBJECT
 public:
     frmTSR63101();
@@ -40,19 +40,11 @@ public:
     // Readings, loops, chart and recording.
     void Record_Triggered_Light_Count();
     void Trig_TSR6310X();
-    void DrawGrid(forms::PictureBox& pic);
-    void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic);
+    void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) override;
     void cmdSample_Click();
     void cmdEndSampling_Click();
-    void cmdStopData_Click();
     void cmdAbort_Click();
-    void cmdCollectData_Click();
-    void cmdScale_Click();
-    void cmdAutoScale_Click();
-    void txtScale_Click();
-    void txtInterval_KeyPress(int& KeyAscii);
-    void txtInterval_LostFocus();
-    void cmdBrowse_Click();
+    void cmdCollectData_Click() override;
     void cmdStartRec_Click();
     void CommandButton1_Click();
 
@@ -62,11 +54,7 @@ public:
 
     // --- Controls ----------------------------------------------------------------------------
     QListWidget* lst_MainOptions = nullptr;
-    QGroupBox* frmMode = nullptr;
-    forms::OptionArray OptMode;
-    QLabel* LblCommTest = nullptr;
     QListWidget* LstMode2 = nullptr;
-    QGroupBox* frmTimeBase = nullptr;
     forms::OptionArray OptTimeBase;
     QGroupBox* frmadccontrol = nullptr;
     QListWidget* Lst63101_Mode = nullptr;
@@ -80,49 +68,18 @@ public:
     QLineEdit* txtReading = nullptr;
     QLabel* Label17 = nullptr;  // "Integration Counter"
     QLineEdit* txtReading2 = nullptr;
-    forms::ControlArray<QLineEdit> txtSampleByte;  // 0..2
-    QLineEdit* txtADHex = nullptr;
-    QLineEdit* txtADDec = nullptr;
-    forms::ControlArray<QComboBox> CboIntTime;  // element 5: the trigger delay list
-    QLabel* lblLoop_Count = nullptr;
-    QLabel* Label18 = nullptr;
-    forms::Shape* shpSample = nullptr;
-    QLabel* Label14 = nullptr;
-    QLineEdit* txtTime3 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLineEdit* txtTime1 = nullptr;
-    QLineEdit* txtInterval = nullptr;
-    QLineEdit* txtScale = nullptr;
-    forms::PictureBox* Picture2 = nullptr;
-    forms::PictureBox* Picture1 = nullptr;
-    QLineEdit* txtFilePath = nullptr;
-    forms::CheckBox* chkAppend = nullptr;
-    QString CommonDialog2FileName;
 
-    QPushButton* cmdSample = nullptr;
-    QPushButton* cmdEndSampling = nullptr;
-    QPushButton* cmdCollectData = nullptr;
-    QPushButton* cmdStopData = nullptr;
-    QPushButton* cmdAutoScale = nullptr;
-    QPushButton* cmdScale = nullptr;
-    QPushButton* cmdBrowse = nullptr;
     QPushButton* cmdStartRec = nullptr;
     QPushButton* CommandButton1 = nullptr;  // "Exit"
-    QPushButton* cmdAbort = nullptr;
     QPushButton* cmdRestoreScreen = nullptr;
     QPushButton* cmdSaveScreen = nullptr;
     QPushButton* cmdWaveformINit = nullptr;
     QPushButton* cmdDrawTrace = nullptr;
     QPushButton* frmAbout = nullptr;  // the "About" menu item
 
-    forms::Timer* Tmr_Integration = nullptr;
-    forms::Timer* TmrSample = nullptr;
-
 protected:
     void Form_Load() override;
     void Form_Unload(bool& cancel) override;
-    void StopLoopsForExit() override;
-    void StopTimers() override;
     QStringList WindowsToUnloadOnExit() const override { return {QStringLiteral("frmTSR63113")}; }
 
 private:
@@ -139,9 +96,7 @@ private:
     // A restart of a collection that an option stopped, with the chart cleared.
     void restartIfRunning(bool wasRunning);
     void loopBackTest();
-    void relabelValues();
-    void relabelTime(int32_t intervalMs);
-    void clearTrace();
+    void relabelValues() override;
 
     // Set while the loop-back test runs: a loop started inside it would close its link.
     int loopBackDepth_ = 0;

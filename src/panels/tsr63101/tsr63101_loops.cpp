@@ -24,11 +24,6 @@ using panels::Messages;
 
 namespace {
 
-template <class W>
-void show(W* box, const QString& text) {
-    if (box->text() != text) box->setText(text);
-}
-
 int32_t& stored(std::array<int32_t, panels::kSampleLast + 1>& buf) {
     return buf[std::clamp(panels::PanelState().SampleCount, 0, panels::kSampleLast)];
 }
@@ -141,11 +136,6 @@ void frmTSR63101::cmdEndSampling_Click() {
     panels::EndSampling(Label18);
 }
 
-void frmTSR63101::cmdStopData_Click() {
-    shpSample->setVisible(false);
-    panels::StopData(Label18);
-}
-
 void frmTSR63101::cmdAbort_Click() {
     panels::Terminate(cmdAbort);
 }
@@ -167,15 +157,9 @@ public:
 
     void StartRun(panels::CollectRun&) override {
         panels::PanelStateRec& P = panels::PanelState();
-        plot::WaveformState& W = plot::Waveform();
         // Exit stays usable while the run goes on.
         panels::ShowCollectionStarted(w_.Label18, w_.cmdCollectData, w_.cmdSample, w_.cmdStopData, nullptr);
-        for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[i] = 1;
-        plot::RestorePlotBackground(*w_.Picture1);
-        W.TraceStartCol = plot::kNewestColumn;
-        P.SampleCount = 0;
-        P.SampleBuf.fill(1);
-        P.SampleBuf2.fill(1);
+        panels::ClearRunStore(*w_.Picture1);
         P.SampleIntervalMs = IntervalMs().value_or(P.SampleIntervalMs);
     }
 
@@ -187,7 +171,8 @@ public:
     void TakeSample(panels::CollectRun& run) override {
         panels::PanelStateRec& P = panels::PanelState();
         lnk::SharedState& S = lnk::Shared();
-        show(w_.txtTime3, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+        panels::ShowIfChanged(w_.txtTime3,
+                              forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
         const lnk::Reply r =
             lnk::Exchange(lnk::TransferKind::Quick, t101::ResultReadRequest(S.ReadCount, S.I2cReadAddr),
                           t101::kCollectReply);
@@ -199,19 +184,22 @@ public:
     void Trigger() override { w_.Trig_TSR6310X(); }
 
     void Triggered(panels::CollectRun& run) override {
-        show(w_.txtTime1, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+        panels::ShowIfChanged(w_.txtTime1,
+                              forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
     }
 
     std::optional<int32_t> ChartRow() override {
         return panels::ChartRowFor(panels::PanelState().LastCount, 0, plot::Waveform().ScaleMax);
     }
 
-    void ShowCount(int32_t captured) override { show(w_.lblLoop_Count, forms::Str(captured)); }
+    void ShowCount(int32_t captured) override {
+        panels::ShowIfChanged(w_.lblLoop_Count, forms::Str(captured));
+    }
 
     void FinishPass(panels::CollectRun&) override {
         const panels::PanelStateRec& P = panels::PanelState();
-        show(w_.txtReading, forms::Str(P.LastCount));
-        if (!P.InternalTiming) show(w_.txtReading2, forms::Str(P.LastCounter));
+        panels::ShowIfChanged(w_.txtReading, forms::Str(P.LastCount));
+        if (!P.InternalTiming) panels::ShowIfChanged(w_.txtReading2, forms::Str(P.LastCounter));
     }
 
     void EndRun() override { panels::ShowCollectionEnded(w_.cmdCollectData, w_.cmdSample, w_.cmdStopData); }
@@ -232,10 +220,6 @@ void frmTSR63101::cmdCollectData_Click() {
 
 // --- Chart ------------------------------------------------------------------------------------------
 
-void frmTSR63101::DrawGrid(forms::PictureBox& pic) {
-    panels::DrawGrid(pic);
-}
-
 void frmTSR63101::DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) {
     panels::GridLabelStyle style;
     style.rightAxis = false;
@@ -245,69 +229,13 @@ void frmTSR63101::DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& 
     panels::DrawGridLabels2(target, pic, style);
 }
 
-void frmTSR63101::clearTrace() {
-    panels::ClearTrace(*Picture1);
-}
-
 void frmTSR63101::relabelValues() {
     panels::FillValueLabels(panels::PanelState().ValueLabels, 0, plot::Waveform().ScaleMax);
     DrawGridLabels2(*Picture2, *Picture1);
     clearTrace();
 }
 
-void frmTSR63101::cmdScale_Click() {
-    plot::WaveformState& W = plot::Waveform();
-    // No full scale of 0 or less: the chart row would divide by zero or turn upside down.
-    const std::optional<panels::ChartScale> scale =
-        panels::ScaleFromBoxes(*txtScale, nullptr, {0, /*negativeSpan=*/false});
-    if (!scale) return;
-    W.ScaleMax = scale->max;
-    lnk::Shared().CollectRunning = false;
-    Messages();
-    relabelValues();
-    cmdCollectData_Click();
-}
-
-void frmTSR63101::cmdAutoScale_Click() {
-    const panels::PanelStateRec& P = panels::PanelState();
-    if (!panels::AutoScaleApplies(50000)) return;
-    // This window scales on the last stored count itself.
-    const int32_t newest = P.SampleBuf[std::min(P.SampleCount - 1, panels::kSampleLast)];
-    txtScale->setText(forms::Str(newest * 1.15));
-    Messages();
-    cmdScale_Click();
-}
-
-void frmTSR63101::txtScale_Click() {
-    lnk::Shared().CollectRunning = false;
-    Messages();
-}
-
-void frmTSR63101::relabelTime(int32_t intervalMs) {
-    // Only Enter yields after the relabelling; leaving the box does not.
-    panels::RelabelTimeAxis(
-        intervalMs, [this] { DrawGridLabels2(*Picture2, *Picture1); }, *Picture1, false);
-}
-
-void frmTSR63101::txtInterval_KeyPress(int& KeyAscii) {
-    panels::IntervalBoxEnter(
-        KeyAscii, *txtInterval,
-        [this](int32_t ms) {
-            relabelTime(ms);
-            Messages();
-        },
-        [this] { cmdCollectData_Click(); });
-}
-
-void frmTSR63101::txtInterval_LostFocus() {
-    panels::IntervalBoxLeft(Label18, [this] { relabelTime(panels::IntervalInBox(*txtInterval)); });
-}
-
 // --- Recording --------------------------------------------------------------------------------------
-
-void frmTSR63101::cmdBrowse_Click() {
-    panels::BrowseRecording(txtFilePath, CommonDialog2FileName);
-}
 
 void frmTSR63101::cmdStartRec_Click() {
     // This window's file carries the mode byte and the system's own short date and time.

@@ -36,19 +36,6 @@ constexpr int kCommandFrameFull = 2235 / 15;
 constexpr int kTimeFrameCompact = 975 / 15;
 constexpr int kTimeFrameFull = 1695 / 15;
 
-QString indexed(const char* name, int i) {
-    return QString::fromLatin1(name) + QStringLiteral("_") + QString::number(i);
-}
-
-void fieldOptions(forms::OptionArray& arr, const RegisterField& f, QWidget* parent, QBoxLayout* into) {
-    for (const FieldOption& o : f.options) {
-        auto* b = new forms::OptionButton(o.caption, parent);
-        b->setObjectName(indexed(f.control.toLatin1().constData(), o.index));
-        arr.add(o.index, b);
-        into->addWidget(b);
-    }
-}
-
 forms::CheckBox* makeCheck(const QString& name, const QString& caption) {
     auto* c = new forms::CheckBox(caption);
     c->setObjectName(name);
@@ -59,6 +46,8 @@ forms::CheckBox* makeCheck(const QString& name, const QString& caption) {
 
 frmTSR63120::frmTSR63120() {
     setWindowTitle(QStringLiteral("TSR63120  Ambient Light Sensor Evaluation Software"));
+    // "Manual Re-Scale" leaves the collection stopped.
+    setChartRules({.scaleOffset = 1, .manualRestarts = false, .autoScaleBelow = 70000});
     buildControls();
     forms::SetScrollingContent(this, buildLayout());
     wireHandlers();
@@ -72,8 +61,8 @@ void frmTSR63120::buildControls() {
     // Device registers.
     Frame2 = MakeGroup(QStringLiteral("Frame2"), QStringLiteral("Device Registers"));
     txtRegHex.add(0, MakeEdit(QStringLiteral("txtRegHex_0"), QStringLiteral("80"), 34));
-    for (int r : {0, 4, 5, 6, 7}) txtRegRd.add(r, MakeEdit(indexed("txtRegRd", r), QString(), 34));
-    for (int i : {0, 4, 8, 9, 10, 11, 12}) ShpInd.add(i, MakeShape(indexed("ShpInd", i)));
+    for (int r : {0, 4, 5, 6, 7}) txtRegRd.add(r, MakeEdit(IndexedName("txtRegRd", r), QString(), 34));
+    for (int i : {0, 4, 8, 9, 10, 11, 12}) ShpInd.add(i, MakeShape(IndexedName("ShpInd", i)));
     cmdSetCommand =
         MakeButton(QStringLiteral("cmdSetCommand"), QStringLiteral("Write Command Register b000"));
     cmdSetControl = MakeButton(QStringLiteral("cmdSetControl"), QStringLiteral("Read Command Register b000"));
@@ -89,13 +78,13 @@ void frmTSR63120::buildControls() {
     // The command register's options.
     frmadccontrol = MakeGroup(QStringLiteral("frmadccontrol"), QStringLiteral("Command Reg: "));
     frGain = MakeGroup(QStringLiteral("frGain"), RangeField(kReferenceOhms).frame);
-    fieldOptions(OptGain, RangeField(kReferenceOhms), frGain, new QHBoxLayout(frGain));
+    AddFieldOptions(OptGain, RangeField(kReferenceOhms), frGain, new QHBoxLayout(frGain));
     frPwr = MakeGroup(QStringLiteral("frPwr"), QStringLiteral("Power"));
-    fieldOptions(OptPwr, PowerField(), frPwr, new QVBoxLayout(frPwr));
+    AddFieldOptions(OptPwr, PowerField(), frPwr, new QVBoxLayout(frPwr));
     frMeasQty = MakeGroup(QStringLiteral("frMeasQty"), QStringLiteral("Conversion"));
-    fieldOptions(OptMeasQty, QuantityField(), frMeasQty, new QVBoxLayout(frMeasQty));
+    AddFieldOptions(OptMeasQty, QuantityField(), frMeasQty, new QVBoxLayout(frMeasQty));
     frmMeasure = MakeGroup(QStringLiteral("frmMeasure"), QStringLiteral("Light"));
-    fieldOptions(OptMeasure, MeasureField(), frmMeasure, new QVBoxLayout(frmMeasure));
+    AddFieldOptions(OptMeasure, MeasureField(), frmMeasure, new QVBoxLayout(frmMeasure));
     frItime = MakeGroup(QStringLiteral("frItime"), TimingField().frame);
     lblExternalTiming =
         MakeLabel(QStringLiteral("lblExternalTiming"), QStringLiteral("External Timing -- Data Output"));
@@ -116,19 +105,16 @@ void frmTSR63120::buildControls() {
     txtRREF = MakeEdit(QStringLiteral("txtRREF"), QStringLiteral("500000"), 70);
 
     // Mode, timing and graph.
-    frmMode = MakeGroup(QStringLiteral("frmMode"), QStringLiteral("Device Mode Control"));
-    LblCommTest = MakeLabel(QStringLiteral("LblCommTest"), QStringLiteral("Fail"));
     LblCommTest->setAutoFillBackground(true);
     LblCommTest->setAlignment(Qt::AlignCenter);
     LblCommTest->setFixedWidth(60);
-    frmTimeBase = MakeGroup(QStringLiteral("frmTimeBase"), QStringLiteral("Sampling Time Base Control"));
     ChkExternalTime.add(2, makeCheck(QStringLiteral("ChkExternalTime_2"), QStringLiteral("External Time")));
     ChkOneShot = makeCheck(QStringLiteral("ChkOneShot"), QStringLiteral("Xmit One Shot Cmd"));
     txtOneShotDelay = MakeEdit(QStringLiteral("txtOneShotDelay"), QStringLiteral("5"), 40);
     const QStringList syncs{QStringLiteral("1st Sync"), QStringLiteral("2nd Sync")};
     for (int i = 0; i < 2; ++i) {
-        ChkSync.add(i, makeCheck(indexed("ChkSync", i), syncs[i]));
-        txtDelaySync.add(i, MakeEdit(indexed("txtDelaySync", i), QStringLiteral("5"), 40));
+        ChkSync.add(i, makeCheck(IndexedName("ChkSync", i), syncs[i]));
+        txtDelaySync.add(i, MakeEdit(IndexedName("txtDelaySync", i), QStringLiteral("5"), 40));
     }
     auto* cbo = new QComboBox;
     cbo->setObjectName(QStringLiteral("CboIntTime_5"));
@@ -137,9 +123,8 @@ void frmTSR63120::buildControls() {
 
     // Readings.
     Frame3 = MakeGroup(QStringLiteral("Frame3"), QStringLiteral("Triggered Reading"));
-    for (int i = 0; i < 5; ++i) txtSampleByte.add(i, MakeEdit(indexed("txtSampleByte", i), QString(), 30));
-    txtADHex = MakeEdit(QStringLiteral("txtADHex"), QString(), 50);
-    txtADDec = MakeEdit(QStringLiteral("txtADDec"), QString(), 60);
+    for (int i = 0; i < 5; ++i)
+        txtSampleByte.add(i, MakeEdit(IndexedName("txtSampleByte", i), QString(), 30));
     txtICycHex = MakeEdit(QStringLiteral("txtICycHex"), QString(), 50);
     txtICYCDec = MakeEdit(QStringLiteral("txtICYCDec"), QString(), 60);
     txtADC_Reading = MakeEdit(QStringLiteral("txtADC_Reading"), QString(), 70);
@@ -152,47 +137,32 @@ void frmTSR63120::buildControls() {
     forms::FixWidthFor(lblLoop_Count, {QStringLiteral("-10"), QStringLiteral(" 1000")});
     // A label whose height may change asks for a new layout of the whole window on every text.
     lblLoop_Count->setFixedHeight(lblLoop_Count->sizeHint().height());
-    Label18 = MakeLabel(QStringLiteral("Label18"), QString());
     Label18->setMinimumWidth(380);
     // A status line whose height follows its text would move what lies below it.
     Label18->setFixedHeight(Label18->fontMetrics().height() + 4);
     cmdSample = MakeButton(QStringLiteral("cmdSample"),
                            QStringLiteral("Trigger / Read Light Sensor with Selected Delay Time"));
-    cmdEndSampling = MakeButton(QStringLiteral("cmdEndSampling"), QStringLiteral("Stop Sampling"));
-    cmdAbort = MakeButton(QStringLiteral("cmdAbort"), QStringLiteral("Terminate"));
-    shpSample = MakeShape(QStringLiteral("shpSample"));
 
     // Chart.
-    Picture2 = new forms::PictureBox(kLabelPictureWidth, kLabelPictureHeight);
-    Picture2->setObjectName(QStringLiteral("Picture2"));
-    Picture1 = new forms::PictureBox(kPlotWidth, kPlotHeight, Picture2);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->move(54, 18);
     txtScale = MakeEdit(QStringLiteral("txtScale"), QStringLiteral("25000"), 70);
     txtScale2 = MakeEdit(QStringLiteral("txtScale2"), QString(), 70);
     txtScaleMin2 = MakeEdit(QStringLiteral("txtScaleMin2"), QString(), 50);
     txtInterval = MakeEdit(QStringLiteral("txtInterval"), QStringLiteral("25"), 60);
-    cmdScale = MakeButton(QStringLiteral("cmdScale"), QStringLiteral("Manual Re-Scale"));
-    cmdAutoScale = MakeButton(QStringLiteral("cmdAutoScale"), QStringLiteral("Automatic Re-Scale"));
-    cmdCollectData = MakeCollectButton();
     cmdStopData =
         MakeButton(QStringLiteral("cmdStopData"), QStringLiteral("Stop Real Time Data Acquisition"));
     Label6 = MakeLabel(QStringLiteral("Label6"), QStringLiteral("Trigger to Trigger Time"));
     Label14 = MakeLabel(QStringLiteral("Label14"), QStringLiteral("Trig to Record Time"));
-    txtTime1 = MakeEdit(QStringLiteral("txtTime1"), QString(), 50);
-    txtTime3 = MakeEdit(QStringLiteral("txtTime3"), QString(), 50);
 
     // Recording.
     frmDataRecord = MakeGroup(QStringLiteral("frmDataRecord"), QStringLiteral("Save Measurements to File"));
-    txtFilePath = MakeEdit(QStringLiteral("txtFilePath"), QString(), 0);
     txtFilePath->setMinimumWidth(300);
     chkAppend = makeCheck(QStringLiteral("chkAppend"), QStringLiteral("Append"));
-    cmdBrowse = MakeButton(QStringLiteral("cmdBrowse"), QStringLiteral("Browse"));
     cmdStartRec.add(0, MakeButton(QStringLiteral("cmdStartRec_0"), QStringLiteral("Write to Disk")));
 
     TmrSample = new forms::Timer(this, 1000, true);
     TimerIPol = new forms::Timer(this, 250, false);
     Tmr_Integration = new forms::Timer(this, 25, false);
+    setExitStops(cmdAbort, {TimerIPol, Tmr_Integration, TmrSample});
 }
 
 QWidget* frmTSR63120::buildLayout() {
@@ -262,7 +232,7 @@ QWidget* frmTSR63120::buildLayout() {
         auto* external = new QHBoxLayout;
         for (const FieldOption& o : TimingField().options) {
             auto* b = new forms::OptionButton(o.caption, frItime);
-            b->setObjectName(indexed("OptITime", o.index));
+            b->setObjectName(IndexedName("OptITime", o.index));
             OptITime.add(o.index, b);
             (o.index < 4 ? internal : external)->addWidget(b);
         }
@@ -285,7 +255,7 @@ QWidget* frmTSR63120::buildLayout() {
         auto* opts = new QHBoxLayout;
         for (int i = 0; i < 3; ++i) {
             auto* b = new forms::OptionButton(captions[i], Frame6);
-            b->setObjectName(indexed("OptREXT", i));
+            b->setObjectName(IndexedName("OptREXT", i));
             OptREXT.add(i, b);
             opts->addWidget(b);
         }
@@ -344,12 +314,8 @@ QWidget* frmTSR63120::buildLayout() {
         g->addWidget(ChkSync[1], 3, 0);
         g->addWidget(txtDelaySync[1], 3, 1);
         // The one-shot and sync controls come and go with the timing choice: their room stays.
-        for (QWidget* w : std::initializer_list<QWidget*>{ChkOneShot, txtOneShotDelay, ChkSync[0], ChkSync[1],
-                                                          txtDelaySync[0], txtDelaySync[1]}) {
-            QSizePolicy p = w->sizePolicy();
-            p.setRetainSizeWhenHidden(true);
-            w->setSizePolicy(p);
-        }
+        KeepRoomWhenHidden(
+            {ChkOneShot, txtOneShotDelay, ChkSync[0], ChkSync[1], txtDelaySync[0], txtDelaySync[1]});
     }
     mid->addWidget(frmTimeBase);
     {
@@ -358,7 +324,7 @@ QWidget* frmTSR63120::buildLayout() {
                                    QStringLiteral("Time Base Counter")};
         for (int i = 0; i < 3; ++i) {
             auto* b = new forms::OptionButton(captions[i], frmGraphSelect);
-            b->setObjectName(indexed("OptGraph", i));
+            b->setObjectName(IndexedName("OptGraph", i));
             OptGraph.add(i, b);
             v->addWidget(b);
         }
@@ -395,12 +361,7 @@ QWidget* frmTSR63120::buildLayout() {
         g->addWidget(txtTimeBaseReading, 2, 1);
         g->addWidget(Label11, 3, 0);
         g->addWidget(lblLoop_Count, 3, 1);
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{Label28, txtCaclulated_Lux, Label16, txtTimeBaseReading}) {
-            QSizePolicy p = w->sizePolicy();
-            p.setRetainSizeWhenHidden(true);
-            w->setSizePolicy(p);
-        }
+        KeepRoomWhenHidden({Label28, txtCaclulated_Lux, Label16, txtTimeBaseReading});
         third->addLayout(g);
     }
     third->addWidget(cmdSample);
@@ -410,11 +371,7 @@ QWidget* frmTSR63120::buildLayout() {
         run->addWidget(cmdAbort);
         run->addWidget(shpSample);
         run->addStretch();
-        for (QWidget* w : std::initializer_list<QWidget*>{cmdEndSampling, shpSample, cmdSample, Command4}) {
-            QSizePolicy p = w->sizePolicy();
-            p.setRetainSizeWhenHidden(true);
-            w->setSizePolicy(p);
-        }
+        KeepRoomWhenHidden({cmdEndSampling, shpSample, cmdSample, Command4});
         third->addLayout(run);
     }
     third->addWidget(Label18);
@@ -449,11 +406,7 @@ QWidget* frmTSR63120::buildLayout() {
         g->addWidget(txtTime3, 3, 3);
         g->addWidget(cmdCollectData, 4, 0, 1, 4);
         g->addWidget(cmdStopData, 5, 0, 1, 4);
-        for (QWidget* w : std::initializer_list<QWidget*>{cmdStopData, Label6, Label14, txtTime1, txtTime3}) {
-            QSizePolicy p = w->sizePolicy();
-            p.setRetainSizeWhenHidden(true);
-            w->setSizePolicy(p);
-        }
+        KeepRoomWhenHidden({cmdStopData, Label6, Label14, txtTime1, txtTime3});
         right->addLayout(g);
     }
     {
@@ -618,14 +571,4 @@ void frmTSR63120::Form_Load() {
 
     P.DeveloperView = false;
     Label13_DblClick();
-}
-
-void frmTSR63120::StopLoopsForExit() {
-    cmdAbort_Click();
-}
-
-void frmTSR63120::StopTimers() {
-    TimerIPol->setEnabled(false);
-    Tmr_Integration->setEnabled(false);
-    TmrSample->setEnabled(false);
 }

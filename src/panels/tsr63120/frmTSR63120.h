@@ -16,8 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "panels/common/light_chart_window.h"
 #include "panels/common/register_field.h"
-#include "panels/common/sensor_window.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/picturebox.h"
 #include "platform/forms/shape.h"
@@ -28,7 +28,7 @@ class Tsr63120Collect;
 class Tsr63120Sample;
 }  // namespace panels::t120
 
-class frmTSR63120 : public panels::SensorWindow {
+class frmTSR63120 : public panels::LightChartWindow {
     Q_OBJECT
 public:
     frmTSR63120();
@@ -60,17 +60,9 @@ public:
     // Loops, stops, chart and recording.
     void cmdSample_Click();
     void cmdEndSampling_Click();
-    void cmdStopData_Click();
     void cmdAbort_Click();
-    void cmdCollectData_Click();
-    void cmdScale_Click();
-    void cmdAutoScale_Click();
-    void txtScale_Click();
-    void txtInterval_KeyPress(int& KeyAscii);
-    void txtInterval_LostFocus();
-    void DrawGrid(forms::PictureBox& pic);
-    void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic);
-    void cmdBrowse_Click();
+    void cmdCollectData_Click() override;
+    void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) override;
     void cmdStartRec_Click(int Index);
 
     // Lux per count of the selected range and resolution (Frame7_Click keeps it).
@@ -124,25 +116,18 @@ public:
     QLineEdit* txtREXT = nullptr;
     QLineEdit* txtRREF = nullptr;
 
-    // Mode and timing.
-    QGroupBox* frmMode = nullptr;
-    forms::OptionArray OptMode;  // element 2 "Test Comm"
-    QLabel* LblCommTest = nullptr;
-    QGroupBox* frmTimeBase = nullptr;   // "Sampling Time Base Control"
+    // Mode and timing (OptMode's element 2 is "Test Comm"; the base's "Terminate" acts only
+    // through Exit).
     forms::CheckArray ChkExternalTime;  // element 2
     forms::CheckBox* ChkOneShot = nullptr;
     QLineEdit* txtOneShotDelay = nullptr;
     forms::CheckArray ChkSync;  // 0, 1
     forms::ControlArray<QLineEdit> txtDelaySync;
-    forms::ControlArray<QComboBox> CboIntTime;  // element 5: the trigger delay list
     QGroupBox* frmGraphSelect = nullptr;
     forms::OptionArray OptGraph;
 
     // Readings of the sampling loop ("Frame3") and of the collection.
     QGroupBox* Frame3 = nullptr;
-    forms::ControlArray<QLineEdit> txtSampleByte;  // 0..4
-    QLineEdit* txtADHex = nullptr;
-    QLineEdit* txtADDec = nullptr;
     QLineEdit* txtICycHex = nullptr;
     QLineEdit* txtICYCDec = nullptr;
     QLineEdit* txtADC_Reading = nullptr;
@@ -151,45 +136,19 @@ public:
     QLabel* Label16 = nullptr;  // "Time Base"
     QLineEdit* txtTimeBaseReading = nullptr;
     QLabel* Label11 = nullptr;  // "Captured Readings"
-    QLabel* lblLoop_Count = nullptr;
-    QLabel* Label18 = nullptr;
-    QPushButton* cmdSample = nullptr;
-    QPushButton* cmdEndSampling = nullptr;
-    QPushButton* cmdAbort = nullptr;  // "Terminate": only through Exit
-    forms::Shape* shpSample = nullptr;
 
     // Chart.
-    forms::PictureBox* Picture2 = nullptr;
-    forms::PictureBox* Picture1 = nullptr;
-    QLineEdit* txtScale = nullptr;
     QLineEdit* txtScale2 = nullptr;
     QLineEdit* txtScaleMin2 = nullptr;
-    QLineEdit* txtInterval = nullptr;
-    QPushButton* cmdScale = nullptr;
-    QPushButton* cmdAutoScale = nullptr;
-    QPushButton* cmdCollectData = nullptr;
-    QPushButton* cmdStopData = nullptr;
-    QLabel* Label6 = nullptr;   // "Trigger to Trigger Time"
-    QLabel* Label14 = nullptr;  // "Trig to Record Time"
-    QLineEdit* txtTime1 = nullptr;
-    QLineEdit* txtTime3 = nullptr;
 
     // Recording.
     QGroupBox* frmDataRecord = nullptr;
-    QLineEdit* txtFilePath = nullptr;
-    forms::CheckBox* chkAppend = nullptr;
-    QPushButton* cmdBrowse = nullptr;
     forms::ControlArray<QPushButton> cmdStartRec;  // 0: "Write to Disk"
-    QString CommonDialog2FileName;
 
-    forms::Timer* TmrSample = nullptr;
     forms::Timer* TimerIPol = nullptr;
-    forms::Timer* Tmr_Integration = nullptr;
 
 protected:
     void Form_Load() override;
-    void StopLoopsForExit() override;
-    void StopTimers() override;
     // Its neighbours of the family, unloaded by name when loaded, never created.
     QStringList WindowsToUnloadOnExit() const override {
         return {QStringLiteral("frmTSR63113"), QStringLiteral("frmTSR63103")};
@@ -210,9 +169,9 @@ private:
     // The queued command write and its read-back (collection: the command read-back).
     void serveQueued(bool collection);
     void serveLeftOver();
-    void relabelTime(int32_t intervalMs);
-    void clearTrace();
-    void relabelValues();
+    void relabelValues() override;
+    void autoScaleBoxSet() override;
+    void autoScaleRelabel() override;
     void setRightLabels();
     void setRangeCaptions();
 };

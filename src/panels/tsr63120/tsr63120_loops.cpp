@@ -24,16 +24,6 @@ using namespace panels::t120;
 
 namespace {
 
-template <class W>
-void show(W* box, const QString& text) {
-    if (box->text() != text) box->setText(text);
-}
-
-int32_t& currentSample() {
-    PanelStateRec& P = PanelState();
-    return P.SampleBuf[static_cast<size_t>(std::clamp(P.SampleCount, 0, kSampleLast))];
-}
-
 uint32_t boxMs(const QLineEdit* box) {
     return static_cast<uint32_t>(std::max(0, forms::CLng(forms::Val(box->text())).value_or(0)));
 }
@@ -96,12 +86,7 @@ public:
         ShowCollectionStarted(w_.Label18, w_.cmdCollectData, w_.cmdSample, w_.cmdStopData, w_.Command4);
         P.WritePending = false;
         S.AbortRequested = false;
-        for (int i = 0; i <= plot::kNewestColumn; ++i) W.PlotTrace[static_cast<size_t>(i)] = 1;
-        plot::RestorePlotBackground(*w_.Picture1);
-        W.TraceStartCol = plot::kNewestColumn;
-        P.SampleCount = 0;
-        P.SampleBuf.fill(1);
-        P.SampleBuf2.fill(1);
+        ClearRunStore(*w_.Picture1);
     }
 
     void RunStarted() override {
@@ -118,25 +103,25 @@ public:
     void TakeSample(CollectRun& run) override {
         PanelStateRec& P = PanelState();
         plot::WaveformState& W = plot::Waveform();
-        show(w_.txtTime3, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+        ShowIfChanged(w_.txtTime3, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
         if (w_.OptGraph.Value(0) || w_.OptGraph.Value(1)) {
             const Reply r = SendRegisterRead(lnk::TransferKind::Window, kPairCount, AddressByte(Addr::Read),
                                              kResultRegister, kPairReply);
             const int32_t count = Result(r[1], r[2]);
-            show(w_.txtADC_Reading, forms::Format(double(count), QStringLiteral("#######")));
+            ShowIfChanged(w_.txtADC_Reading, forms::Format(double(count), QStringLiteral("#######")));
             if (P.LuxMode) {
                 W.ScaleMax = forms::CLng(forms::Val(w_.txtScale2->text())).value_or(W.ScaleMax);
-                show(w_.txtCaclulated_Lux, LuxText(count, w_.LuxPerCount));
+                ShowIfChanged(w_.txtCaclulated_Lux, LuxText(count, w_.LuxPerCount));
             }
-            currentSample() = P.LastCount = P.CurrentReading = count;
+            CurrentSample() = P.LastCount = P.CurrentReading = count;
         }
         if (w_.OptGraph.Value(2)) {
             // The one quick read of the window: its failure ends the run through CollectRunning.
             const Reply r = SendRegisterRead(lnk::TransferKind::Quick, kPairCount, AddressByte(Addr::Read),
                                              kResultRegister, kPairReply);
             const int32_t tb = Result(r[1], r[2]);
-            show(w_.txtTimeBaseReading, forms::Format(double(tb), QStringLiteral("#######")));
-            currentSample() = P.LastCount = P.CurrentReading = tb;
+            ShowIfChanged(w_.txtTimeBaseReading, forms::Format(double(tb), QStringLiteral("#######")));
+            CurrentSample() = P.LastCount = P.CurrentReading = tb;
         }
     }
 
@@ -156,7 +141,7 @@ public:
     }
 
     void Triggered(CollectRun& run) override {
-        show(w_.txtTime1, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
+        ShowIfChanged(w_.txtTime1, forms::Str(static_cast<int32_t>(platform::timeGetTime() - run.startMark)));
     }
 
     // A scale of 0 has no row: the newest point keeps its place.
@@ -164,7 +149,7 @@ public:
         return ChartRowFor(PanelState().CurrentReading, 0, plot::Waveform().ScaleMax);
     }
 
-    void ShowCount(int32_t captured) override { show(w_.lblLoop_Count, forms::Str(captured)); }
+    void ShowCount(int32_t captured) override { ShowIfChanged(w_.lblLoop_Count, forms::Str(captured)); }
 
     // A command write still queued is made on the run's link, before it closes.
     void ReleaseLink() override {
@@ -246,11 +231,6 @@ void frmTSR63120::cmdEndSampling_Click() {
     cmdStopData_Click();
 }
 
-void frmTSR63120::cmdStopData_Click() {
-    shpSample->setVisible(false);
-    StopData(Label18);
-}
-
 void frmTSR63120::cmdAbort_Click() {
     Terminate(cmdAbort);
 }
@@ -265,18 +245,10 @@ void frmTSR63120::cmdCollectData_Click() {
 
 // --- Chart ----------------------------------------------------------------------------------
 
-void frmTSR63120::DrawGrid(forms::PictureBox& pic) {
-    panels::DrawGrid(pic);
-}
-
 void frmTSR63120::DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) {
     panels::GridLabelStyle style;
     style.captionAtLeft = true;
     panels::DrawGridLabels2(target, pic, style);
-}
-
-void frmTSR63120::clearTrace() {
-    ClearTrace(*Picture1);
 }
 
 void frmTSR63120::relabelValues() {
@@ -285,58 +257,17 @@ void frmTSR63120::relabelValues() {
     clearTrace();
 }
 
-void frmTSR63120::cmdScale_Click() {
-    plot::WaveformState& W = plot::Waveform();
-    const std::optional<ChartScale> scale = ScaleFromBoxes(*txtScale, nullptr, {1, /*negativeSpan=*/false});
-    if (!scale) return;
-    W.ScaleMax = scale->max;
-    lnk::Shared().CollectRunning = false;
-    Messages();
-    relabelValues();
-}
-
-void frmTSR63120::cmdAutoScale_Click() {
-    PanelStateRec& P = PanelState();
-    plot::WaveformState& W = plot::Waveform();
-    // The test looks at the last stored count, the new scale at the last plotted value.
-    if (!AutoScaleApplies(70000)) return;
-    txtScale->setText(forms::Str(P.CurrentReading * 1.15));
+void frmTSR63120::autoScaleBoxSet() {
     txtScale2->setText(txtScale->text());
-    Messages();
-    W.ScaleMax = forms::CLng(forms::Val(txtScale->text()) + 1).value_or(W.ScaleMax);
-    lnk::Shared().CollectRunning = false;
-    Messages();
+}
+
+void frmTSR63120::autoScaleRelabel() {
+    PanelStateRec& P = PanelState();
     P.UnitLabel = P.UnitLabel2 = QStringLiteral("Scaled");
-    FillValueLabels(P.ValueLabels2, 0, W.ScaleMax);
-    relabelValues();
-    cmdCollectData_Click();
-}
-
-void frmTSR63120::txtScale_Click() {
-    // Clicking into the box stops a run, so that a value can be typed.
-    lnk::Shared().CollectRunning = false;
-    Messages();
-}
-
-void frmTSR63120::relabelTime(int32_t intervalMs) {
-    RelabelTimeAxis(
-        intervalMs, [this] { DrawGridLabels2(*Picture2, *Picture1); }, *Picture1);
-}
-
-void frmTSR63120::txtInterval_KeyPress(int& KeyAscii) {
-    IntervalBoxEnter(
-        KeyAscii, *txtInterval, [this](int32_t ms) { relabelTime(ms); }, [this] { cmdCollectData_Click(); });
-}
-
-void frmTSR63120::txtInterval_LostFocus() {
-    IntervalBoxLeft(Label18, [this] { relabelTime(IntervalInBox(*txtInterval)); });
+    FillValueLabels(P.ValueLabels2, 0, plot::Waveform().ScaleMax);
 }
 
 // --- Recording ------------------------------------------------------------------------------
-
-void frmTSR63120::cmdBrowse_Click() {
-    BrowseRecording(txtFilePath, CommonDialog2FileName);
-}
 
 void frmTSR63120::cmdStartRec_Click(int) {
     // The chip has no second register: the header's register-1 field reads 00.
