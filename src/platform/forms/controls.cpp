@@ -3,7 +3,6 @@
 #include <QAbstractScrollArea>
 #include <QButtonGroup>
 #include <QCoreApplication>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -135,26 +134,6 @@ private:
     bool replaying_ = false;
 };
 
-class LostFocusFilter : public QObject {
-public:
-    LostFocusFilter(QObject* parent, std::function<void()> h) : QObject(parent), handler_(std::move(h)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* ev) override {
-        if (ev->type() != QEvent::FocusOut) return false;
-        const Qt::FocusReason r = static_cast<QFocusEvent*>(ev)->reason();
-        if (r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason) return false;
-        // A press that moved the focus reaches its control only after this handler: its
-        // release, arriving while the handler yields, must not get there first.
-        const InputHold hold;
-        handler_();
-        return false;
-    }
-
-private:
-    std::function<void()> handler_;
-};
-
 class MouseUpFilter : public QObject {
 public:
     MouseUpFilter(QObject* parent, std::function<void(Qt::MouseButton, QPoint)> h)
@@ -176,10 +155,6 @@ private:
 
 void OnKeyPress(QWidget* control, std::function<void(int& keyAscii)> handler) {
     control->installEventFilter(new KeyPressFilter(control, std::move(handler)));
-}
-
-void OnLostFocus(QWidget* control, std::function<void()> handler) {
-    control->installEventFilter(new LostFocusFilter(control, std::move(handler)));
 }
 
 void OnMouseUp(QWidget* control, std::function<void(Qt::MouseButton, QPoint)> handler) {
