@@ -141,14 +141,27 @@ void ShowCollectionEnded(QPushButton* collect, QPushButton* sample, QPushButton*
     sample->setEnabled(true);
 }
 
-QPushButton* MakeCollectButton() {
-    QPushButton* b =
-        forms::MakeButton(QStringLiteral("cmdCollectData"), QStringLiteral("Collect / Graph Real Time Data"));
-    forms::FixWidthFor(b,
+namespace {
+void fixCollectWidth(QPushButton* collect) {
+    forms::FixWidthFor(collect,
                        {QStringLiteral("Collect / Graph Real Time Data"),
                         QStringLiteral("Real Time data display is executing, Click -Stop Real Time- to End"),
                         QStringLiteral("Collect Data Graphical Real Time Data")});
+}
+}  // namespace
+
+QPushButton* MakeCollectButton() {
+    QPushButton* b =
+        forms::MakeButton(QStringLiteral("cmdCollectData"), QStringLiteral("Collect / Graph Real Time Data"));
+    fixCollectWidth(b);
     return b;
+}
+
+void FixRunCaptionWidths(QPushButton* collect, QLabel* status) {
+    fixCollectWidth(collect);
+    // The run's messages: the longest is a written file's count with its date and time.
+    forms::FixWidthFor(status, {QStringLiteral("Data Collection In Process"),
+                                QStringLiteral(" 1010 Measurement set(s) written: 12-31-2026 23:59:59")});
 }
 
 void ShowSamplingStarted(const SamplingStartControls& c) {

@@ -25,6 +25,9 @@ namespace panels {
 // The collect button ("cmdCollectData") with its idle caption, wide enough for the captions a
 // run gives it, so that the layout does not move while it runs.
 QPushButton* MakeCollectButton();
+// Once the window is laid out: the collect button and the status label keep the width of their
+// longest caption, so a run's captions never reflow the window.
+void FixRunCaptionWidths(QPushButton* collect, QLabel* status);
 
 // A collection has started: the status line and the collect button's running caption,
 // sampling and collecting disabled, Stop shown and Exit hidden (a window whose Exit stays

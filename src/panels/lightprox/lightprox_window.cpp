@@ -13,6 +13,7 @@
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/sample_loop.h"
+#include "panels/common/window_handlers.h"
 #include "panels/lightprox/lightprox_protocol.h"
 #include "platform/forms/convert.h"
 #include "platform/forms/screen_fit.h"
@@ -381,12 +382,7 @@ QWidget* LightProxWindow::buildLayout() {
     cols->addLayout(middle);
     cols->addLayout(right);
 
-    forms::FixWidthFor(cmdCollectData,
-                       {QStringLiteral("Collect / Graph Real Time Data"),
-                        QStringLiteral("Real Time data display is executing, Click -Stop Real Time- to End"),
-                        QStringLiteral("Collect Data Graphical Real Time Data")});
-    forms::FixWidthFor(Label18, {QStringLiteral("Data Collection In Process"),
-                                 QStringLiteral(" 1010 Measurement set(s) written: 12-31-2026 23:59:59")});
+    FixRunCaptionWidths(cmdCollectData, Label18);
     forms::FixWidthFor(Label16, {QStringLiteral("ADC Reading"), QStringLiteral("Lux Reading"),
                                  QStringLiteral("Prox-IR-ADJ")});
     forms::FixWidthFor(Label9_0,

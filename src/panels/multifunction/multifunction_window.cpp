@@ -9,6 +9,7 @@
 #include "panels/common/option_widgets.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/sample_loop.h"
+#include "panels/common/window_handlers.h"
 #include "platform/forms/screen_fit.h"
 #include "platform/forms/widgets.h"
 
@@ -553,13 +554,7 @@ QWidget* MultiFunctionWindow::buildLayout() {
     cols->addLayout(left);
     cols->addLayout(middle);
     cols->addLayout(right);
-    forms::FixWidthFor(cmdCollectData,
-                       {QStringLiteral("Collect / Graph Real Time Data"),
-                        QStringLiteral("Real Time data display is executing, Click -Stop Real Time- to End"),
-                        QStringLiteral("Collect Data Graphical Real Time Data")});
-    // The run's messages: the longest is a written file's count with its date and time.
-    forms::FixWidthFor(Label18, {QStringLiteral("Data Collection In Process"),
-                                 QStringLiteral(" 1010 Measurement set(s) written: 12-31-2026 23:59:59")});
+    FixRunCaptionWidths(cmdCollectData, Label18);
     forms::FixWidthFor(lblRange, {QStringLiteral("Range Change"),
                                   QStringLiteral("Over Range Detected... Sensitivity set to : 64000")});
     forms::FixWidthFor(Label3_0,
