@@ -65,9 +65,10 @@ protected:
     // The scene the chip looks at: 500 of the 1000 lux of the first range, so a 16-bit count
     // of about 32767.
     virtual sim::Light light() const { return {500, 0, 0, 0}; }
+    // The model answers where the first device row of the suite's chip table writes.
     void mountChip(sim::Tsr63103::Options options = sim::Tsr63103::Options::tsr63103()) {
         chip = std::make_shared<sim::Tsr63103>(sim::Scene::fixed(light()), options);
-        backend->board()->mount(0x44, chip);
+        backend->board()->mount(uint8_t(chipTable().devices.front().writeAddress >> 1), chip);
     }
 
     // The table of the chip the suite's window is built from.
@@ -123,21 +124,29 @@ protected:
     QTemporaryDir dir;
 };
 
-// The light-only windows a parameterised suite runs on, each opened as the start window opens it.
+// The light-only windows a parameterised suite runs on, each opened as the start window opens
+// it: its table, the options of its model and its default instance; a chip is a row here.
 struct LightOnlyKind {
     const char* name;
-    bool tsr63113;
+    const panels::lo::LightOnlyChip& (*table)();
+    sim::Tsr63103::Options (*model)();
+    panels::lo::LightOnlyWindow& (*window)();
 };
-inline const LightOnlyKind kLightOnlyKinds[] = {{"Tsr63103", false}, {"Tsr63113", true}};
+template <class W>
+panels::lo::LightOnlyWindow& DefaultOf() {
+    return W::Default();
+}
+inline const LightOnlyKind kLightOnlyKinds[] = {
+    {"Tsr63103", &frmTSR63103::ChipTable, &sim::Tsr63103::Options::tsr63103, &DefaultOf<frmTSR63103>},
+    {"Tsr63113", &frmTSR63113::ChipTable, &sim::Tsr63103::Options::tsr63113, &DefaultOf<frmTSR63113>},
+};
 
 class LightOnlyWindows : public LightOnlyFixture, public ::testing::WithParamInterface<LightOnlyKind> {
 protected:
-    const panels::lo::LightOnlyChip& chipTable() const override {
-        return GetParam().tsr63113 ? frmTSR63113::ChipTable() : frmTSR63103::ChipTable();
-    }
+    const panels::lo::LightOnlyChip& chipTable() const override { return GetParam().table(); }
     panels::lo::LightOnlyWindow& open() {
-        if (GetParam().tsr63113) return open113();
-        return LightOnlyFixture::open();
+        mountChip(GetParam().model());
+        return openWindow(GetParam().window);
     }
 };
 

@@ -33,6 +33,8 @@ struct MfWindowKind {
     bool interruptWindow = false;
     // table: the address byte of the register 0/1, sync, one-shot and threshold writes.
     uint8_t a = 0;
+    // table: where the model answers, the 7-bit address of the first device row.
+    uint8_t address7 = 0x44;
     // table: the operation a loop selects when it starts with the chip powered down.
     int fallback = 0;
     // The start window's steps for the chip's row (without clearing the trace).
@@ -47,6 +49,7 @@ inline MfWindowKind FromTable(MfWindowKind k, const panels::mf::MultiFunctionChi
     k.powersDownAtEnd = t.powerDownAtEnd;
     const uint8_t write = t.devices.front().writeAddress;
     k.a = t.commandAddress == panels::Addr::Read ? uint8_t(write + 1) : write;
+    k.address7 = uint8_t(write >> 1);
     k.fallback = t.powerDownFallback;
     return k;
 }
@@ -139,7 +142,7 @@ protected:
         Base::SetUp();
         this->chip =
             std::make_shared<sim::Tsr63118>(sim::Scene::fixed(this->light()), this->GetParam().model);
-        this->backend->board()->mount(0x44, this->chip);
+        this->backend->board()->mount(this->GetParam().address7, this->chip);
     }
 
     panels::mf::MultiFunctionWindow& openKind(const QString& revision = QStringLiteral("B")) {

@@ -52,10 +52,15 @@ protected:
     // clearLog, the link's log) cleared before the load, then the window shown.
     template <class W>
     W& openWindow(bool clearLog = true) {
+        return openWindow<W>(&W::Default, clearLog);
+    }
+    // The same for the window a suite's row gives.
+    template <class W>
+    W& openWindow(W& (*instance)(), bool clearLog = true) {
         frmI2C_General::Default().Hide();
         clearTrace();
         if (clearLog) lnk::ClearLogForTests();
-        W& w = W::Default();
+        W& w = instance();
         w.Show();
         return w;
     }

@@ -44,8 +44,8 @@ TEST(TableCheck, EachMistakeIsOneLineNamingIt) {
     const Case cases[] = {
         {"multi-function as it is", [] { return mf([](MfChip&) {}); }, {}},
         {"an operation without its row",
-         [] { return mf([](MfChip& c) { c.operations.push_back(8); }); },
-         {"operations lists OptMeasure 8, which the field does not have"}},
+         [] { return mf([](MfChip& c) { c.operations.push_back(99); }); },
+         {"operations lists OptMeasure 99, which the field does not have"}},
         {"a developer-view operation the layout lacks",
          [] { return mf([](MfChip& c) {
                   c.developerOnlyOperations = {3, 5};

@@ -72,7 +72,7 @@ class LightOnlyRegisterBoxes : public LightOnlyWindows {};
 
 TEST_P(LightOnlyRegisterBoxes, EnterInARegisterBoxWritesItsLowByte) {
     panels::lo::LightOnlyWindow& w = open();
-    const At at(GetParam().tsr63113 ? frmTSR63113::ChipTable() : frmTSR63103::ChipTable());
+    const At at(chipTable());
     const struct {
         int box;
         const char* typed;
