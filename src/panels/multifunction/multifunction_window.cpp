@@ -61,7 +61,7 @@ void MultiFunctionWindow::buildControls() {
     RegisterPanelConfig config;
     config.headings = RegisterHeadings();
     config.initialTexts = RegisterLayoutTexts();
-    config.readBackText = chip_.readBackText;
+    config.readBackText = chip_.drawing.readBackText;
     Frame2 = new RegisterPanel(config);
     ShpINt = MakeShape(QStringLiteral("ShpINt"));
     ShpInd.add(12, MakeShape(QStringLiteral("ShpInd_12")));
@@ -94,7 +94,7 @@ void MultiFunctionWindow::buildControls() {
         sync->addWidget(eoc);
         sync->addWidget(txtSync1Delay[0]);
         sync->addStretch();
-        if (!chip_.syncDelayInLoopFrame) l->addLayout(sync);
+        if (!chip_.drawing.syncDelayInLoopFrame) l->addLayout(sync);
     }
     Frame4 = MakeGroup(QStringLiteral("Frame4"), MeasurementModeField().frame);
     AddFieldOptions(OptMeasMode, MeasurementModeField(), Frame4, new QHBoxLayout(Frame4));
@@ -149,7 +149,8 @@ void MultiFunctionWindow::buildControls() {
     }
 
     // Interrupt area: in a frame of its own, or below the persistence options.
-    if (!chip_.limitsInPersistenceFrame) fraLimits = MakeGroup(QStringLiteral("fraLimits"), QString());
+    if (!chip_.drawing.limitsInPersistenceFrame)
+        fraLimits = MakeGroup(QStringLiteral("fraLimits"), QString());
     txtILow = MakeEdit(QStringLiteral("txtILow"), QString(), 60);
     txtILow->setToolTip(QStringLiteral(
         "Enter Decimal value 1-65535 for Interrupt Low Threshold, click write to update device."));
@@ -255,7 +256,7 @@ void MultiFunctionWindow::buildControls() {
         g->addWidget(cmdSample, 0, 0);
         g->addWidget(cmdEndSampling, 0, 1);
         g->addWidget(cmdAbort, 0, 2);
-        if (!chip_.clearBesideScale) g->addWidget(cmdClearHist, 0, 3);
+        if (!chip_.drawing.clearBesideScale) g->addWidget(cmdClearHist, 0, 3);
         g->addWidget(Label9_0, 1, 0);
         g->addWidget(txtSampling_Delay, 1, 1);
         g->addWidget(Label3_0, 1, 2);
@@ -264,7 +265,7 @@ void MultiFunctionWindow::buildControls() {
         g->addWidget(Label11, 2, 0);
         g->addWidget(lblLoop_Count, 2, 1);
         for (int i = 0; i < 3; ++i) g->addWidget(txtSampleByte[i], 2, 2 + i);
-        if (chip_.syncDelayInLoopFrame) g->addLayout(sync, 3, 0, 1, 5);
+        if (chip_.drawing.syncDelayInLoopFrame) g->addLayout(sync, 3, 0, 1, 5);
     }
 
     // Prox-IR hex values and results.
@@ -331,15 +332,15 @@ void MultiFunctionWindow::buildControls() {
     txtReading2 = MakeEdit(QStringLiteral("txtReading2"), QString(), 70);
     txtReading3 = MakeEdit(QStringLiteral("txtReading3"), QString(), 70);
     Label17 = MakeLabel(QStringLiteral("Label17"), QStringLiteral("Counter"));
-    Label36 = MakeLabel(QStringLiteral("Label36"), chip_.rawCountCaption);
+    Label36 = MakeLabel(QStringLiteral("Label36"), chip_.drawing.rawCountCaption);
     txtADCRaw = MakeEdit(QStringLiteral("txtADCRaw"), QString(), 70);
     FrmMeasureDetails = MakeGroup(QStringLiteral("FrmMeasureDetails"), QString());
-    for (int i = 0; i < 2 * chip_.statisticsRows; ++i)
+    for (int i = 0; i < 2 * chip_.drawing.statisticsRows; ++i)
         txtADMax.add(i, MakeEdit(QStringLiteral("txtADMax_%1").arg(i), QString(), 60));
     {
         auto* g = new QGridLayout(FrmMeasureDetails);
         const char* names[4] = {"AD Maximum:", "AD Minimum:", "Every 25 Rdgs:", "Intr High Low:"};
-        for (int r = 0; r < chip_.statisticsRows; ++r) {
+        for (int r = 0; r < chip_.drawing.statisticsRows; ++r) {
             g->addWidget(MakeLabel({}, QString::fromLatin1(names[r])), r, 0);
             g->addWidget(txtADMax[2 * r], r, 1);
             g->addWidget(txtADMax[2 * r + 1], r, 2);
@@ -440,7 +441,7 @@ QWidget* MultiFunctionWindow::buildLayout() {
     // collection. The full view's extra option frames go beside the register tools, where
     // the middle column has room, so that no column is taller than the chart's.
     auto* left = new QVBoxLayout;
-    if (chip_.viewLabelTopLeft) {
+    if (chip_.drawing.viewLabelTopLeft) {
         // 1395 x 315 twips.
         Label13->setFixedSize(93, 21);
         left->addWidget(Label13);
@@ -505,7 +506,7 @@ QWidget* MultiFunctionWindow::buildLayout() {
         scale->addWidget(Chart->cmdRestoreScreen, 1, 5);
         scale->addWidget(Chart->cmdDrawTrace, 0, 6);
         scale->addWidget(Chart->cmdWaveformINit, 1, 6);
-        if (chip_.clearBesideScale) scale->addWidget(cmdClearHist, 2, 3);
+        if (chip_.drawing.clearBesideScale) scale->addWidget(cmdClearHist, 2, 3);
         right->addLayout(scale);
     }
     {
@@ -544,7 +545,7 @@ QWidget* MultiFunctionWindow::buildLayout() {
     status->addWidget(ShpAttach);
     status->addWidget(MakeLabel({}, QStringLiteral("USB Attach")));
     status->addWidget(ShpHandleStatus);
-    if (!chip_.viewLabelTopLeft) status->addWidget(Label13);
+    if (!chip_.drawing.viewLabelTopLeft) status->addWidget(Label13);
     status->addStretch();
     status->addWidget(cmdIntr1);
     status->addWidget(Command4);

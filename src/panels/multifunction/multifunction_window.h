@@ -31,6 +31,22 @@
 
 namespace panels::mf {
 
+// What the layout draws where the windows differ: the read-back boxes' text until a read, the
+// raw count's caption, the thresholds, pin and status rows inside the persistence frame (with
+// their captions "Upper ", "Lower ", "Interrupt Limits" and "Status"), the rows of the
+// statistics, "Clear" beside the scale buttons (so the compact view has it), the sync delay in
+// the loop frame, and the view toggle "USB COMM" at the window's top-left corner (else beside
+// the status lights at the bottom).
+struct MultiFunctionDrawing {
+    QString readBackText{};
+    QString rawCountCaption = QStringLiteral("AD Count");
+    bool limitsInPersistenceFrame = false;
+    int statisticsRows = 4;
+    bool clearBesideScale = false;
+    bool syncDelayInLoopFrame = false;
+    bool viewLabelTopLeft = false;
+};
+
 struct MultiFunctionChip {
     QString layoutCaption;
     QString loadCaption;  // followed by ChipRevision at load
@@ -62,20 +78,7 @@ struct MultiFunctionChip {
     QString scheme0ScaleMin2 = QStringLiteral("0");
     // The end of a collection lets the messages run 3000 times and powers the chip down.
     bool powerDownAtEnd = false;
-    // What the layout draws where the windows differ: the read-back boxes' text until a read,
-    // the raw count's caption, the thresholds, pin and status rows inside the persistence frame
-    // (with their captions "Upper ", "Lower ", "Interrupt Limits" and "Status"), the rows of the
-    // statistics, "Clear" beside the scale buttons (so the compact view has it) and the sync
-    // delay in the loop frame.
-    QString readBackText{};
-    QString rawCountCaption = QStringLiteral("AD Count");
-    bool limitsInPersistenceFrame = false;
-    int statisticsRows = 4;
-    bool clearBesideScale = false;
-    bool syncDelayInLoopFrame = false;
-    // The view toggle "USB COMM" stands at the window's top-left corner (else beside the status
-    // lights at the bottom).
-    bool viewLabelTopLeft = false;
+    MultiFunctionDrawing drawing{};
     // Controls the stored layout keeps hidden or disabled and no procedure shows or enables, by
     // object name; applied once when the window is built.
     QStringList storedHidden{};

@@ -6,7 +6,20 @@
 
 #include <QStringList>
 
+#include "panels/multifunction/multifunction_window.h"
+
 namespace panels::mf {
+
+// What the second pair's layout draws unlike the reference pair's.
+inline MultiFunctionDrawing SecondPairDrawing() {
+    return {.readBackText = QStringLiteral("XX"),
+            .rawCountCaption = QStringLiteral("ADC Reading"),
+            .limitsInPersistenceFrame = true,
+            .statisticsRows = 3,
+            .clearBesideScale = true,
+            .syncDelayInLoopFrame = true,
+            .viewLabelTopLeft = true};
+}
 
 inline QStringList SecondPairStoredHidden() {
     return {
