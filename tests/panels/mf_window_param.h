@@ -151,6 +151,21 @@ protected:
         this->clearTrace();
         return this->GetParam().show();
     }
+    // The window a case of an option table starts from: a case with its own start gets a fresh
+    // window in the full view (every option reachable) brought there by `start`; one without
+    // follows on from the case before.
+    panels::mf::MultiFunctionWindow& caseWindow(
+        panels::mf::MultiFunctionWindow*& open,
+        const std::function<void(panels::mf::MultiFunctionWindow&)>& start) {
+        if (start || !open) {
+            if (open) this->startOver();
+            open = &openKind();
+            open->Label13_DblClick();
+            this->chip->setReg(8, 0xAA);
+            if (start) start(*open);
+        }
+        return *open;
+    }
     const MfWindowKind& kind() const { return this->GetParam(); }
     bool is21() const { return kind().chip == QStringLiteral("TSR63121"); }
 };

@@ -209,14 +209,7 @@ TEST_P(ReferenceOptions, EachChoiceWritesItsBitsAndSetsItsSettings) {
     MultiFunctionWindow* open = nullptr;
     for (const OptionCase& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.start || !open) {
-            if (open) startOver();
-            open = &openKind();
-            open->Label13_DblClick();  // developer view: every option reachable
-            chip->setReg(8, 0xAA);
-            if (c.start) c.start(*open);
-        }
-        MultiFunctionWindow& w = *open;
+        MultiFunctionWindow& w = caseWindow(open, c.start);
         c.act(w);
         const PanelStateRec& P = panels::PanelState();
         EXPECT_EQ(chip->reg(0) & ~0x04, c.reg0);
