@@ -431,6 +431,10 @@ QString TimeLabel(int32_t intervalMs, int k) {
     return forms::Format(intervalMs / 1000.0 * 400 * k / 10, QStringLiteral("##.00"));
 }
 
+QString SampleLabel(int32_t, int k) {
+    return QString::number(40 * k);
+}
+
 void FillTriggerDelayList(QComboBox& list) {
     const QSignalBlocker quiet(&list);
     list.clear();

@@ -100,6 +100,8 @@ void FillValueLabels(std::array<QString, 11>& labels, int32_t scaleMin, int32_t 
 
 // TimeLabels(k) of a sample interval: "0.00", then interval / 1000 x 400 x k / 10 as "##.00".
 QString TimeLabel(int32_t intervalMs, int k);
+// TimeLabels(k) counted in samples, whatever the interval: 0, 40, ..., 400.
+QString SampleLabel(int32_t intervalMs, int k);
 
 // The trigger-to-read delay list of the light-only windows: "0", "5", ... "500", position 8
 // selected, filled without running a handler.

@@ -1,5 +1,6 @@
 #include "panels/common/conversions.h"
 
+#include <QLineEdit>
 #include <algorithm>
 
 #include "panels/common/panel_state.h"
@@ -23,6 +24,16 @@ int32_t DecodeSixteenBit(uint8_t high, uint8_t low) {
         return -((((high - 128) * 256 + low) ^ 32767) + 1);
     }
     return high * 256 + low;
+}
+
+bool IsNumeric(const QString& text) {
+    bool ok = false;
+    text.trimmed().toDouble(&ok);
+    return ok;
+}
+
+std::optional<int32_t> LongInBox(const QLineEdit& box) {
+    return forms::CLng(forms::Val(box.text()));
 }
 
 }  // namespace panels

@@ -3,6 +3,9 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
+
+class QLineEdit;
 
 namespace panels {
 
@@ -14,5 +17,11 @@ int32_t LuxFromCount(double count);
 // two's complement value at every resolution; otherwise high x 256 + low. ReadingSign is the
 // sign of the result.
 int32_t DecodeSixteenBit(uint8_t high, uint8_t low);
+
+// Whether a reading box's text, blanks around it aside, is a number (a box that says "NA" is
+// not).
+bool IsNumeric(const QString& text);
+// A box's number rounded to a whole one; nullopt when it does not fit 32 bits.
+std::optional<int32_t> LongInBox(const QLineEdit& box);
 
 }  // namespace panels

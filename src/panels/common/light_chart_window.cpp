@@ -117,4 +117,10 @@ void LightChartWindow::DrawGrid(forms::PictureBox& pic) {
     panels::DrawGrid(pic);
 }
 
+void LightChartWindow::drawChartGrid() {
+    DrawGrid(*Picture1);
+    DrawGridLabels2(*Picture2, *Picture1);
+    plot::SavePlotBackground(*Picture1);
+}
+
 }  // namespace panels

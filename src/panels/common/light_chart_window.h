@@ -42,6 +42,8 @@ public:
     void cmdStopData_Click();
     void cmdBrowse_Click();
     void DrawGrid(forms::PictureBox& pic);
+    // The grid and its labels drawn, and kept as the chart's background.
+    void drawChartGrid();
 
     virtual void cmdCollectData_Click() = 0;
     virtual void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) = 0;

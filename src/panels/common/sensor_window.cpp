@@ -162,6 +162,23 @@ void SensorWindow::beginLoad() {
     Paint(ShpAttach, ColorGood());
 }
 
+void SensorWindow::loadDevices(const DeviceLoad& load, const DeviceTable& devices) {
+    PanelStateRec& P = PanelState();
+    load.sampleTimer->setEnabled(false);
+    if (load.writeThrough) P.WriteThrough = true;
+    lnk::InitColors();
+    P.Triggered = false;
+    if (load.fourByteCount) lnk::Shared().ReadCount = 4;
+    load.commTest->setVisible(false);
+    fillDeviceList(devices);
+    P.InternalTiming = true;
+}
+
+void SensorWindow::loadSingleReading(std::initializer_list<QWidget*> otherReadings) {
+    lnk::Shared().ReadCount = 2;
+    for (QWidget* w : otherReadings) w->setVisible(false);
+}
+
 void SensorWindow::setRegisterToolTips(RegisterPanel& panel) {
     for (int i = 0; i < panel.Count(); ++i) {
         const QString n = forms::Str(i);
@@ -178,18 +195,22 @@ QString SensorWindow::defaultDataFile() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/Data.txt");
 }
 
-void SensorWindow::loadDataFile(QLineEdit* path, QString& fileName) {
+void SensorWindow::loadRecording(QLineEdit* path, QString& fileName, QLineEdit* interval, const QString& text,
+                                 TimeAxisLabel label) {
+    PanelStateRec& P = PanelState();
     fileName = defaultDataFile();
     path->setText(fileName);
-}
-
-void SensorWindow::loadInterval(QLineEdit* interval, const QString& text) {
-    PanelStateRec& P = PanelState();
     interval->setText(text);
     P.SampleIntervalMs = forms::CLng(forms::Val(interval->text())).value_or(0);
     lnk::Shared().CollectRunning = false;
     Messages();
-    for (int k = 0; k < kLabelCount; ++k) P.TimeLabels[k] = QString::number(40 * k);
+    for (int k = 0; k < kLabelCount; ++k) P.TimeLabels[k] = label(P.SampleIntervalMs, k);
+}
+
+void SensorWindow::showLoadedFrames(QWidget* mode, QWidget* timeBase) {
+    mode->setVisible(true);
+    timeBase->setVisible(true);
+    FrmDevice->setVisible(true);
 }
 
 void SensorWindow::Form_Activate() {

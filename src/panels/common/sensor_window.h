@@ -92,19 +92,37 @@ protected:
     // handler; a pick takes the address of its row.
     void fillDeviceList(const DeviceTable& devices);
 
-    // Load steps every sensor window shares.
+    // Load steps every sensor window shares, each where the window's load has it.
     // PanelState back to its start, for this window's defaults to be put into it; the window
     // becomes ActiveDeviceForm and its ShpAttach light green.
     void beginLoad();
+    // What the load's run up to the address list acts on, and the two steps only some designs
+    // take within it.
+    struct DeviceLoad {
+        forms::Timer* sampleTimer = nullptr;
+        QLabel* commTest = nullptr;
+        bool writeThrough = false;   // options are written at once from here on
+        bool fourByteCount = false;  // four bytes a read until the reading's own count is set
+    };
+    // The sampling timer off, (write-through), the status colours, no trigger yet, (the four-byte
+    // count), the comm-test caption hidden, the address list from the chip's rows, internal
+    // timing.
+    void loadDevices(const DeviceLoad& load, const DeviceTable& devices);
+    // One reading of two bytes a read; the boxes of the other readings hidden.
+    static void loadSingleReading(std::initializer_list<QWidget*> otherReadings);
     // The register panel's tool tips, each followed by the register number with its blank.
     static void setRegisterToolTips(RegisterPanel& panel);
     // The program's folder followed by "/Data.txt".
     static QString defaultDataFile();
-    // The recording path's start: the program folder's "/Data.txt" in the dialog's name and box.
-    static void loadDataFile(QLineEdit* path, QString& fileName);
-    // The interval box's start: its text, SampleIntervalMs from it, no collection, one yield; and
-    // the time labels 0, 40, ..., 400.
-    static void loadInterval(QLineEdit* interval, const QString& text);
+    // TimeLabels(k) of an interval, as a window's time axis counts.
+    using TimeAxisLabel = QString (*)(int32_t intervalMs, int k);
+    // The recording path's start (the program folder's "/Data.txt" in the dialog's name and
+    // box), then the interval box's: its text, SampleIntervalMs from it, no collection, one
+    // yield, and the time labels.
+    static void loadRecording(QLineEdit* path, QString& fileName, QLineEdit* interval, const QString& text,
+                              TimeAxisLabel label);
+    // The frames the load shows at its end: the mode, the time base and the device selection.
+    void showLoadedFrames(QWidget* mode, QWidget* timeBase);
 
     void Form_Activate() override;
     // Closed from the title bar while a loop, test or wait runs: Exit instead.

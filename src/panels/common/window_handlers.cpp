@@ -8,6 +8,7 @@
 
 #include "link/link_state.h"
 #include "link/safe_write.h"
+#include "panels/common/conversions.h"
 #include "panels/common/indicators.h"
 #include "panels/common/loop_pass.h"
 #include "panels/common/measurement_file.h"
@@ -71,9 +72,7 @@ void ShowPairSample(const QLineEdit* difference, QLineEdit* hex, QLineEdit* dec)
     const QString text = difference->text();
     hex->setText(text);
     int32_t& slot = P.SampleBuf[size_t(std::clamp(P.SampleCount, 0, kSampleLast))];
-    bool numeric = false;
-    text.trimmed().toDouble(&numeric);
-    if (numeric) slot = forms::CLng(forms::Val(text)).value_or(slot);
+    if (IsNumeric(text)) slot = forms::CLng(forms::Val(text)).value_or(slot);
     dec->setText(QString::number(slot));
 }
 

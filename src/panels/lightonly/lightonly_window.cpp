@@ -480,34 +480,17 @@ void LightOnlyWindow::Form_Load() {
         LstMode2->addItems(chip_.measureList);
     }
     for (int i = 0; i < 3; ++i) OptGraph[i]->setEnabled(false);
-    TmrSample->setEnabled(false);
-    P.WriteThrough = true;
-    lnk::InitColors();
-    P.Triggered = false;
-    S.ReadCount = 4;
-    LblCommTest->setVisible(false);
-
-    fillDeviceList(chip_.devices);
-
-    P.InternalTiming = true;
-    S.ReadCount = 2;
-    Label17->setVisible(false);
-    txtReading2->setVisible(false);
-    txtReading3->setVisible(false);
+    loadDevices(
+        {.sampleTimer = TmrSample, .commTest = LblCommTest, .writeThrough = true, .fourByteCount = true},
+        chip_.devices);
+    loadSingleReading({Label17, txtReading2, txtReading3});
 
     for (int r = 0; r < 4; ++r) {
         P.RegShadow[r] = chip_.defaults[r];
         showRegister(r);
     }
 
-    CommonDialog2FileName = defaultDataFile();
-    txtFilePath->setText(CommonDialog2FileName);
-
-    txtInterval->setText(QStringLiteral("100"));
-    P.SampleIntervalMs = forms::CLng(forms::Val(txtInterval->text())).value_or(0);
-    S.CollectRunning = false;
-    Messages();
-    for (int k = 0; k < kLabelCount; ++k) P.TimeLabels[k] = TimeLabel(P.SampleIntervalMs, k);
+    loadRecording(txtFilePath, CommonDialog2FileName, txtInterval, QStringLiteral("100"), TimeLabel);
 
     FillTriggerDelayList(*CboIntTime[5]);
     W.ScaleMax = forms::CLng(forms::Val(txtScale->text()) + 0.00001 + chip_.scaleOffset).value_or(W.ScaleMax);
@@ -526,14 +509,10 @@ void LightOnlyWindow::Form_Load() {
         LstMode2->setCurrentRow(0);
     }
     Messages();
-    DrawGrid(*Picture1);
-    DrawGridLabels2(*Picture2, *Picture1);
-    plot::SavePlotBackground(*Picture1);
+    drawChartGrid();
     Messages();
 
-    frmMode->setVisible(true);
-    frmTimeBase->setVisible(true);
-    FrmDevice->setVisible(true);
+    showLoadedFrames(frmMode, frmTimeBase);
     Paint(ShpHandleStatus, ColorGood());
     if (chip_.writesAtLoad) {
         Paint(ShpAttach, ColorGood());

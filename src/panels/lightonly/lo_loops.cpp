@@ -7,6 +7,7 @@
 #include "link/link_state.h"
 #include "panels/common/chart.h"
 #include "panels/common/collect_loop.h"
+#include "panels/common/conversions.h"
 #include "panels/common/indicators.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
@@ -85,7 +86,7 @@ public:
         Messages();
     }
 
-    std::optional<int32_t> IntervalMs() override { return forms::CLng(forms::Val(w_.txtInterval->text())); }
+    std::optional<int32_t> IntervalMs() override { return LongInBox(*w_.txtInterval); }
 
     void StartRun(CollectRun&) override {
         PanelStateRec& P = PanelState();

@@ -3,6 +3,7 @@
 
 #include "link/hexutil.h"
 #include "link/link_state.h"
+#include "panels/common/conversions.h"
 #include "panels/common/indicators.h"
 #include "panels/common/option_queue.h"
 #include "panels/common/panel_state.h"
@@ -33,12 +34,6 @@ uint8_t readAddr() {
 // A register box's value: the low byte of HexToInt; a text too long to convert writes 0.
 uint8_t boxValue(const QLineEdit* box) {
     return static_cast<uint8_t>(lnk::HexToInt(box->text()).value_or(0) & 0xFF);
-}
-
-bool isNumeric(const QString& text) {
-    bool ok = false;
-    text.trimmed().toDouble(&ok);
-    return ok;
 }
 
 bool& pendingFlag(int r) {
@@ -474,7 +469,7 @@ void LightOnlyWindow::limitKeyPress(bool high, int& KeyAscii) {
     QLineEdit* box = high ? txtIUpperLimit : txtILowerLimit;
     const Limit which = high ? Limit::High : Limit::Low;
     const int32_t ceiling = chip_.limitCeiling;
-    if (isNumeric(box->text())) {
+    if (IsNumeric(box->text())) {
         const std::optional<int32_t> typed = forms::CLng(forms::Val(box->text()));
         bool accepted = false;
         int32_t v = 0;

@@ -10,6 +10,7 @@
 #include "panels/common/indicators.h"
 #include "panels/common/option_queue.h"
 #include "panels/common/option_widgets.h"
+#include "panels/common/paired_load_steps.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/sample_loop.h"
@@ -504,7 +505,6 @@ void LightProxWindow::wireHandlers() {
 void LightProxWindow::Form_Load() {
     PanelStateRec& P = PanelState();
     lnk::SharedState& S = lnk::Shared();
-    plot::WaveformState& W = plot::Waveform();
 
     beginLoad();
     P.RangeLux = {1000, 4000, 16000, 64000};
@@ -524,49 +524,23 @@ void LightProxWindow::Form_Load() {
     P.ProxScheme = 0;
     P.AdcBits = 16;
 
-    TmrSample->setEnabled(false);
-    lnk::InitColors();
-    P.Triggered = false;
-    LblCommTest->setVisible(false);
-    fillDeviceList(layout_.devices);
-    P.InternalTiming = true;
-    S.ReadCount = 2;
+    loadDevices({.sampleTimer = TmrSample, .commTest = LblCommTest}, layout_.devices);
+    loadSingleReading({});
 
-    P.RegShadow[0] = 0x00;
-    P.RegShadow[1] = 0x00;
-    P.RegShadow[2] = 0xFF;
-    P.RegShadow[3] = 0x00;
-    showRegister(0);
-    showRegister(1);
+    LoadPairedRegisters(*Frame2);
 
-    loadDataFile(txtFilePath, CommonDialog2FileName);
-    loadInterval(Chart->txtInterval, QStringLiteral("8"));
+    loadRecording(txtFilePath, CommonDialog2FileName, Chart->txtInterval, QStringLiteral("8"), SampleLabel);
     txtADCRaw->setVisible(true);
     Chart->txtScale2->setText(QStringLiteral("4095"));
     Chart->txtScale->setText(QStringLiteral("4095"));
     Chart->txtScaleMin->setText(QStringLiteral("0"));
     rightLabelsFromFullScale();
-    W.ScaleMax = forms::CLng(forms::Val(Chart->txtScale->text()) + 1).value_or(W.ScaleMax);
-    FillValueLabels(P.ValueLabels, 0, W.ScaleMax);
-    P.ValueLabels2 = P.ValueLabels;
+    StartPairedChart(*this);
 
-    for (int i = 1; i < plot::kTraceLength; ++i) W.PlotTrace[i] = 1;
-    plot::SavePlotBackground(*Picture1);
-    Paint(ShpAttach, ColorGood());
-    Messages(2);
-    Chart->cmdWaveformINit_Click();
-    Messages();
-
-    frmMode->setVisible(true);
-    frmTimeBase->setVisible(true);
-    FrmDevice->setVisible(true);
+    showLoadedFrames(frmMode, frmTimeBase);
     Paint(ShpHandleStatus, ColorGood());
 
-    OptITime_Click(1);
-    SelectAndCall(OptPSrc, 1, [this](int i) { OptPSrc_Click(i); });
-    SelectAndCall(OptMFreq, 3, [this](int i) { OptMFreq_Click(i); });
-    cmdSetCommand_Click();
-    cmdSetControl_Click();
+    SelectPairedDefaults(*this);
     ApplyReducedView();
 }
 

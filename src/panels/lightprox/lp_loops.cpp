@@ -29,14 +29,8 @@ constexpr int kStopYields = 100;
 
 // A box of whole milliseconds; a text beyond 32 bits keeps the value it had.
 int32_t boxMs(const QLineEdit* box, int32_t& last) {
-    last = forms::CLng(forms::Val(box->text())).value_or(last);
+    last = LongInBox(*box).value_or(last);
     return last;
-}
-
-bool isNumber(const QString& text) {
-    bool ok = false;
-    text.trimmed().toDouble(&ok);
-    return ok;
 }
 
 }  // namespace
@@ -45,9 +39,7 @@ class LightProxCollect : public CollectSteps {
 public:
     explicit LightProxCollect(LightProxWindow& w) : w_(w) {}
 
-    std::optional<int32_t> IntervalMs() override {
-        return forms::CLng(forms::Val(w_.Chart->txtInterval->text()));
-    }
+    std::optional<int32_t> IntervalMs() override { return LongInBox(*w_.Chart->txtInterval); }
 
     void StartRun(CollectRun& run) override {
         PanelStateRec& P = PanelState();
@@ -60,14 +52,7 @@ public:
         StartWrites(
             run, [this] { w_.cmdSetCommand_Click(); }, [this] { w_.cmdSetControl_Click(); },
             w_.txtSampling_Delay, w_.Chart->txtInterval);
-        if (P.RegShadow[0] < kFirstOperation) {
-            w_.SelectPowerDownFallback();
-            Messages();
-        }
-        w_.txtReading->clear();
-        w_.txtReading2->clear();
-        w_.txtReading3->clear();
-        if (P.ExternalTiming) w_.ChkEOC1.setValue(0, 1);
+        StartPairedReadings(w_, kFirstOperation);
         BeginCollection(w_.Label18, w_.cmdCollectData, w_.cmdSample, w_.cmdStopData, w_.Command4);
 
         ClearRunStore(*w_.Picture1);
@@ -179,7 +164,7 @@ private:
         P.IrCount = forms::CLng(forms::Val(w_.txtProx_IR[5]->text())).value_or(P.IrCount);
         P.ProxCount = forms::CLng(forms::Val(w_.txtProx_IR[4]->text())).value_or(P.ProxCount);
         const QString diff = w_.txtProx_IR[6]->text();
-        if (isNumber(diff)) {
+        if (IsNumeric(diff)) {
             const int32_t v = forms::CLng(forms::Val(diff)).value_or(P.CurrentReading);
             CurrentSample() = v;
             P.StabReadings[0] = v;
@@ -202,32 +187,14 @@ public:
     explicit LightProxSample(LightProxWindow& w) : PairedSampleSteps(w) {}
 
     void Prepare() override {
-        PanelStateRec& P = PanelState();
-        if (P.RegShadow[0] < kFirstOperation) {
-            w_.SelectPowerDownFallback();
-            Messages();
-        }
-        if (P.ExternalTiming) {
-            w_.ChkEOC1.setValue(0, 1);
-            Messages();
-        }
-        w_.txtADHex->setVisible(true);
-        w_.Label3_0->setText(P.TimeBaseReadout ? QStringLiteral("TB") : QStringLiteral("ADC"));
+        prepareStart(kFirstOperation);
+        w_.Label3_0->setText(PanelState().TimeBaseReadout ? QStringLiteral("TB") : QStringLiteral("ADC"));
     }
 
     void Pass() override {
-        SamplePassStart s;
-        s.pair = [this] { w_.cmdProx_IR_Click(); };
-        s.writeCommand = [this] { w_.cmdSetCommand_Click(); };
-        s.sync = [this] { w_.cmdSync_Click(); };
-        s.wait = [this](const QLineEdit* box) {
+        const SamplePassStart s = passStart([this](const QLineEdit* box) {
             return w_.SleepForBox(boxMs(box, box == w_.txtSampling_Delay ? samplingDelay_ : syncDelay_));
-        };
-        s.syncTicked = [this] { return w_.ChkEOC1.Value(0) == 1; };
-        s.syncDelay = w_.txtSync1Delay[0];
-        s.delay = w_.txtSampling_Delay;
-        s.hex = w_.txtADHex;
-        s.counter = w_.lblLoop_Count;
+        });
         if (!StartSamplePass(s)) return;
         if (PanelState().ProxIrMode) {
             ShowPairSample(w_.txtProx_IR[6], w_.txtADHex, w_.txtADDec);

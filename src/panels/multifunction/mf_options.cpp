@@ -107,9 +107,7 @@ void MultiFunctionWindow::OptGain_Click(int Index) {
         Chart->txtScaleMin->setText(trimmed(P.ThresholdMin));
     }
     Chart->cmdScale_Click();
-    panels::DrawGrid(*Picture1);
-    panels::DrawGridLabels2(*Picture2, *Picture1);
-    plot::SavePlotBackground(*Picture1);
+    Chart->cmdWaveformINit_Click();
     Messages(2);
 }
 

@@ -2,6 +2,7 @@
 #include "link/link_state.h"
 #include "panels/common/indicators.h"
 #include "panels/common/option_queue.h"
+#include "panels/common/paired_load_steps.h"
 #include "panels/common/panel_state.h"
 #include "panels/multifunction/multifunction_window.h"
 #include "platform/forms/convert.h"
@@ -53,37 +54,14 @@ void MultiFunctionWindow::Form_Load() {
     txtADCRaw->setVisible(false);
 
     OptGraph[0]->setEnabled(true);
-    TmrSample->setEnabled(false);
-    P.WriteThrough = true;
-    lnk::InitColors();
-    P.Triggered = false;
-    S.ReadCount = 4;
-    LblCommTest->setVisible(false);
+    loadDevices(
+        {.sampleTimer = TmrSample, .commTest = LblCommTest, .writeThrough = true, .fourByteCount = true},
+        chip_.devices);
+    loadSingleReading({Label17, txtReading2, txtReading3});
 
-    fillDeviceList(chip_.devices);
+    LoadPairedRegisters(*Frame2);
 
-    P.InternalTiming = true;
-    S.ReadCount = 2;
-    Label17->setVisible(false);
-    txtReading2->setVisible(false);
-    txtReading3->setVisible(false);
-
-    P.RegShadow[0] = 0x00;
-    P.RegShadow[1] = 0x00;
-    P.RegShadow[2] = 0xFF;
-    P.RegShadow[3] = 0x00;
-    showRegister(0);
-    showRegister(1);
-
-    CommonDialog2FileName = defaultDataFile();
-    txtFilePath->setText(CommonDialog2FileName);
-
-    Chart->txtInterval->setText(QStringLiteral("8"));
-    P.SampleIntervalMs = forms::CLng(forms::Val(Chart->txtInterval->text())).value_or(0);
-    S.CollectRunning = false;
-    Messages();
-
-    for (int k = 0; k < kLabelCount; ++k) P.TimeLabels[k] = QString::number(40 * k);
+    loadRecording(txtFilePath, CommonDialog2FileName, Chart->txtInterval, QStringLiteral("8"), SampleLabel);
     Label36->setVisible(false);
     txtADCRaw->setVisible(false);
 
@@ -93,33 +71,12 @@ void MultiFunctionWindow::Form_Load() {
     Chart->txtScaleMin2->setText(QStringLiteral("0"));
     w.ScaleMax = forms::CLng(forms::Val(Chart->txtScale2->text()) + 1).value_or(w.ScaleMax);
     FillValueLabels(P.ValueLabels2, 0, w.ScaleMax);
-    w.ScaleMax = forms::CLng(forms::Val(Chart->txtScale->text()) + 1).value_or(w.ScaleMax);
-    FillValueLabels(P.ValueLabels, 0, w.ScaleMax);
-    P.ValueLabels2 = P.ValueLabels;
+    StartPairedChart(*this);
 
-    for (int i = 1; i < plot::kTraceLength; ++i) w.PlotTrace[i] = 1;
-    plot::SavePlotBackground(*Picture1);
-    Paint(ShpAttach, ColorGood());
-    Messages(2);
-    panels::DrawGrid(*Picture1);
-    panels::DrawGridLabels2(*Picture2, *Picture1);
-    // Saved again, so that every later clear keeps the grid.
-    plot::SavePlotBackground(*Picture1);
-    Messages();
-
-    frmMode->setVisible(true);
-    frmTimeBase->setVisible(true);
-    FrmDevice->setVisible(true);
+    showLoadedFrames(frmMode, frmTimeBase);
     Paint(ShpHandleStatus, ColorGood());
 
-    // The default options. Selecting one runs its handler when it was not selected; the explicit
-    // call follows in any case.
-    OptITime_Click(1);
-    SelectAndCall(OptPSrc, 1, [this](int i) { OptPSrc_Click(i); });
-    SelectAndCall(OptMFreq, 3, [this](int i) { OptMFreq_Click(i); });
-
-    cmdSetCommand_Click();
-    cmdSetControl_Click();
+    SelectPairedDefaults(*this);
 
     P.DeveloperView = false;
     Label13_DblClick();

@@ -27,7 +27,7 @@ namespace panels::mf {
 namespace {
 
 int32_t boxMs(const QLineEdit* box) {
-    return forms::CLng(forms::Val(box->text())).value_or(0);
+    return LongInBox(*box).value_or(0);
 }
 
 // A delay box's wait; false when a stop cut it short.
@@ -36,19 +36,11 @@ bool sleepBox(MultiFunctionWindow& w, const QLineEdit* box) {
     return ms <= 0 || w.SleepForBox(static_cast<uint32_t>(ms));
 }
 
-bool isNumeric(const QString& text) {
-    bool ok = false;
-    text.trimmed().toDouble(&ok);
-    return ok;
-}
-
 class CollectStepsMf : public CollectSteps {
 public:
     explicit CollectStepsMf(MultiFunctionWindow& w) : w_(w) {}
 
-    std::optional<int32_t> IntervalMs() override {
-        return forms::CLng(forms::Val(w_.Chart->txtInterval->text()));
-    }
+    std::optional<int32_t> IntervalMs() override { return LongInBox(*w_.Chart->txtInterval); }
 
     void StartRun(CollectRun& run) override {
         PanelStateRec& P = PanelState();
@@ -73,14 +65,7 @@ public:
             run.interval = 0;
         }
         W.ScaleSpan = W.ScaleMax - W.ScaleMin;
-        if (P.RegShadow[0] < 0x20) {
-            w_.SelectPowerDownFallback();
-            Messages();
-        }
-        w_.txtReading->clear();
-        w_.txtReading2->clear();
-        w_.txtReading3->clear();
-        if (P.ExternalTiming) w_.ChkEOC1.setValue(0, 1);
+        StartPairedReadings(w_, 0x20);
         S.ReadCount = 2;
 
         ShowCollectionStarted(w_.Label18, w_.cmdCollectData, w_.cmdSample, w_.cmdStopData, w_.Command4);
@@ -155,7 +140,7 @@ public:
         if (P.ProxIrMode) {
             const auto [irHigh, irLow] = w_.MeasureProxIr();
             const QString text = w_.txtProx_IR[6]->text();
-            if (isNumeric(text)) {
+            if (IsNumeric(text)) {
                 const int32_t v = forms::CLng(forms::Val(text)).value_or(P.CurrentReading);
                 CurrentSample() = v;
                 w_.txtADCRaw->setText(forms::Str(v));
@@ -252,33 +237,14 @@ public:
     explicit SampleStepsMf(MultiFunctionWindow& w) : PairedSampleSteps(w) {}
 
     void Prepare() override {
-        PanelStateRec& P = PanelState();
-        if (P.RegShadow[0] < 0x20) {
-            w_.SelectPowerDownFallback();
-            Messages();
-        }
-        if (P.ExternalTiming) {
-            w_.ChkEOC1.setValue(0, 1);
-            Messages();
-        }
-        w_.txtADHex->setVisible(true);
+        prepareStart(0x20);
         w_.Label3_0->setText(QStringLiteral("ADC"));
-        if (P.TimeBaseReadout) w_.Label3_0->setText(QStringLiteral("TB"));
+        if (PanelState().TimeBaseReadout) w_.Label3_0->setText(QStringLiteral("TB"));
     }
 
     void Pass() override {
         PanelStateRec& P = PanelState();
-        SamplePassStart s;
-        s.pair = [this] { w_.cmdProx_IR_Click(); };
-        s.writeCommand = [this] { w_.cmdSetCommand_Click(); };
-        s.sync = [this] { w_.cmdSync_Click(); };
-        s.wait = [this](const QLineEdit* box) { return sleepBox(w_, box); };
-        s.syncTicked = [this] { return w_.ChkEOC1.Value(0) == 1; };
-        s.syncDelay = w_.txtSync1Delay[0];
-        s.delay = w_.txtSampling_Delay;
-        s.hex = w_.txtADHex;
-        s.counter = w_.lblLoop_Count;
-        if (!StartSamplePass(s)) return;
+        if (!StartSamplePass(passStart([this](const QLineEdit* box) { return sleepBox(w_, box); }))) return;
         if (P.CoverGlassMode) {
             // The cover-glass reading is stored below, once it is measured.
         } else if (P.ProxIrMode) {

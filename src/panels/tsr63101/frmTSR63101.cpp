@@ -356,21 +356,13 @@ void frmTSR63101::Form_Load() {
     fillDeviceList(t101::Devices());
 
     P.InternalTiming = true;
-    S.ReadCount = 2;
-    Label17->setVisible(false);
-    txtReading2->setVisible(false);
+    loadSingleReading({Label17, txtReading2});
 
     fill(lst_MainOptions,
          {QStringLiteral("Device"), QStringLiteral("Mode & Status"), QStringLiteral("Time Base"),
           QStringLiteral("Integration Counter"), QStringLiteral("Recording"), QStringLiteral("Analysis")});
-    CommonDialog2FileName = defaultDataFile();
-    txtFilePath->setText(CommonDialog2FileName);
-
-    txtInterval->setText(QStringLiteral("120"));
-    P.SampleIntervalMs = forms::CLng(forms::Val(txtInterval->text())).value_or(0);
-    S.CollectRunning = false;
-    Messages();
-    for (int k = 0; k < panels::kLabelCount; ++k) P.TimeLabels[k] = t101::SampleAxisLabel(k);
+    loadRecording(txtFilePath, CommonDialog2FileName, txtInterval, QStringLiteral("120"),
+                  [](int32_t, int k) { return t101::SampleAxisLabel(k); });
     panels::FillTriggerDelayList(*CboIntTime[5]);
     W.ScaleMax = forms::CLng(forms::Val(txtScale->text())).value_or(W.ScaleMax);
     W.ScaleMin = 0;
@@ -382,14 +374,10 @@ void frmTSR63101::Form_Load() {
     Messages();
     selectDiode(0);
     Messages();
-    DrawGrid(*Picture1);
-    DrawGridLabels2(*Picture2, *Picture1);
-    plot::SavePlotBackground(*Picture1);
+    drawChartGrid();
     Messages();
 
-    frmMode->setVisible(true);
-    frmTimeBase->setVisible(true);
-    FrmDevice->setVisible(true);
+    showLoadedFrames(frmMode, frmTimeBase);
 
     // The external time base has no mode bytes of its own: its entries would send the loop-back
     // byte or 0x00 while four bytes are read as external data.

@@ -7,6 +7,7 @@
 #include "link/link_state.h"
 #include "panels/common/chart.h"
 #include "panels/common/collect_loop.h"
+#include "panels/common/conversions.h"
 #include "panels/common/indicators.h"
 #include "panels/common/loop_pass.h"
 #include "panels/common/measurement_file.h"
@@ -153,7 +154,7 @@ public:
         options.stoppedPass = panels::StoppedPass::Completes;
     }
 
-    std::optional<int32_t> IntervalMs() override { return forms::CLng(forms::Val(w_.txtInterval->text())); }
+    std::optional<int32_t> IntervalMs() override { return panels::LongInBox(*w_.txtInterval); }
 
     void StartRun(panels::CollectRun&) override {
         panels::PanelStateRec& P = panels::PanelState();

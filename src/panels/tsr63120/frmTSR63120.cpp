@@ -510,14 +510,7 @@ void frmTSR63120::Form_Load() {
     P.RextOhms = kReferenceOhms;
 
     for (int i = 0; i < 3; ++i) OptGraph[i]->setEnabled(true);
-    TmrSample->setEnabled(false);
-    lnk::InitColors();
-    P.Triggered = false;
-
-    LblCommTest->setVisible(false);
-    fillDeviceList(Devices());
-
-    P.InternalTiming = true;
+    loadDevices({.sampleTimer = TmrSample, .commTest = LblCommTest}, Devices());
     OptMeasure[1]->setText(QStringLiteral("Visible Light"));
     OptMeasure[2]->setText(QStringLiteral("IR Sensing"));
 
@@ -525,15 +518,7 @@ void frmTSR63120::Form_Load() {
     S.ReadCount = kPairCount;
     txtRegHex[0]->setText(QStringLiteral("00"));
 
-    CommonDialog2FileName = defaultDataFile();
-    txtFilePath->setText(CommonDialog2FileName);
-
-    txtInterval->setText(QStringLiteral("100"));
-    P.SampleIntervalMs = 100;
-    S.CollectRunning = false;
-    Messages();
-    for (int k = 0; k < kLabelCount; ++k)
-        P.TimeLabels[static_cast<size_t>(k)] = TimeLabel(P.SampleIntervalMs, k);
+    loadRecording(txtFilePath, CommonDialog2FileName, txtInterval, QStringLiteral("100"), TimeLabel);
     FillTriggerDelayList(*CboIntTime[5]);
 
     txtScale2->setText(QStringLiteral("4095"));
@@ -558,14 +543,10 @@ void frmTSR63120::Form_Load() {
     OptMeasure_Click(1);
     OptITime_Click(1);
 
-    DrawGrid(*Picture1);
-    DrawGridLabels2(*Picture2, *Picture1);
-    plot::SavePlotBackground(*Picture1);
+    drawChartGrid();
     Messages();
 
-    frmMode->setVisible(true);
-    frmTimeBase->setVisible(true);
-    FrmDevice->setVisible(true);
+    showLoadedFrames(frmMode, frmTimeBase);
     Paint(ShpHandleStatus, ColorGood());
     cmdSetCommand_Click();
 

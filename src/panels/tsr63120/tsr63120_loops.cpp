@@ -6,6 +6,7 @@
 #include "link/link_state.h"
 #include "panels/common/chart.h"
 #include "panels/common/collect_loop.h"
+#include "panels/common/conversions.h"
 #include "panels/common/indicators.h"
 #include "panels/common/loop_pass.h"
 #include "panels/common/panel_state.h"
@@ -25,7 +26,7 @@ using namespace panels::t120;
 namespace {
 
 uint32_t boxMs(const QLineEdit* box) {
-    return static_cast<uint32_t>(std::max(0, forms::CLng(forms::Val(box->text())).value_or(0)));
+    return static_cast<uint32_t>(std::max(0, LongInBox(*box).value_or(0)));
 }
 
 }  // namespace
@@ -63,7 +64,7 @@ public:
         options.stoppedPass = StoppedPass::PlotsAndCounts;
     }
 
-    std::optional<int32_t> IntervalMs() override { return forms::CLng(forms::Val(w_.txtInterval->text())); }
+    std::optional<int32_t> IntervalMs() override { return LongInBox(*w_.txtInterval); }
 
     void StartRun(CollectRun&) override {
         PanelStateRec& P = PanelState();
