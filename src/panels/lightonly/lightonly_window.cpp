@@ -196,10 +196,7 @@ void LightOnlyWindow::buildControls() {
     frmAbout = MakeButton(QStringLiteral("frmAbout"), QStringLiteral("About"));
     frmAbout->setFlat(true);
 
-    TmrSample = new forms::Timer(this, 1000, false);
-    TimerIPol = new forms::Timer(this, 250, false);
-    Tmr_Integration = new forms::Timer(this, 25, false);
-    setExitStops(cmdAbort, {TimerIPol, Tmr_Integration, TmrSample});
+    makeLoopTimers(TmrSample, TimerIPol, Tmr_Integration, cmdAbort, /*sampleEnabled=*/false);
 
     // The layout's hidden controls: nothing in this window shows them.
     for (int i : chip_.commandBoxes) {

@@ -159,10 +159,7 @@ void frmTSR63120::buildControls() {
     chkAppend = makeCheck(QStringLiteral("chkAppend"), QStringLiteral("Append"));
     cmdStartRec.add(0, MakeButton(QStringLiteral("cmdStartRec_0"), QStringLiteral("Write to Disk")));
 
-    TmrSample = new forms::Timer(this, 1000, true);
-    TimerIPol = new forms::Timer(this, 250, false);
-    Tmr_Integration = new forms::Timer(this, 25, false);
-    setExitStops(cmdAbort, {TimerIPol, Tmr_Integration, TmrSample});
+    makeLoopTimers(TmrSample, TimerIPol, Tmr_Integration, cmdAbort);
 }
 
 QWidget* frmTSR63120::buildLayout() {
