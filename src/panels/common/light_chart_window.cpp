@@ -123,4 +123,54 @@ void LightChartWindow::drawChartGrid() {
     plot::SavePlotBackground(*Picture1);
 }
 
+QGridLayout* LightChartWindow::startChartColumn(QVBoxLayout* column, const QString& labelName) {
+    column->addWidget(Picture2);
+    auto* g = new QGridLayout;
+    g->addWidget(MakeLabel(labelName, QStringLiteral("Scale Max")), 0, 0);
+    g->addWidget(txtScale, 0, 1);
+    return g;
+}
+
+QHBoxLayout* LightChartWindow::makeRunRow() {
+    auto* run = new QHBoxLayout;
+    run->addWidget(cmdEndSampling);
+    run->addWidget(cmdAbort);
+    run->addWidget(shpSample);
+    return run;
+}
+
+void LightChartWindow::addTimingRow(QGridLayout* grid, int row) {
+    grid->addWidget(Label6, row, 0);
+    grid->addWidget(txtTime1, row, 1);
+    grid->addWidget(Label14, row, 2);
+    grid->addWidget(txtTime3, row, 3);
+}
+
+void LightChartWindow::addCollectButtons(QGridLayout* grid, int row) {
+    grid->addWidget(cmdCollectData, row, 0, 1, 4);
+    grid->addWidget(cmdStopData, row + 1, 0, 1, 4);
+}
+
+QGridLayout* LightChartWindow::layRecording(QGroupBox* frame, QPushButton* startRec) {
+    auto* g = new QGridLayout(frame);
+    g->addWidget(txtFilePath, 0, 0, 1, 3);
+    g->addWidget(chkAppend, 1, 0);
+    g->addWidget(cmdBrowse, 1, 1);
+    g->addWidget(startRec, 1, 2);
+    return g;
+}
+
+void LightChartWindow::wireRunAndChart() {
+    connect(cmdSample, &QPushButton::clicked, this, [this] { cmdSample_Click(); });
+    connect(cmdEndSampling, &QPushButton::clicked, this, [this] { cmdEndSampling_Click(); });
+    connect(cmdStopData, &QPushButton::clicked, this, [this] { cmdStopData_Click(); });
+    connect(cmdAbort, &QPushButton::clicked, this, [this] { cmdAbort_Click(); });
+    connect(cmdCollectData, &QPushButton::clicked, this, [this] { cmdCollectData_Click(); });
+    connect(cmdScale, &QPushButton::clicked, this, [this] { cmdScale_Click(); });
+    connect(cmdAutoScale, &QPushButton::clicked, this, [this] { cmdAutoScale_Click(); });
+    forms::OnKeyPress(txtInterval, [this](int& key) { txtInterval_KeyPress(key); });
+    forms::OnLostFocus(txtInterval, [this] { txtInterval_LostFocus(); });
+    connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
+}
+
 }  // namespace panels

@@ -7,10 +7,13 @@
 #pragma once
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <cstdint>
 
 #include "panels/common/sensor_window.h"
@@ -46,6 +49,9 @@ public:
     void drawChartGrid();
 
     virtual void cmdCollectData_Click() = 0;
+    virtual void cmdSample_Click() = 0;
+    virtual void cmdEndSampling_Click() = 0;
+    virtual void cmdAbort_Click() = 0;
     virtual void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) = 0;
 
     // --- Controls every window of the design has -------------------------------------------
@@ -88,6 +94,24 @@ public:
     forms::Timer* Tmr_Integration = nullptr;
 
 protected:
+    // Pieces of the layout the design's windows have alike, each placed where a window's layout
+    // wants it.
+    // The chart column's start: Picture2 added to `column`, then the grid of the chart's controls
+    // with "Scale Max" (its label named `labelName`) and the scale box in its first row.
+    QGridLayout* startChartColumn(QVBoxLayout* column, const QString& labelName = QString());
+    // The sampling run's row: "Stop Sampling", "Terminate" and the run's lamp.
+    QHBoxLayout* makeRunRow();
+    // The chart's timing row (Label6, txtTime1, Label14, txtTime3) at `row` of its grid.
+    void addTimingRow(QGridLayout* grid, int row);
+    // "Collect Data" at `row` and "Stop Data" below it, across the grid's four columns.
+    void addCollectButtons(QGridLayout* grid, int row);
+    // The recording frame's grid: the path across, then Append, Browse and the window's "Write to
+    // Disk"; the grid is returned for what a window adds below.
+    QGridLayout* layRecording(QGroupBox* frame, QPushButton* startRec);
+    // The sampling run's, the collection's and the chart's buttons and boxes wired to their
+    // handlers (the scale box's click is each window's own).
+    void wireRunAndChart();
+
     // Where the chart handlers of the design's windows differ.
     struct ChartRules {
         int32_t scaleOffset = 0;          // ScaleMax = the scale box + this

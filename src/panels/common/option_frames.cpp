@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include "panels/common/option_widgets.h"
 
@@ -38,6 +39,25 @@ void SharedOptionFrames::buildModeAndDriverFrames(const RegisterField& scheme, c
     AddFieldOptions(OptPSrc, current, Frame6, new QHBoxLayout(Frame6));
     Frame7 = MakeGroup(QStringLiteral("Frame7"), modulation.frame);
     AddFieldOptions(OptMFreq, modulation, Frame7, new QHBoxLayout(Frame7));
+}
+
+void SharedOptionFrames::layDriverFrame() {
+    auto* a = new QVBoxLayout(frmadccontrol);
+    a->setContentsMargins(2, 2, 2, 2);
+    a->addWidget(frGain);
+    a->addWidget(Frame6);
+    a->addWidget(Frame7);
+}
+
+void SharedOptionFrames::buildCommTestFrame() {
+    frmMode = MakeGroup(QStringLiteral("frmMode"), QString());
+    auto* l = new QHBoxLayout(frmMode);
+    AddCaptionOptions(OptMode, QStringLiteral("OptMode"), {{2, "Test Comm"}}, frmMode, l);
+    LblCommTest = MakeLabel(QStringLiteral("LblCommTest"), QStringLiteral("Fail"));
+    LblCommTest->setAutoFillBackground(true);
+    LblCommTest->setMinimumWidth(40);
+    LblCommTest->setAlignment(Qt::AlignCenter);
+    l->addWidget(LblCommTest);
 }
 
 void SharedOptionFrames::buildGraphTimingFrame(QLineEdit* interval) {

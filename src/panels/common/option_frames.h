@@ -1,7 +1,7 @@
 // The option frames the multi-function and light-and-proximity designs have alike: the
-// proximity scheme, the gain and IRDR modes, range, IR current and modulation, and the graph
-// timing. Each window holds them (as a base) and builds them where its layout wants them; the
-// register fields come from the window's own protocol file.
+// proximity scheme, the gain and IRDR modes, range, IR current and modulation, the
+// communication test and the graph timing. Each window holds them (as a base) and builds them where its
+// layout wants them; the register fields come from the window's own protocol file.
 #pragma once
 
 #include "panels/common/register_field.h"
@@ -31,6 +31,10 @@ struct SharedOptionFrames {
     QGroupBox* Frame7 = nullptr;
     forms::OptionArray OptMFreq;
 
+    QGroupBox* frmMode = nullptr;  // the communication test
+    forms::OptionArray OptMode;    // 2: "Test Comm"
+    QLabel* LblCommTest = nullptr;
+
     QGroupBox* frmTimeBase = nullptr;  // "Graph Timing"
     forms::OptionArray OptTimeBase;
     QLabel* Label6 = nullptr;   // "Meas.Time"
@@ -41,6 +45,11 @@ struct SharedOptionFrames {
     // Frame8, Frame13, Frame15, then frmadccontrol with frGain (and lblKfactor), Frame6, Frame7.
     void buildModeAndDriverFrames(const RegisterField& scheme, const RegisterField& range,
                                   const RegisterField& current, const RegisterField& modulation);
+    // frmadccontrol's column of frGain, Frame6 and Frame7, laid out where the window's layout
+    // places it.
+    void layDriverFrame();
+    // frmMode with "Test Comm" and the test's verdict beside it.
+    void buildCommTestFrame();
     // frmTimeBase around the chart's interval box, with "Int"/"Ext" and the two time boxes.
     void buildGraphTimingFrame(QLineEdit* interval);
 };

@@ -1,6 +1,7 @@
 #include "panels/common/option_widgets.h"
 
 #include <QBoxLayout>
+#include <QGroupBox>
 #include <QWidget>
 
 namespace panels {
@@ -15,6 +16,14 @@ void KeepRoomWhenHidden(std::initializer_list<QWidget*> controls) {
         p.setRetainSizeWhenHidden(true);
         w->setSizePolicy(p);
     }
+}
+
+void NarrowFrameMargins(QWidget* body, const QWidget* except) {
+    for (QGroupBox* g : body->findChildren<QGroupBox*>())
+        if (g != except && g->layout()) {
+            g->layout()->setContentsMargins(6, 2, 6, 2);
+            g->layout()->setSpacing(4);
+        }
 }
 
 void AddFieldOptions(forms::OptionArray& arr, const RegisterField& field, QWidget* frame, QBoxLayout* into,

@@ -20,6 +20,9 @@ namespace panels {
 QString IndexedName(const char* name, int i);
 // Each control keeps its room while hidden, so showing or hiding it moves nothing beside it.
 void KeepRoomWhenHidden(std::initializer_list<QWidget*> controls);
+// Every frame in `body` but `except` with narrow margins and spacing: option frames hold one or
+// two rows of buttons, and narrow margins keep the columns short.
+void NarrowFrameMargins(QWidget* body, const QWidget* except);
 
 // One button per element of the field in `frame`, in the order given (every element when none
 // is given), added to `into`. Every index given is an element of the field (table_check.h).

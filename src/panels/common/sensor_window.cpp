@@ -156,6 +156,14 @@ void SensorWindow::fillDeviceList(const DeviceTable& devices) {
     txtI2cXmitAdr->setText(lnk::HexU(devices.front().writeAddress));
 }
 
+void SensorWindow::makeLoopTimers(forms::Timer*& sample, forms::Timer*& poll, forms::Timer*& integration,
+                                  QPushButton* terminate, bool sampleEnabled) {
+    sample = new forms::Timer(this, 1000, sampleEnabled);
+    poll = new forms::Timer(this, 250, false);
+    integration = new forms::Timer(this, 25, false);
+    setExitStops(terminate, {poll, integration, sample});
+}
+
 void SensorWindow::beginLoad() {
     ResetPanelState();
     lnk::Link().ActiveDeviceForm = this;

@@ -81,6 +81,10 @@ protected:
         terminate_ = terminate;
         exitTimers_.assign(timers.begin(), timers.end());
     }
+    // The loop timers: sampling (1000 ms, enabled as `sampleEnabled` says), interrupt polling
+    // (250 ms) and integration (25 ms), each disabled by Exit after `terminate`'s stop request.
+    void makeLoopTimers(forms::Timer*& sample, forms::Timer*& poll, forms::Timer*& integration,
+                        QPushButton* terminate, bool sampleEnabled = true);
     // Other windows Exit unloads, by name, after the console and before this one (a window
     // that is not loaded is not created for it).
     virtual QStringList WindowsToUnloadOnExit() const { return {}; }

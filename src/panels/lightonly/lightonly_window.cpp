@@ -196,10 +196,7 @@ void LightOnlyWindow::buildControls() {
     frmAbout = MakeButton(QStringLiteral("frmAbout"), QStringLiteral("About"));
     frmAbout->setFlat(true);
 
-    TmrSample = new forms::Timer(this, 1000, false);
-    TimerIPol = new forms::Timer(this, 250, false);
-    Tmr_Integration = new forms::Timer(this, 25, false);
-    setExitStops(cmdAbort, {TimerIPol, Tmr_Integration, TmrSample});
+    makeLoopTimers(TmrSample, TimerIPol, Tmr_Integration, cmdAbort, /*sampleEnabled=*/false);
 
     // The layout's hidden controls: nothing in this window shows them.
     for (int i : chip_.commandBoxes) {
@@ -348,10 +345,7 @@ QWidget* LightOnlyWindow::buildLayout() {
         g->addWidget(MakeLabel(QString(), QStringLiteral("Trigger to Read Delay mSec")), 6, 0);
         g->addWidget(CboIntTime[5], 6, 1);
         g->addWidget(cmdSample, 7, 0, 1, 3);
-        auto* run = new QHBoxLayout;
-        run->addWidget(cmdEndSampling);
-        run->addWidget(cmdAbort);
-        run->addWidget(shpSample);
+        auto* run = makeRunRow();
         run->addWidget(MakeLabel(QString(), QStringLiteral("Loop Count")));
         run->addWidget(lblLoop_Count);
         run->addStretch();
@@ -376,35 +370,21 @@ QWidget* LightOnlyWindow::buildLayout() {
 
     // Right: the chart, its controls and the recording.
     auto* right = new QVBoxLayout;
-    right->addWidget(Picture2);
     {
-        auto* g = new QGridLayout;
-        g->addWidget(MakeLabel(QString(), QStringLiteral("Scale Max")), 0, 0);
-        g->addWidget(txtScale, 0, 1);
+        auto* g = startChartColumn(right);
         g->addWidget(cmdScale, 0, 2);
         g->addWidget(cmdAutoScale, 0, 3);
         g->addWidget(MakeLabel(QString(), QStringLiteral("Sample Interval mSec")), 1, 0);
         g->addWidget(txtInterval, 1, 1);
-        g->addWidget(Label6, 2, 0);
-        g->addWidget(txtTime1, 2, 1);
-        g->addWidget(Label14, 2, 2);
-        g->addWidget(txtTime3, 2, 3);
-        g->addWidget(cmdCollectData, 3, 0, 1, 4);
-        g->addWidget(cmdStopData, 4, 0, 1, 4);
+        addTimingRow(g, 2);
+        addCollectButtons(g, 3);
         right->addLayout(g);
         // Hidden buttons keep their room, so a run's start moves nothing; so do the controls the
         // communication test and the timing box trade.
         KeepRoomWhenHidden({cmdStopData, Label6, Label14, txtTime1, txtTime3, LblCommTest, LstMode2, Label17,
                             txtReading2, txtReading3, frItime});
     }
-    {
-        auto* g = new QGridLayout(frmRecord);
-        g->addWidget(txtFilePath, 0, 0, 1, 3);
-        g->addWidget(chkAppend, 1, 0);
-        g->addWidget(cmdBrowse, 1, 1);
-        g->addWidget(cmdStartRec[0], 1, 2);
-        g->addWidget(Label18, 2, 0, 1, 3);
-    }
+    layRecording(frmRecord, cmdStartRec[0])->addWidget(Label18, 2, 0, 1, 3);
     right->addWidget(frmRecord);
     right->addStretch();
     columns->addLayout(right);
@@ -443,17 +423,8 @@ void LightOnlyWindow::wireHandlers() {
     connect(cmdSample_Portb, &QPushButton::clicked, this, [this] { cmdSample_Portb_Click(); });
     connect(ChkIpol, &forms::CheckBox::Click, this, [this] { ChkIpol_Click(); });
 
-    connect(cmdSample, &QPushButton::clicked, this, [this] { cmdSample_Click(); });
-    connect(cmdEndSampling, &QPushButton::clicked, this, [this] { cmdEndSampling_Click(); });
-    connect(cmdStopData, &QPushButton::clicked, this, [this] { cmdStopData_Click(); });
-    connect(cmdAbort, &QPushButton::clicked, this, [this] { cmdAbort_Click(); });
-    connect(cmdCollectData, &QPushButton::clicked, this, [this] { cmdCollectData_Click(); });
-    connect(cmdScale, &QPushButton::clicked, this, [this] { cmdScale_Click(); });
-    connect(cmdAutoScale, &QPushButton::clicked, this, [this] { cmdAutoScale_Click(); });
+    wireRunAndChart();
     txtScale->installEventFilter(new ClickFilter(txtScale, [this] { txtScale_Click(); }));
-    forms::OnKeyPress(txtInterval, [this](int& key) { txtInterval_KeyPress(key); });
-    forms::OnLostFocus(txtInterval, [this] { txtInterval_LostFocus(); });
-    connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
     connect(cmdStartRec[0], &QPushButton::clicked, this, [this] { cmdStartRec_Click(0); });
     // TmrSample has no work in this window; TimerIPol only where the chip polls the register.
     if (chip_.pollsRegister) connect(TimerIPol, &forms::Timer::Tick, this, [this] { TimerIPol_Timer(); });

@@ -133,9 +133,9 @@ public:
     void Tmr_Integration_Timer();
 
     // Loops, stops, chart and recording.
-    void cmdSample_Click();
-    void cmdEndSampling_Click();
-    void cmdAbort_Click();
+    void cmdSample_Click() override;
+    void cmdEndSampling_Click() override;
+    void cmdAbort_Click() override;
     void cmdCollectData_Click() override;
     void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) override;
     void cmdStartRec_Click(int Index);

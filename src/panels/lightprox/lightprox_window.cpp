@@ -10,7 +10,7 @@
 #include "panels/common/indicators.h"
 #include "panels/common/option_queue.h"
 #include "panels/common/option_widgets.h"
-#include "panels/common/paired_load_steps.h"
+#include "panels/common/paired_window_steps.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/sample_loop.h"
@@ -106,16 +106,7 @@ void LightProxWindow::buildControls() {
     buildModeAndDriverFrames(SchemeField(), RangeField(), DriverCurrentField(), ModulationField());
 
     // Communication test.
-    frmMode = MakeGroup(QStringLiteral("frmMode"), QString());
-    {
-        auto* l = new QHBoxLayout(frmMode);
-        AddCaptionOptions(OptMode, QStringLiteral("OptMode"), {{2, "Test Comm"}}, frmMode, l);
-        LblCommTest = MakeLabel(QStringLiteral("LblCommTest"), QStringLiteral("Fail"));
-        LblCommTest->setAutoFillBackground(true);
-        LblCommTest->setMinimumWidth(40);
-        LblCommTest->setAlignment(Qt::AlignCenter);
-        l->addWidget(LblCommTest);
-    }
+    buildCommTestFrame();
 
     // Register and measurement buttons.
     Frame11 = MakeGroup(QStringLiteral("Frame11"), QString());
@@ -268,10 +259,7 @@ void LightProxWindow::buildControls() {
         g->addWidget(lblLoop_Count, 3, 1);
     }
 
-    TmrSample = new forms::Timer(this, 1000, true);
-    TimerIPol = new forms::Timer(this, 250, false);
-    Tmr_Integration = new forms::Timer(this, 25, false);
-    setExitStops(cmdAbort, {TimerIPol, Tmr_Integration, TmrSample});
+    makeLoopTimers(TmrSample, TimerIPol, Tmr_Integration, cmdAbort);
 
     // The layout's selections (no handler runs for them).
     OptMeasure.setValue(0, true);
@@ -308,11 +296,7 @@ QWidget* LightProxWindow::buildLayout() {
         auto_->addWidget(Frame13);
         auto_->addWidget(Frame15);
         l->addLayout(auto_);
-        auto* a = new QVBoxLayout(frmadccontrol);
-        a->setContentsMargins(2, 2, 2, 2);
-        a->addWidget(frGain);
-        a->addWidget(Frame6);
-        a->addWidget(Frame7);
+        layDriverFrame();
     }
     left->addWidget(Frame1);
     left->addWidget(frmadccontrol);
@@ -399,11 +383,7 @@ QWidget* LightProxWindow::buildLayout() {
     // beside them moves.
     KeepRoomWhenHidden({cmdStopData, Command4, lblRange, Label6, Label14, txtTime1, txtTime3, cmdSample,
                         cmdEndSampling, txtADHex, Label36, txtADCRaw, LblCommTest});
-    for (QGroupBox* g : body->findChildren<QGroupBox*>())
-        if (g != Frame2 && g->layout()) {
-            g->layout()->setContentsMargins(6, 2, 6, 2);
-            g->layout()->setSpacing(4);
-        }
+    NarrowFrameMargins(body, Frame2);
     return body;
 }
 
@@ -477,23 +457,9 @@ void LightProxWindow::wireHandlers() {
     connect(&OptGraph, &forms::OptionArray::Click, this, [this](int i) { OptGraph_Click(i); });
     connect(&OptTimeBase, &forms::OptionArray::Click, this, [this](int i) { OptTimeBase_Click(i); });
     connect(ChStab, &forms::CheckBox::Click, this, [this] { ChStab_Click(); });
-    connect(cmdProx_IR, &QPushButton::clicked, this, [this] { cmdProx_IR_Click(); });
-    connect(cmdSync, &QPushButton::clicked, this, [this] { cmdSync_Click(); });
-    connect(cmdReadTB, &QPushButton::clicked, this, [this] { cmdReadTB_Click(); });
-    connect(cmdRead_ADC, &QPushButton::clicked, this, [this] { cmdRead_ADC_Click(); });
-    connect(cmdRead_All, &QPushButton::clicked, this, [this] { cmdRead_All_Click(); });
-    connect(cmdSetControl, &QPushButton::clicked, this, [this] { cmdSetControl_Click(); });
-    connect(cmdSetCommand, &QPushButton::clicked, this, [this] { cmdSetCommand_Click(); });
+    WirePairedRegisterButtons(*this);
 
-    connect(cmdCollectData, &QPushButton::clicked, this, [this] { cmdCollectData_Click(); });
-    connect(cmdSample, &QPushButton::clicked, this, [this] { cmdSample_Click(); });
-    connect(cmdStopData, &QPushButton::clicked, this, [this] { cmdStopData_Click(); });
-    connect(cmdEndSampling, &QPushButton::clicked, this, [this] { cmdEndSampling_Click(); });
-    // A Terminate pressed while nothing runs has nothing to stop (Exit's call keeps the request).
-    connect(cmdAbort, &QPushButton::clicked, this, [this] {
-        cmdAbort_Click();
-        DropStopRequestWhenIdle();
-    });
+    WirePairedRunButtons(*this);
     connect(cmdStartRec[0], &QPushButton::clicked, this, [this] { cmdStartRec_Click(0); });
     connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
     connect(cmdBatchShow, &QPushButton::clicked, this, [this] { cmdBatchShow_Click(); });

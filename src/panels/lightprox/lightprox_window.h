@@ -133,10 +133,6 @@ public:
     forms::OptionArray OptMeasMode;
     // Frame8, Frame13, Frame15, frmadccontrol, frGain, Frame6, Frame7 and their options: SharedOptionFrames.
 
-    QGroupBox* frmMode = nullptr;
-    forms::OptionArray OptMode;  // 2: "Test Comm"
-    QLabel* LblCommTest = nullptr;
-
     QGroupBox* Frame11 = nullptr;
     QPushButton* cmdProx_IR = nullptr;
     QPushButton* cmdSync = nullptr;

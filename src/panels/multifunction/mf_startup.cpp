@@ -2,7 +2,7 @@
 #include "link/link_state.h"
 #include "panels/common/indicators.h"
 #include "panels/common/option_queue.h"
-#include "panels/common/paired_load_steps.h"
+#include "panels/common/paired_window_steps.h"
 #include "panels/common/panel_state.h"
 #include "panels/multifunction/multifunction_window.h"
 #include "platform/forms/convert.h"

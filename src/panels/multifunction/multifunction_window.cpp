@@ -7,6 +7,7 @@
 
 #include "panels/common/events.h"
 #include "panels/common/option_widgets.h"
+#include "panels/common/paired_window_steps.h"
 #include "panels/common/panel_state.h"
 #include "panels/common/sample_loop.h"
 #include "panels/common/window_handlers.h"
@@ -381,25 +382,13 @@ void MultiFunctionWindow::buildControls() {
     }
 
     // Communication test and cover mode.
-    frmMode = MakeGroup(QStringLiteral("frmMode"), QString());
-    {
-        auto* l = new QHBoxLayout(frmMode);
-        AddCaptionOptions(OptMode, QStringLiteral("OptMode"), {{2, "Test Comm"}}, frmMode, l);
-        LblCommTest = MakeLabel(QStringLiteral("LblCommTest"), QStringLiteral("Fail"));
-        LblCommTest->setAutoFillBackground(true);
-        LblCommTest->setMinimumWidth(40);
-        LblCommTest->setAlignment(Qt::AlignCenter);
-        l->addWidget(LblCommTest);
-    }
+    buildCommTestFrame();
     if (chip_.coverGlass) {
         ChkCover = new forms::CheckBox(QStringLiteral("Cover in place Mode"));
         ChkCover->setObjectName(QStringLiteral("ChkCover"));
     }
 
-    TmrSample = new forms::Timer(this, 1000, true);
-    TimerIPol = new forms::Timer(this, 250, false);
-    Tmr_Integration = new forms::Timer(this, 25, false);
-    setExitStops(cmdAbort, {TimerIPol, Tmr_Integration, TmrSample});
+    makeLoopTimers(TmrSample, TimerIPol, Tmr_Integration, cmdAbort);
 
     // The layout's selections (no handler runs for them).
     OptMeasure.setValue(0, true);
@@ -454,11 +443,7 @@ QWidget* MultiFunctionWindow::buildLayout() {
         modes->addWidget(Frame13);
         modes->addWidget(Frame15);
         l->addLayout(modes);
-        auto* a = new QVBoxLayout(frmadccontrol);
-        a->setContentsMargins(2, 2, 2, 2);
-        a->addWidget(frGain);
-        a->addWidget(Frame6);
-        a->addWidget(Frame7);
+        layDriverFrame();
     }
     left->addWidget(Frame1);
     left->addWidget(frmadccontrol);
@@ -568,12 +553,7 @@ QWidget* MultiFunctionWindow::buildLayout() {
     KeepRoomWhenHidden({cmdStopData, Command4, lblRange, Chart->cmdSaveScreen, Chart->cmdRestoreScreen,
                         Chart->ShpInd3, ShpInd[3], cmdSample, cmdEndSampling, cmdAbort, txtADHex, LblCommTest,
                         Label36, txtADCRaw, fraINT, ChkEOC1[0], txtSync1Delay[0]});
-    // Option frames hold one or two rows of buttons: narrow margins keep the columns short.
-    for (QGroupBox* g : body->findChildren<QGroupBox*>())
-        if (g != Frame2 && g->layout()) {
-            g->layout()->setContentsMargins(6, 2, 6, 2);
-            g->layout()->setSpacing(4);
-        }
+    NarrowFrameMargins(body, Frame2);
     return body;
 }
 
@@ -600,28 +580,14 @@ void MultiFunctionWindow::wireHandlers() {
         connect(ChkCover, &forms::CheckBox::Click, this, [this] { ChkCover_Click(); });
         connect(cmdALS_IR, &QPushButton::clicked, this, [this] { cmdALS_IR_Click(); });
     }
-    connect(cmdProx_IR, &QPushButton::clicked, this, [this] { cmdProx_IR_Click(); });
-    connect(cmdSync, &QPushButton::clicked, this, [this] { cmdSync_Click(); });
-    connect(cmdReadTB, &QPushButton::clicked, this, [this] { cmdReadTB_Click(); });
-    connect(cmdRead_ADC, &QPushButton::clicked, this, [this] { cmdRead_ADC_Click(); });
-    connect(cmdRead_All, &QPushButton::clicked, this, [this] { cmdRead_All_Click(); });
-    connect(cmdSetControl, &QPushButton::clicked, this, [this] { cmdSetControl_Click(); });
-    connect(cmdSetCommand, &QPushButton::clicked, this, [this] { cmdSetCommand_Click(); });
+    WirePairedRegisterButtons(*this);
 
     connect(cmdReadILimits, &QPushButton::clicked, this, [this] { cmdReadILimits_Click(); });
     connect(cmdWrtILimits, &QPushButton::clicked, this, [this] { cmdWrtILimits_Click(); });
     connect(cmdSampleIIIntr, &QPushButton::clicked, this, [this] { cmdSampleIIIntr_Click(); });
     connect(cmdSampleInterrupt, &QPushButton::clicked, this, [this] { cmdSampleInterrupt_Click(); });
 
-    connect(cmdCollectData, &QPushButton::clicked, this, [this] { cmdCollectData_Click(); });
-    connect(cmdSample, &QPushButton::clicked, this, [this] { cmdSample_Click(); });
-    connect(cmdStopData, &QPushButton::clicked, this, [this] { cmdStopData_Click(); });
-    connect(cmdEndSampling, &QPushButton::clicked, this, [this] { cmdEndSampling_Click(); });
-    // A Terminate pressed while nothing runs has nothing to stop (Exit's call keeps the request).
-    connect(cmdAbort, &QPushButton::clicked, this, [this] {
-        cmdAbort_Click();
-        DropStopRequestWhenIdle();
-    });
+    WirePairedRunButtons(*this);
     connect(cmdClearHist, &QPushButton::clicked, this, [this] { cmdClearHist_Click(); });
     connect(cmdIntr1, &QPushButton::clicked, this, [this] { cmdIntr1_Click(); });
     connect(cmdStartRec, &QPushButton::clicked, this, [this] { cmdStartRec_Click(); });

@@ -286,9 +286,6 @@ public:
     QPushButton* cmdStartRec = nullptr;
     QString CommonDialog2FileName;
 
-    QGroupBox* frmMode = nullptr;
-    forms::OptionArray OptMode;  // 2: "Test Comm"
-    QLabel* LblCommTest = nullptr;
     forms::CheckBox* ChkCover = nullptr;
 
     forms::Timer* TmrSample = nullptr;

@@ -238,10 +238,7 @@ QWidget* frmTSR63101::buildLayout() {
                      0);
         g->addWidget(CboIntTime[5], 0, 1);
         g->addWidget(cmdSample, 1, 0, 1, 2);
-        auto* run = new QHBoxLayout;
-        run->addWidget(cmdEndSampling);
-        run->addWidget(cmdAbort);
-        run->addWidget(shpSample);
+        auto* run = makeRunRow();
         run->addStretch();
         run->addWidget(MakeLabel(QStringLiteral("Label11"), QStringLiteral("Captured Readings")));
         run->addWidget(lblLoop_Count);
@@ -261,15 +258,11 @@ QWidget* frmTSR63101::buildLayout() {
 
     // Right: the chart, its controls and the recording.
     auto* right = new QVBoxLayout;
-    right->addWidget(Picture2);
     {
-        auto* g = new QGridLayout;
-        g->addWidget(MakeLabel(QStringLiteral("lblTrig"), QStringLiteral("Scale Max")), 0, 0);
-        g->addWidget(txtScale, 0, 1);
+        auto* g = startChartColumn(right, QStringLiteral("lblTrig"));
         g->addWidget(cmdScale, 0, 2);
         g->addWidget(cmdAutoScale, 0, 3);
-        g->addWidget(cmdCollectData, 1, 0, 1, 4);
-        g->addWidget(cmdStopData, 2, 0, 1, 4);
+        addCollectButtons(g, 1);
         auto* hidden = new QHBoxLayout;
         for (QWidget* w :
              std::initializer_list<QWidget*>{cmdRestoreScreen, cmdSaveScreen, cmdWaveformINit, cmdDrawTrace})
@@ -280,12 +273,7 @@ QWidget* frmTSR63101::buildLayout() {
     }
     {
         auto* frame = MakeGroup(QStringLiteral("frmDataRecord"), QStringLiteral("Save Measurements to File"));
-        auto* g = new QGridLayout(frame);
-        g->addWidget(txtFilePath, 0, 0, 1, 3);
-        g->addWidget(chkAppend, 1, 0);
-        g->addWidget(cmdBrowse, 1, 1);
-        g->addWidget(cmdStartRec, 1, 2);
-        g->addWidget(Label18, 2, 0, 1, 3);
+        layRecording(frame, cmdStartRec)->addWidget(Label18, 2, 0, 1, 3);
         right->addWidget(frame);
     }
     right->addStretch();
@@ -312,17 +300,8 @@ void frmTSR63101::wireHandlers() {
     // The trigger delay list has no behaviour of its own: the sampling loop reads it.
     connect(CboIntTime[5], &QComboBox::activated, this, [] { Messages(); });
 
-    connect(cmdSample, &QPushButton::clicked, this, [this] { cmdSample_Click(); });
-    connect(cmdEndSampling, &QPushButton::clicked, this, [this] { cmdEndSampling_Click(); });
-    connect(cmdCollectData, &QPushButton::clicked, this, [this] { cmdCollectData_Click(); });
-    connect(cmdStopData, &QPushButton::clicked, this, [this] { cmdStopData_Click(); });
-    connect(cmdAbort, &QPushButton::clicked, this, [this] { cmdAbort_Click(); });
-    connect(cmdScale, &QPushButton::clicked, this, [this] { cmdScale_Click(); });
-    connect(cmdAutoScale, &QPushButton::clicked, this, [this] { cmdAutoScale_Click(); });
+    wireRunAndChart();
     forms::OnMouseUp(txtScale, [this](Qt::MouseButton, QPoint) { txtScale_Click(); });
-    forms::OnKeyPress(txtInterval, [this](int& key) { txtInterval_KeyPress(key); });
-    forms::OnLostFocus(txtInterval, [this] { txtInterval_LostFocus(); });
-    connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
     connect(cmdStartRec, &QPushButton::clicked, this, [this] { cmdStartRec_Click(); });
     // CommandButton1 is the base's Exit button, already wired to its handler.
 }

@@ -41,9 +41,9 @@ public:
     void Record_Triggered_Light_Count();
     void Trig_TSR6310X();
     void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) override;
-    void cmdSample_Click();
-    void cmdEndSampling_Click();
-    void cmdAbort_Click();
+    void cmdSample_Click() override;
+    void cmdEndSampling_Click() override;
+    void cmdAbort_Click() override;
     void cmdCollectData_Click() override;
     void cmdStartRec_Click();
     void CommandButton1_Click();

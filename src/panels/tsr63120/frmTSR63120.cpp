@@ -159,10 +159,7 @@ void frmTSR63120::buildControls() {
     chkAppend = makeCheck(QStringLiteral("chkAppend"), QStringLiteral("Append"));
     cmdStartRec.add(0, MakeButton(QStringLiteral("cmdStartRec_0"), QStringLiteral("Write to Disk")));
 
-    TmrSample = new forms::Timer(this, 1000, true);
-    TimerIPol = new forms::Timer(this, 250, false);
-    Tmr_Integration = new forms::Timer(this, 25, false);
-    setExitStops(cmdAbort, {TimerIPol, Tmr_Integration, TmrSample});
+    makeLoopTimers(TmrSample, TimerIPol, Tmr_Integration, cmdAbort);
 }
 
 QWidget* frmTSR63120::buildLayout() {
@@ -366,10 +363,7 @@ QWidget* frmTSR63120::buildLayout() {
     }
     third->addWidget(cmdSample);
     {
-        auto* run = new QHBoxLayout;
-        run->addWidget(cmdEndSampling);
-        run->addWidget(cmdAbort);
-        run->addWidget(shpSample);
+        auto* run = makeRunRow();
         run->addStretch();
         KeepRoomWhenHidden({cmdEndSampling, shpSample, cmdSample, Command4});
         third->addLayout(run);
@@ -389,33 +383,20 @@ QWidget* frmTSR63120::buildLayout() {
 
     // Right: the chart, its controls and the recording.
     auto* right = new QVBoxLayout;
-    right->addWidget(Picture2);
     {
-        auto* g = new QGridLayout;
-        g->addWidget(MakeLabel(QString(), QStringLiteral("Scale Max")), 0, 0);
-        g->addWidget(txtScale, 0, 1);
+        auto* g = startChartColumn(right);
         g->addWidget(txtScale2, 0, 2);
         g->addWidget(txtScaleMin2, 0, 3);
         g->addWidget(cmdScale, 1, 0, 1, 2);
         g->addWidget(cmdAutoScale, 1, 2, 1, 2);
         g->addWidget(MakeLabel(QString(), QStringLiteral("Sample Interval")), 2, 0);
         g->addWidget(txtInterval, 2, 1);
-        g->addWidget(Label6, 3, 0);
-        g->addWidget(txtTime1, 3, 1);
-        g->addWidget(Label14, 3, 2);
-        g->addWidget(txtTime3, 3, 3);
-        g->addWidget(cmdCollectData, 4, 0, 1, 4);
-        g->addWidget(cmdStopData, 5, 0, 1, 4);
+        addTimingRow(g, 3);
+        addCollectButtons(g, 4);
         KeepRoomWhenHidden({cmdStopData, Label6, Label14, txtTime1, txtTime3});
         right->addLayout(g);
     }
-    {
-        auto* g = new QGridLayout(frmDataRecord);
-        g->addWidget(txtFilePath, 0, 0, 1, 3);
-        g->addWidget(chkAppend, 1, 0);
-        g->addWidget(cmdBrowse, 1, 1);
-        g->addWidget(cmdStartRec[0], 1, 2);
-    }
+    layRecording(frmDataRecord, cmdStartRec[0]);
     right->addWidget(frmDataRecord);
     right->addStretch();
     columns->addLayout(right);
@@ -477,17 +458,8 @@ void frmTSR63120::wireHandlers() {
     // The delay list, the one-shot and sync boxes have no behaviour of their own: the loops
     // read them.
 
-    connect(cmdSample, &QPushButton::clicked, this, [this] { cmdSample_Click(); });
-    connect(cmdEndSampling, &QPushButton::clicked, this, [this] { cmdEndSampling_Click(); });
-    connect(cmdStopData, &QPushButton::clicked, this, [this] { cmdStopData_Click(); });
-    connect(cmdAbort, &QPushButton::clicked, this, [this] { cmdAbort_Click(); });
-    connect(cmdCollectData, &QPushButton::clicked, this, [this] { cmdCollectData_Click(); });
-    connect(cmdScale, &QPushButton::clicked, this, [this] { cmdScale_Click(); });
-    connect(cmdAutoScale, &QPushButton::clicked, this, [this] { cmdAutoScale_Click(); });
+    wireRunAndChart();
     OnClick(txtScale, [this] { txtScale_Click(); });
-    forms::OnKeyPress(txtInterval, [this](int& key) { txtInterval_KeyPress(key); });
-    forms::OnLostFocus(txtInterval, [this] { txtInterval_LostFocus(); });
-    connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
     connect(cmdStartRec[0], &QPushButton::clicked, this, [this] { cmdStartRec_Click(0); });
     // The three timers never run: no tick handlers.
 }

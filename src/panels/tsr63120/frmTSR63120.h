@@ -58,9 +58,9 @@ public:
     void OptMode_Click(int Index);
 
     // Loops, stops, chart and recording.
-    void cmdSample_Click();
-    void cmdEndSampling_Click();
-    void cmdAbort_Click();
+    void cmdSample_Click() override;
+    void cmdEndSampling_Click() override;
+    void cmdAbort_Click() override;
     void cmdCollectData_Click() override;
     void DrawGridLabels2(forms::PictureBox& target, forms::PictureBox& pic) override;
     void cmdStartRec_Click(int Index);

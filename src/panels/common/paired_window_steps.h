@@ -1,6 +1,10 @@
-// The load steps the multi-function and light-and-proximity windows have alike, each taken
-// where the window's load has it: the chart's start and the default options.
+// The steps outside the loops the multi-function and light-and-proximity windows have alike,
+// each taken where the window has it: the wiring of the register and run buttons, and of the
+// load the register image's start, the chart's start and the default options.
 #pragma once
+
+#include <QObject>
+#include <QPushButton>
 
 #include "panels/common/chart.h"
 #include "panels/common/indicators.h"
@@ -8,10 +12,37 @@
 #include "panels/common/panel_state.h"
 #include "panels/common/register_panel.h"
 #include "panels/common/requests.h"
+#include "panels/common/sample_loop.h"
 #include "platform/forms/convert.h"
 #include "plot/modwaveform_als.h"
 
 namespace panels {
+
+// The measurement and register buttons: Prox-IR, sync, the reads and the two command writes.
+template <class Window>
+void WirePairedRegisterButtons(Window& w) {
+    QObject::connect(w.cmdProx_IR, &QPushButton::clicked, &w, [&w] { w.cmdProx_IR_Click(); });
+    QObject::connect(w.cmdSync, &QPushButton::clicked, &w, [&w] { w.cmdSync_Click(); });
+    QObject::connect(w.cmdReadTB, &QPushButton::clicked, &w, [&w] { w.cmdReadTB_Click(); });
+    QObject::connect(w.cmdRead_ADC, &QPushButton::clicked, &w, [&w] { w.cmdRead_ADC_Click(); });
+    QObject::connect(w.cmdRead_All, &QPushButton::clicked, &w, [&w] { w.cmdRead_All_Click(); });
+    QObject::connect(w.cmdSetControl, &QPushButton::clicked, &w, [&w] { w.cmdSetControl_Click(); });
+    QObject::connect(w.cmdSetCommand, &QPushButton::clicked, &w, [&w] { w.cmdSetCommand_Click(); });
+}
+
+// The collection's and the sampling run's buttons.
+template <class Window>
+void WirePairedRunButtons(Window& w) {
+    QObject::connect(w.cmdCollectData, &QPushButton::clicked, &w, [&w] { w.cmdCollectData_Click(); });
+    QObject::connect(w.cmdSample, &QPushButton::clicked, &w, [&w] { w.cmdSample_Click(); });
+    QObject::connect(w.cmdStopData, &QPushButton::clicked, &w, [&w] { w.cmdStopData_Click(); });
+    QObject::connect(w.cmdEndSampling, &QPushButton::clicked, &w, [&w] { w.cmdEndSampling_Click(); });
+    // A Terminate pressed while nothing runs has nothing to stop (Exit's call keeps the request).
+    QObject::connect(w.cmdAbort, &QPushButton::clicked, &w, [&w] {
+        w.cmdAbort_Click();
+        DropStopRequestWhenIdle();
+    });
+}
 
 // The register image's start, 00 00 FF 00, with registers 0 and 1 shown in the panel.
 inline void LoadPairedRegisters(RegisterPanel& panel) {
