@@ -40,7 +40,7 @@ void SharedOptionFrames::buildModeAndDriverFrames(const RegisterField& scheme, c
     AddFieldOptions(OptMFreq, modulation, Frame7, new QHBoxLayout(Frame7));
 }
 
-void SharedOptionFrames::buildGraphTimingFrame(QLineEdit* interval) {
+void SharedOptionFrames::buildGraphTimingFrame(forms::TextBox* interval) {
     frmTimeBase = MakeGroup(QStringLiteral("frmTimeBase"), QStringLiteral("Graph Timing"));
     Label6 = MakeLabel(QStringLiteral("Label6"), QStringLiteral("Meas.Time"));
     Label14 = MakeLabel(QStringLiteral("Label14"), QStringLiteral("Trig to Record"));

@@ -10,7 +10,9 @@
 
 class QGroupBox;
 class QLabel;
-class QLineEdit;
+namespace forms {
+class TextBox;
+}
 
 namespace panels {
 
@@ -42,7 +44,7 @@ struct SharedOptionFrames {
     void buildModeAndDriverFrames(const RegisterField& scheme, const RegisterField& range,
                                   const RegisterField& current, const RegisterField& modulation);
     // frmTimeBase around the chart's interval box, with "Int"/"Ext" and the two time boxes.
-    void buildGraphTimingFrame(QLineEdit* interval);
+    void buildGraphTimingFrame(forms::TextBox* interval);
 };
 
 }  // namespace panels
