@@ -5,9 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
-#include <QImage>
 #include <QInputMethodEvent>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
@@ -16,6 +14,7 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/doevents.h"
 #include "platform/forms/form.h"
+#include "support/drawn_fresh.h"
 #include "support/paint_counter.h"
 #include "support/window_input.h"
 
@@ -182,19 +181,6 @@ protected:
         QDeadlineTimer until(ms);
         while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    // The box as the window's screen shows it, and a box like it drawn afresh with `text`.
-    QImage onScreen(const QWidget* box) const {
-        const QImage all = window->screen()->grabWindow(window->winId()).toImage();
-        return all.copy(QRect(box->mapTo(window.get(), QPoint(0, 0)), box->size()))
-            .convertToFormat(QImage::Format_RGB32);
-    }
-    static QImage drawnFresh(const forms::TextBox* like, const QString& text) {
-        forms::TextBox fresh(text);
-        fresh.setFixedSize(like->size());
-        fresh.setFont(like->font());
-        fresh.setAlignment(like->alignment());
-        return fresh.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    }
     std::unique_ptr<forms::Form> window;
     QPushButton* start = nullptr;
     forms::TextBox* shown = nullptr;
@@ -211,7 +197,7 @@ TEST_F(PacedBoxes, ASetWhileALoopRunsIsReadAtOnceAndReachesTheScreenWithTheWindo
     ASSERT_TRUE(idleUntil([&] { return !shown->TextHeld() && !forms::PaintDeferred(window.get()); }))
         << "the window's repaint never brought the text in";
     EXPECT_EQ(laidOut(shown), " 3");
-    EXPECT_EQ(onScreen(shown), drawnFresh(shown, QStringLiteral(" 3")));
+    EXPECT_EQ(testsupport::FaceOnScreen(shown), testsupport::FaceDrawnFresh(*shown, QStringLiteral(" 3")));
 }
 
 TEST_F(PacedBoxes, AHiddenBoxLaysOutNothingUntilItShowsOrTheLoopEnds) {
