@@ -143,13 +143,6 @@ QString TextOf(const QLineEdit* box) {
     return box->text();
 }
 
-void SetText(QLineEdit* box, const QString& text) {
-    if (auto* t = dynamic_cast<TextBox*>(box))
-        t->setText(text);
-    else
-        box->setText(text);
-}
-
 PacedTexts::PacedTexts() {
     ++gPacedDepth;
 }

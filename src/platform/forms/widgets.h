@@ -19,8 +19,8 @@ QString SingleLine(const QString& text);
 
 // A text box whose text set from code is left alone when it already shows that text: such a set
 // raises no Change, and would still lay the text out and repaint the box, which a loop setting
-// its boxes every pass pays for each time. Calls through a plain QLineEdit pointer set as usual;
-// TextOf and SetText below take either kind of box.
+// its boxes every pass pays for each time. Calls through a plain QLineEdit pointer set and read
+// the widget itself; TextOf below reads either kind of box.
 //
 // While a PacedTexts scope exists (a running loop), a text set from code is the box's text at
 // once for text() and every reader through this class, and reaches the widget (its layout and
@@ -44,7 +44,7 @@ public:
     }
     void setText(const QString& text);
     void clear() { setText(QString()); }
-    // Whether the widget still shows an older text than text().
+    // Whether a text set from code still waits for the widget.
     bool TextHeld() const { return pending_.has_value(); }
     // The held text to the widget now.
     void ShowHeldText();
@@ -65,8 +65,6 @@ private:
 
 // The box's text as the program knows it (a held text included), whatever its kind.
 QString TextOf(const QLineEdit* box);
-// A set from code through TextBox::setText where the box is one, else QLineEdit::setText.
-void SetText(QLineEdit* box, const QString& text);
 
 // While one exists, text boxes hold the texts set from code as TextBox says; when the last one
 // ends every held text reaches its widget. Nests.
