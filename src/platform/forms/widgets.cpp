@@ -85,7 +85,8 @@ bool TextBox::mayHold(const QString& text) const {
     // A Change handler sees every set when it is made; a text the box would clean or cut, or a
     // box the user is in, takes the set the way QLineEdit does it.
     return gPacedDepth > 0 && !isSignalConnected(change) && !hasFocus() && validator() == ownValidator_ &&
-           inputMask().isEmpty() && text.size() <= maxLength() && SingleLine(text).size() == text.size();
+           inputMask().isEmpty() && text.size() <= maxLength() &&
+           std::none_of(text.begin(), text.end(), breaksTheLine);
 }
 
 void TextBox::setText(const QString& text) {
