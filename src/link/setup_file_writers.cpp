@@ -1,5 +1,6 @@
 #include "link/setup_file_writers.h"
 
+#include <QLineEdit>
 #include <QVariant>
 #include <QWidget>
 #include <optional>
@@ -7,6 +8,7 @@
 #include "link/hexutil.h"
 #include "link/safe_write.h"
 #include "platform/forms/doevents.h"
+#include "platform/forms/widgets.h"
 
 namespace lnk {
 
@@ -40,6 +42,10 @@ std::optional<QVariant> Property(const QWidget* window, const QString& name, con
 }
 
 std::optional<QString> Text(const QWidget* window, const QString& name) {
+    // A box's text as the program knows it, also one a running loop has set this frame.
+    if (const auto* box =
+            qobject_cast<const QLineEdit*>(window ? window->findChild<QWidget*>(name) : nullptr))
+        return forms::TextOf(box);
     auto v = Property(window, name, "text");
     if (!v) return std::nullopt;
     return v->toString();

@@ -10,11 +10,14 @@
 #include <QScreen>
 #include <QTimer>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "collect_fixture.h"
 #include "panels/common/panel_state.h"
 #include "platform/forms/doevents.h"
 #include "platform/forms/picturebox.h"
+#include "support/drawn_fresh.h"
 #include "support/window_input.h"
 
 using panels::PanelState;
@@ -247,6 +250,66 @@ TEST_F(Responsive, ARunningCollectionInTheDeveloperViewLaysTheWindowOutNoMore) {
     EXPECT_TRUE(countShown);
     EXPECT_EQ(w.lblLoop_Count->text(), " 290");
     EXPECT_EQ(layouts.requests, 0);
+}
+
+// A text box the run sets shows its last text once the run has ended, as a box drawn afresh
+// with that text would, in either view; while the run goes on, a hidden box lays out nothing.
+TEST_F(Responsive, TheBoxesARunSetsShowTheirLastTextsAndHiddenOnesLayOutNothingWhileHidden) {
+    for (bool developer : {false, true}) {
+        SCOPED_TRACE(developer ? "the developer view" : "the compact view");
+        frmTSR63118& w = open();
+        if (developer) w.Label13_DblClick();
+        ASSERT_EQ(PanelState().DeveloperView, !developer);
+        w.OptMeasure.setValue(6, true);
+        w.Chart->txtInterval->setText("0");
+        // (TextBox has no meta-object of its own: findChildren would give every line edit.)
+        std::vector<forms::TextBox*> boxes;
+        for (QLineEdit* e : w.findChildren<QLineEdit*>())
+            if (auto* b = dynamic_cast<forms::TextBox*>(e)) boxes.push_back(b);
+        // The text each box has laid out before the run, and the hidden ones the run changed.
+        std::map<forms::TextBox*, QString> before;
+        for (forms::TextBox* b : boxes) before[b] = static_cast<const QLineEdit*>(b)->text();
+        std::set<QString> setWhileHidden;
+        run(w, 300, [&](int count) {
+            if (count < 20) return;
+            for (forms::TextBox* b : boxes) {
+                if (b->isVisible()) continue;
+                EXPECT_EQ(static_cast<const QLineEdit*>(b)->text(), before[b])
+                    << b->objectName().toStdString() << " was laid out while hidden";
+                if (b->text() != before[b]) setWhileHidden.insert(b->objectName());
+            }
+        });
+        // The compact view hides boxes the run fills every pass.
+        if (!developer) EXPECT_FALSE(setWhileHidden.empty());
+        // On a small screen the window scrolls: the boxes its scroll port shows whole.
+        const auto shownWhole = [&w](const QWidget* c) {
+            const auto rectOf = [&w](const QWidget* x) {
+                return QRect(x->mapTo(&w, QPoint(0, 0)), x->size());
+            };
+            QRect port = w.rect();
+            if (auto* area = w.findChild<QAbstractScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
+                port = rectOf(area->viewport());
+            return port.contains(rectOf(c));
+        };
+        // The other view shows the boxes this one hid, with the texts the run left in them.
+        for (bool otherView : {false, true}) {
+            if (otherView) w.Label13_DblClick();
+            testsupport::Settle();
+            QDeadlineTimer patience(2000);
+            while (forms::PaintDeferred(&w) && !patience.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            ASSERT_FALSE(forms::PaintDeferred(&w));
+            for (forms::TextBox* b : boxes) {
+                SCOPED_TRACE(b->objectName().toStdString());
+                EXPECT_FALSE(b->TextHeld());
+                EXPECT_EQ(static_cast<const QLineEdit*>(b)->text(), b->text());
+                if (b->isVisible() && shownWhole(b))
+                    EXPECT_EQ(testsupport::FaceOnScreen(b), testsupport::FaceDrawnFresh(*b, b->text()));
+            }
+        }
+        EXPECT_EQ(w.txtReading->text(), QString::number(PanelState().CurrentReading));
+        w.Unload();
+    }
 }
 
 }  // namespace

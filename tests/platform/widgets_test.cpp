@@ -4,12 +4,17 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QInputMethodEvent>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/forms/controls.h"
+#include "platform/forms/doevents.h"
+#include "platform/forms/form.h"
+#include "support/drawn_fresh.h"
 #include "support/paint_counter.h"
 #include "support/window_input.h"
 
@@ -140,6 +145,138 @@ TEST(SingleLine, DropsControlCharactersAndLineSeparatorsOnly) {
     EXPECT_EQ(forms::SingleLine(QString::fromUtf8("a\xe2\x80\xa9\x7f\xc2\x85 b\xc3\xa9")),
               QString::fromUtf8("a b\xc3\xa9"));
     EXPECT_EQ(forms::SingleLine(QStringLiteral("Reg0:&h00 :Reg1 &h40")), "Reg0:&h00 :Reg1 &h40");
+}
+
+// A loop's sets on a shown window: every reader through the box has the newest text at once,
+// while the widget lays out and paints only the text that is current when the window's frame
+// comes, and a hidden box lays out nothing until it shows.
+class PacedBoxes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<forms::Form>();
+        auto* layout = new QVBoxLayout(window.get());
+        shown = forms::MakeEdit(QStringLiteral("txtReading"), QStringLiteral("0"), 90);
+        hidden = forms::MakeEdit(QStringLiteral("txtADHex"), QStringLiteral("0"), 90);
+        // The focus is on the button that started the run, as in a sensor window.
+        start = new QPushButton(QStringLiteral("Collect"));
+        layout->addWidget(start);
+        layout->addWidget(shown);
+        layout->addWidget(hidden);
+        hidden->hide();
+        window->show();
+        window->activateWindow();
+        start->setFocus();
+        testsupport::Settle();
+    }
+    // What the widget itself holds: the text it has laid out and paints.
+    static QString laidOut(const forms::TextBox* box) { return static_cast<const QLineEdit*>(box)->text(); }
+    // Runs the event loop as an idle program does, until `done` or two seconds have passed.
+    static bool idleUntil(const std::function<bool()>& done) {
+        QDeadlineTimer patience(2000);
+        while (!done() && !patience.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    }
+    // Several frames of an idle event loop.
+    static void idleFor(int ms) {
+        QDeadlineTimer until(ms);
+        while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    std::unique_ptr<forms::Form> window;
+    QPushButton* start = nullptr;
+    forms::TextBox* shown = nullptr;
+    forms::TextBox* hidden = nullptr;
+};
+
+TEST_F(PacedBoxes, ASetWhileALoopRunsIsReadAtOnceAndReachesTheScreenWithTheWindowsRepaint) {
+    forms::PacedTexts loop;
+    for (const char* t : {"1", " 2", " 3"}) shown->setText(QString::fromLatin1(t));
+    EXPECT_EQ(shown->text(), " 3");
+    EXPECT_EQ(forms::TextOf(shown), " 3");
+    EXPECT_EQ(laidOut(shown), "0") << "each set laid its text out at once";
+
+    ASSERT_TRUE(idleUntil([&] { return !shown->TextHeld() && !forms::PaintDeferred(window.get()); }))
+        << "the window's repaint never brought the text in";
+    EXPECT_EQ(laidOut(shown), " 3");
+    EXPECT_EQ(testsupport::FaceOnScreen(shown), testsupport::FaceDrawnFresh(*shown, QStringLiteral(" 3")));
+}
+
+TEST_F(PacedBoxes, AHiddenBoxLaysOutNothingUntilItShowsOrTheLoopEnds) {
+    for (bool showDuringTheLoop : {true, false}) {
+        SCOPED_TRACE(showDuringTheLoop ? "shown while the loop runs" : "hidden until the loop ends");
+        hidden->hide();
+        static_cast<QLineEdit*>(hidden)->setText(QStringLiteral("0"));
+        {
+            forms::PacedTexts loop;
+            hidden->setText(QStringLiteral("7F"));
+            hidden->setText(QStringLiteral("80"));
+            idleFor(100);
+            EXPECT_EQ(hidden->text(), "80");
+            EXPECT_EQ(laidOut(hidden), "0");
+            if (showDuringTheLoop) {
+                hidden->show();
+                EXPECT_EQ(laidOut(hidden), "80");
+            }
+        }
+        EXPECT_EQ(laidOut(hidden), "80");
+        EXPECT_FALSE(hidden->TextHeld());
+    }
+}
+
+TEST_F(PacedBoxes, SetsThatAChangeHandlerOrTheBoxItselfMustSeeAtOnceStillGoThroughAtOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(forms::TextBox*)> prepare;
+        const char* set;
+        const char* result;
+    };
+    QStringList changes;  // the handler's, which is only on the first box
+    const std::vector<Case> cases = {
+        {"a box with a Change handler",
+         [&](forms::TextBox* b) {
+             QObject::connect(b, &QLineEdit::textChanged, [&](const QString& t) { changes << t; });
+         },
+         "5", "5"},
+        {"a text with a line end, which the box cleans", [](forms::TextBox*) {}, "12\r\n", "12"},
+        {"a text beyond the box's length, which it cuts", [](forms::TextBox* b) { b->setMaxLength(3); },
+         "12345", "123"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto box = std::make_unique<forms::TextBox>(QStringLiteral("0"));
+        window->layout()->addWidget(box.get());
+        box->show();
+        c.prepare(box.get());
+        forms::PacedTexts loop;
+        box->setText(QString::fromLatin1(c.set));
+        EXPECT_EQ(laidOut(box.get()), QString::fromLatin1(c.result));
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.result));
+    }
+    EXPECT_EQ(changes, QStringList{"5"});
+}
+
+TEST_F(PacedBoxes, TheUserTypesIntoTheNewestTextAndSeesEveryKeyAtOnce) {
+    forms::PacedTexts loop;
+    shown->setText(QStringLiteral("42"));
+    ASSERT_EQ(laidOut(shown), "0");
+    testsupport::WindowClick(shown);
+    ASSERT_EQ(QApplication::focusWidget(), shown);
+    EXPECT_EQ(laidOut(shown), "42") << "the box took the focus with an older text";
+    testsupport::WindowKey(shown, Qt::Key_End);
+    testsupport::WindowType(shown, QStringLiteral("7"));
+    EXPECT_EQ(laidOut(shown), "427");
+    EXPECT_EQ(shown->text(), "427");
+    // A set from code while the user is in the box shows at once too.
+    shown->setText(QStringLiteral("9"));
+    EXPECT_EQ(laidOut(shown), "9");
+}
+
+TEST_F(PacedBoxes, AChangeThroughThePlainLineEditAfterAHeldTextWins) {
+    forms::PacedTexts loop;
+    shown->setText(QStringLiteral("2"));
+    static_cast<QLineEdit*>(shown)->setText(QStringLiteral("8"));
+    EXPECT_EQ(shown->text(), "8");
+    ASSERT_TRUE(idleUntil([&] { return !shown->TextHeld(); }));
+    EXPECT_EQ(laidOut(shown), "8");
 }
 
 }  // namespace

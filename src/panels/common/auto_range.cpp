@@ -8,6 +8,7 @@
 #include "panels/common/requests.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/convert.h"
+#include "platform/forms/widgets.h"
 #include "plot/modwaveform_als.h"
 
 namespace panels {

@@ -6,19 +6,19 @@
 #include <functional>
 
 class QLabel;
-class QLineEdit;
 namespace forms {
 class OptionArray;
-}
+class TextBox;
+}  // namespace forms
 
 namespace panels {
 
 struct AutoRangeControls {
-    forms::OptionArray& gain;  // the light ranges, by GainIndex
-    forms::OptionArray& irdr;  // the IR driver currents, by IrdrIndex
-    QLabel* message;           // shown with the direction and KFactor after a switch
-    QLineEdit* upperTrip;      // fractions of FullScaleCount
-    QLineEdit* lowerTrip;
+    forms::OptionArray& gain;   // the light ranges, by GainIndex
+    forms::OptionArray& irdr;   // the IR driver currents, by IrdrIndex
+    QLabel* message;            // shown with the direction and KFactor after a switch
+    forms::TextBox* upperTrip;  // fractions of FullScaleCount
+    forms::TextBox* lowerTrip;
     // Registers 0 and 1 written from their boxes, in this order.
     std::function<void()> writeRegisters;
     // The measurements that flush the chip after a switch.

@@ -23,7 +23,7 @@ namespace panels {
 namespace {
 
 // A number taken from a box and rounded, or the value it replaces when it does not fit.
-int32_t boxLong(const QLineEdit* box, double add, int32_t previous) {
+int32_t boxLong(const forms::TextBox* box, double add, int32_t previous) {
     return forms::CLng(forms::Val(box->text()) + add).value_or(previous);
 }
 
@@ -45,7 +45,7 @@ bool holdsNumber(const QString& text) {
 }
 
 // A box's number rounded, or nullopt after telling the user what is wrong with it.
-std::optional<int32_t> scaleBox(const QLineEdit& box, const QString& name, double add) {
+std::optional<int32_t> scaleBox(const forms::TextBox& box, const QString& name, double add) {
     if (!holdsNumber(box.text())) {
         forms::MsgBox(name + QStringLiteral(" must be a number. Re-enter ") + name, forms::vbOKOnly);
         return std::nullopt;
@@ -57,7 +57,7 @@ std::optional<int32_t> scaleBox(const QLineEdit& box, const QString& name, doubl
 
 }  // namespace
 
-std::optional<ChartScale> ScaleFromBoxes(const QLineEdit& maxBox, const QLineEdit* minBox,
+std::optional<ChartScale> ScaleFromBoxes(const forms::TextBox& maxBox, const forms::TextBox* minBox,
                                          const ScaleRule& rule) {
     const QString maxName = QStringLiteral("Scale Max"), minName = QStringLiteral("Scale Min");
     const std::optional<int32_t> max = scaleBox(maxBox, maxName, rule.offset);
@@ -140,11 +140,11 @@ bool AutoScaleApplies(int32_t below) {
     return last > 0 && last < below;
 }
 
-int32_t IntervalInBox(const QLineEdit& box) {
+int32_t IntervalInBox(const forms::TextBox& box) {
     return forms::CLng(forms::Val(box.text())).value_or(PanelState().SampleIntervalMs);
 }
 
-void IntervalBoxEnter(int keyAscii, const QLineEdit& box, const std::function<void(int32_t)>& relabel,
+void IntervalBoxEnter(int keyAscii, const forms::TextBox& box, const std::function<void(int32_t)>& relabel,
                       const std::function<void()>& restart) {
     if (keyAscii != 13) return;
     PanelStateRec& P = PanelState();

@@ -21,6 +21,7 @@
 
 #include "platform/forms/picturebox.h"
 #include "platform/forms/shape.h"
+#include "platform/forms/widgets.h"
 
 namespace panels {
 
@@ -46,10 +47,10 @@ void IntervalBoxLeft(QLabel* status, const std::function<void()>& relabel);
 // and below `below`.
 bool AutoScaleApplies(int32_t below);
 // The interval box's number, or SampleIntervalMs while it holds none.
-int32_t IntervalInBox(const QLineEdit& box);
+int32_t IntervalInBox(const forms::TextBox& box);
 // Enter (13) in the interval box: SampleIntervalMs from the box, the time axis relabelled with
 // it, then the collection restarted. Any other key does nothing.
-void IntervalBoxEnter(int keyAscii, const QLineEdit& box, const std::function<void(int32_t)>& relabel,
+void IntervalBoxEnter(int keyAscii, const forms::TextBox& box, const std::function<void(int32_t)>& relabel,
                       const std::function<void()>& restart);
 // Every axis label on target, placed after the size of pic: ValueLabels and ValueLabels2 up the
 // left and right, the units under them, TimeLabels along the bottom with the largest time at
@@ -91,7 +92,7 @@ struct ScaleRule {
 // The scale of the boxes, or nullopt once a message has told the user why it gives the chart no
 // span: a box without a number (letters, empty) or with one too large, a top equal to the
 // bottom, or a top below it where the chart is never drawn upside down.
-std::optional<ChartScale> ScaleFromBoxes(const QLineEdit& maxBox, const QLineEdit* minBox,
+std::optional<ChartScale> ScaleFromBoxes(const forms::TextBox& maxBox, const forms::TextBox* minBox,
                                          const ScaleRule& rule);
 
 // labels(k) = scaleMin + k x step for k = 0..10, step = span / 10 rounded (halves to even), as
@@ -144,11 +145,11 @@ public:
     // Picture2 (504 x 360, the axis labels) holds Picture1 (404 x 304, the chart).
     forms::PictureBox* Picture2 = nullptr;
     forms::PictureBox* Picture1 = nullptr;
-    QLineEdit* txtScale = nullptr;
-    QLineEdit* txtScaleMin = nullptr;
-    QLineEdit* txtScale2 = nullptr;
-    QLineEdit* txtScaleMin2 = nullptr;
-    QLineEdit* txtInterval = nullptr;
+    forms::TextBox* txtScale = nullptr;
+    forms::TextBox* txtScaleMin = nullptr;
+    forms::TextBox* txtScale2 = nullptr;
+    forms::TextBox* txtScaleMin2 = nullptr;
+    forms::TextBox* txtInterval = nullptr;
     QPushButton* cmdScale = nullptr;
     QPushButton* cmdAutoScale = nullptr;
     QPushButton* cmdDrawTrace = nullptr;

@@ -13,6 +13,7 @@
 #include "platform/forms/convert.h"
 #include "platform/forms/doevents.h"
 #include "platform/forms/picturebox.h"
+#include "platform/forms/widgets.h"
 #include "plot/modwaveform_als.h"
 
 namespace panels {
@@ -24,9 +25,11 @@ std::function<void(const PaceSample&)> gProbe;
 CollectSteps* gActive = nullptr;
 bool gRestart = false;
 
+// A run's boxes reach the screen at its pace, and show their last texts once it has ended.
 struct DepthGuard {
     DepthGuard() { ++gDepth; }
     ~DepthGuard() { --gDepth; }
+    forms::PacedTexts texts;
 };
 
 int32_t signedDiff(uint32_t a, uint32_t b) {
@@ -88,10 +91,10 @@ int32_t ClampChartRow(int32_t row) {
 }
 
 void UpdateStatistics(int32_t value, const QString& text, const QString& hex,
-                      forms::ControlArray<QLineEdit>& boxes, double& every25) {
+                      forms::ControlArray<forms::TextBox>& boxes, double& every25) {
     PanelStateRec& P = PanelState();
     auto set = [&](int i, const QString& t) {
-        QLineEdit* b = boxes[i];
+        forms::TextBox* b = boxes[i];
         if (b && b->text() != t) b->setText(t);
     };
     if (P.ReadingMax < value) {
@@ -112,12 +115,12 @@ void UpdateStatistics(int32_t value, const QString& text, const QString& hex,
     }
 }
 
-void ClearStatistics(forms::ControlArray<QLineEdit>& boxes, int last) {
+void ClearStatistics(forms::ControlArray<forms::TextBox>& boxes, int last) {
     PanelStateRec& P = PanelState();
     P.ReadingMax = -9999999;
     P.ReadingMin = 9999999;
     for (int i = 0; i <= last; ++i)
-        if (QLineEdit* b = boxes[i]) b->clear();
+        if (forms::TextBox* b = boxes[i]) b->clear();
 }
 
 QString ReadingHex(uint8_t high, uint8_t low) {
@@ -147,8 +150,8 @@ void ResetRunRanges() {
 }
 
 void StartWrites(CollectRun& run, const std::function<void()>& writeCommand,
-                 const std::function<void()>& writeControl, const QLineEdit* delayBox,
-                 QLineEdit* intervalBox) {
+                 const std::function<void()>& writeControl, const forms::TextBox* delayBox,
+                 forms::TextBox* intervalBox) {
     PanelStateRec& P = PanelState();
     plot::WaveformState& W = plot::Waveform();
     writeCommand();

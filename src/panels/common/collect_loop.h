@@ -18,6 +18,7 @@
 
 #include "link/exchange.h"
 #include "platform/forms/controls.h"
+#include "platform/forms/widgets.h"
 
 namespace forms {
 class PictureBox;
@@ -148,9 +149,9 @@ int32_t ClampChartRow(int32_t row);
 // The statistics boxes of a pass: (0)/(1) maximum, (2)/(3) minimum, (4)/(5) the snapshot every
 // 26th pass, each as decimal text and hex.
 void UpdateStatistics(int32_t value, const QString& text, const QString& hex,
-                      forms::ControlArray<QLineEdit>& boxes, double& every25);
+                      forms::ControlArray<forms::TextBox>& boxes, double& every25);
 // Running extremes back to their start values and boxes 0..last emptied.
-void ClearStatistics(forms::ControlArray<QLineEdit>& boxes, int last);
+void ClearStatistics(forms::ControlArray<forms::TextBox>& boxes, int last);
 
 // The text of the high and low reply byte: upper-case hex, the low byte two digits, the whole
 // padded to four ("0A3F").
@@ -168,8 +169,8 @@ void ResetRunRanges();
 // delay from its box (a text beyond 16 bits keeps the last), the interval box shown, or hidden
 // with no first wait in a paired operation, and the scale's span.
 void StartWrites(CollectRun& run, const std::function<void()>& writeCommand,
-                 const std::function<void()>& writeControl, const QLineEdit* delayBox,
-                 QLineEdit* intervalBox);
+                 const std::function<void()>& writeControl, const forms::TextBox* delayBox,
+                 forms::TextBox* intervalBox);
 
 // The direct reading of a pass: in a one-shot operation the command write that starts the
 // conversion and a yield; in external timing with the first sync asked for, its delay and the

@@ -1,10 +1,10 @@
 #include "panels/common/conversions.h"
 
-#include <QLineEdit>
 #include <algorithm>
 
 #include "panels/common/panel_state.h"
 #include "platform/forms/convert.h"
+#include "platform/forms/widgets.h"
 
 namespace panels {
 
@@ -32,7 +32,7 @@ bool IsNumeric(const QString& text) {
     return ok;
 }
 
-std::optional<int32_t> LongInBox(const QLineEdit& box) {
+std::optional<int32_t> LongInBox(const forms::TextBox& box) {
     return forms::CLng(forms::Val(box.text()));
 }
 

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <optional>
 
-class QLineEdit;
+namespace forms {
+class TextBox;
+}
 
 namespace panels {
 
@@ -22,6 +24,6 @@ int32_t DecodeSixteenBit(uint8_t high, uint8_t low);
 // not).
 bool IsNumeric(const QString& text);
 // A box's number rounded to a whole one; nullopt when it does not fit 32 bits.
-std::optional<int32_t> LongInBox(const QLineEdit& box);
+std::optional<int32_t> LongInBox(const forms::TextBox& box);
 
 }  // namespace panels

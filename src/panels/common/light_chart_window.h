@@ -21,6 +21,7 @@
 #include "platform/forms/picturebox.h"
 #include "platform/forms/shape.h"
 #include "platform/forms/timer.h"
+#include "platform/forms/widgets.h"
 
 namespace panels {
 
@@ -61,9 +62,9 @@ public:
     QGroupBox* frmTimeBase = nullptr;           // "Sampling Time Base Control"
     forms::ControlArray<QComboBox> CboIntTime;  // element 5: the trigger delay list
 
-    forms::ControlArray<QLineEdit> txtSampleByte;
-    QLineEdit* txtADHex = nullptr;
-    QLineEdit* txtADDec = nullptr;
+    forms::ControlArray<forms::TextBox> txtSampleByte;
+    forms::TextBox* txtADHex = nullptr;
+    forms::TextBox* txtADDec = nullptr;
     QLabel* lblLoop_Count = nullptr;
     QLabel* Label18 = nullptr;
     QPushButton* cmdSample = nullptr;
@@ -74,18 +75,18 @@ public:
     // Picture2 (the axis labels) holds Picture1 (the chart).
     forms::PictureBox* Picture2 = nullptr;
     forms::PictureBox* Picture1 = nullptr;
-    QLineEdit* txtScale = nullptr;
-    QLineEdit* txtInterval = nullptr;
+    forms::TextBox* txtScale = nullptr;
+    forms::TextBox* txtInterval = nullptr;
     QPushButton* cmdScale = nullptr;
     QPushButton* cmdAutoScale = nullptr;
     QPushButton* cmdCollectData = nullptr;
     QPushButton* cmdStopData = nullptr;
     QLabel* Label6 = nullptr;
     QLabel* Label14 = nullptr;
-    QLineEdit* txtTime1 = nullptr;
-    QLineEdit* txtTime3 = nullptr;
+    forms::TextBox* txtTime1 = nullptr;
+    forms::TextBox* txtTime3 = nullptr;
 
-    QLineEdit* txtFilePath = nullptr;
+    forms::TextBox* txtFilePath = nullptr;
     forms::CheckBox* chkAppend = nullptr;
     QPushButton* cmdBrowse = nullptr;
     QString CommonDialog2FileName;

@@ -60,7 +60,7 @@ void SharedOptionFrames::buildCommTestFrame() {
     l->addWidget(LblCommTest);
 }
 
-void SharedOptionFrames::buildGraphTimingFrame(QLineEdit* interval) {
+void SharedOptionFrames::buildGraphTimingFrame(forms::TextBox* interval) {
     frmTimeBase = MakeGroup(QStringLiteral("frmTimeBase"), QStringLiteral("Graph Timing"));
     Label6 = MakeLabel(QStringLiteral("Label6"), QStringLiteral("Meas.Time"));
     Label14 = MakeLabel(QStringLiteral("Label14"), QStringLiteral("Trig to Record"));

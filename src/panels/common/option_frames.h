@@ -10,7 +10,9 @@
 
 class QGroupBox;
 class QLabel;
-class QLineEdit;
+namespace forms {
+class TextBox;
+}
 
 namespace panels {
 
@@ -51,7 +53,7 @@ struct SharedOptionFrames {
     // frmMode with "Test Comm" and the test's verdict beside it.
     void buildCommTestFrame();
     // frmTimeBase around the chart's interval box, with "Int"/"Ext" and the two time boxes.
-    void buildGraphTimingFrame(QLineEdit* interval);
+    void buildGraphTimingFrame(forms::TextBox* interval);
 };
 
 }  // namespace panels

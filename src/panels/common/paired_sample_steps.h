@@ -74,7 +74,7 @@ protected:
     }
 
     // A pass's start on the window's controls; `wait` waits out a delay box.
-    SamplePassStart passStart(std::function<bool(const QLineEdit*)> wait) {
+    SamplePassStart passStart(std::function<bool(const forms::TextBox*)> wait) {
         SamplePassStart s;
         s.pair = [this] { w_.cmdProx_IR_Click(); };
         s.writeCommand = [this] { w_.cmdSetCommand_Click(); };

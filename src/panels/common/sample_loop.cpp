@@ -6,6 +6,7 @@
 #include "panels/common/panel_state.h"
 #include "panels/common/requests.h"
 #include "panels/common/tool_windows.h"
+#include "platform/forms/widgets.h"
 
 namespace panels {
 
@@ -75,6 +76,7 @@ void runSampleLoop(SampleSteps& steps) {
     struct Depth {
         Depth() { ++gSampleDepth; }
         ~Depth() { --gSampleDepth; }
+        forms::PacedTexts texts;  // as a collection's
     } depth;
     lnk::SharedState& S = lnk::Shared();
     PanelStateRec& P = PanelState();

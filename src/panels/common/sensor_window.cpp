@@ -203,8 +203,8 @@ QString SensorWindow::defaultDataFile() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/Data.txt");
 }
 
-void SensorWindow::loadRecording(QLineEdit* path, QString& fileName, QLineEdit* interval, const QString& text,
-                                 TimeAxisLabel label) {
+void SensorWindow::loadRecording(forms::TextBox* path, QString& fileName, forms::TextBox* interval,
+                                 const QString& text, TimeAxisLabel label) {
     PanelStateRec& P = PanelState();
     fileName = defaultDataFile();
     path->setText(fileName);

@@ -21,6 +21,7 @@
 #include "platform/forms/form.h"
 #include "platform/forms/shape.h"
 #include "platform/forms/timer.h"
+#include "platform/forms/widgets.h"
 
 namespace panels {
 
@@ -123,8 +124,8 @@ protected:
     // The recording path's start (the program folder's "/Data.txt" in the dialog's name and
     // box), then the interval box's: its text, SampleIntervalMs from it, no collection, one
     // yield, and the time labels.
-    static void loadRecording(QLineEdit* path, QString& fileName, QLineEdit* interval, const QString& text,
-                              TimeAxisLabel label);
+    static void loadRecording(forms::TextBox* path, QString& fileName, forms::TextBox* interval,
+                              const QString& text, TimeAxisLabel label);
     // The frames the load shows at its end: the mode, the time base and the device selection.
     void showLoadedFrames(QWidget* mode, QWidget* timeBase);
 

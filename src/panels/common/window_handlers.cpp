@@ -67,7 +67,7 @@ bool StartSamplePass(const SamplePassStart& s) {
     return !ExitPending();
 }
 
-void ShowPairSample(const QLineEdit* difference, QLineEdit* hex, QLineEdit* dec) {
+void ShowPairSample(const forms::TextBox* difference, forms::TextBox* hex, forms::TextBox* dec) {
     PanelStateRec& P = PanelState();
     const QString text = difference->text();
     hex->setText(text);
@@ -102,7 +102,7 @@ void WriteRecording(const RecordingControls& c, const QString& registers, const 
     c.sample->setEnabled(true);
 }
 
-void BrowseRecording(QLineEdit* path, QString& fileName) {
+void BrowseRecording(forms::TextBox* path, QString& fileName) {
     forms::FileDialogRequest request;
     request.title = QStringLiteral("Select File For Recording");
     request.fileName = QString();

@@ -11,7 +11,9 @@
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
+namespace forms {
+class TextBox;
+}
 class QPushButton;
 
 namespace forms {
@@ -82,21 +84,21 @@ struct SamplePassStart {
     std::function<void()> pair;
     std::function<void()> writeCommand;
     std::function<void()> sync;
-    std::function<bool(const QLineEdit*)> wait;
+    std::function<bool(const forms::TextBox*)> wait;
     std::function<bool()> syncTicked;
-    const QLineEdit* syncDelay = nullptr;
-    const QLineEdit* delay = nullptr;
-    QLineEdit* hex = nullptr;
+    const forms::TextBox* syncDelay = nullptr;
+    const forms::TextBox* delay = nullptr;
+    forms::TextBox* hex = nullptr;
     QLabel* counter = nullptr;
 };
 bool StartSamplePass(const SamplePassStart& s);
 // A sampling pass's Prox-IR reading: the difference box's text shown in `hex`; a number is
 // stored in the pass's slot ("NA" leaves the slot as it was), which `dec` shows.
-void ShowPairSample(const QLineEdit* difference, QLineEdit* hex, QLineEdit* dec);
+void ShowPairSample(const forms::TextBox* difference, forms::TextBox* hex, forms::TextBox* dec);
 
 // The recording frame and the buttons a write disables while it runs.
 struct RecordingControls {
-    QLineEdit* path = nullptr;
+    forms::TextBox* path = nullptr;
     forms::CheckBox* append = nullptr;
     QLabel* status = nullptr;  // the window's status line
     QPushButton* collect = nullptr;
@@ -111,7 +113,7 @@ void WriteRecording(const RecordingControls& c, const QString& registers, const 
                     const StampFormat& stamp = {});
 // "Browse": the file dialog for the recording path; a chosen name goes into the path box and
 // into fileName (the common dialog's FileName), a cancel leaves both.
-void BrowseRecording(QLineEdit* path, QString& fileName);
+void BrowseRecording(forms::TextBox* path, QString& fileName);
 
 // "Stop  Data Acquisition": both loops told to stop, "Data Collection Halted", one yield; a stop
 // with nothing running lapses at once. With yieldsFirst the collection is told first and the

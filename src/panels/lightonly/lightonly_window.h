@@ -28,6 +28,7 @@
 #include "platform/forms/picturebox.h"
 #include "platform/forms/shape.h"
 #include "platform/forms/timer.h"
+#include "platform/forms/widgets.h"
 
 namespace panels::lo {
 
@@ -144,8 +145,8 @@ public:
     // Registers: write boxes 0-3, read-back boxes 0-7; ShpInd 0-3 writes, 4-7 read-backs, 8-11
     // data, 12 the end-of-conversion command, 13 the interrupt clear.
     QGroupBox* frmRegisters = nullptr;
-    forms::ControlArray<QLineEdit> txtRegHex;
-    forms::ControlArray<QLineEdit> txtRegRd;
+    forms::ControlArray<forms::TextBox> txtRegHex;
+    forms::ControlArray<forms::TextBox> txtRegRd;
     forms::ControlArray<forms::Shape> ShpInd;
     forms::ControlArray<QLabel> Label22;
     QPushButton* cmdSetCommand = nullptr;
@@ -175,16 +176,16 @@ public:
     QGroupBox* frmSampling = nullptr;
     QLabel* Label16 = nullptr;
     QLabel* Label3 = nullptr;  // over the readings, where the chip names them
-    QLineEdit* txtReading = nullptr;
+    forms::TextBox* txtReading = nullptr;
     QLabel* Label17 = nullptr;
-    QLineEdit* txtReading2 = nullptr;
-    QLineEdit* txtReading3 = nullptr;
-    QLineEdit* txtICycHex = nullptr;
-    QLineEdit* txtICYCDec = nullptr;
+    forms::TextBox* txtReading2 = nullptr;
+    forms::TextBox* txtReading3 = nullptr;
+    forms::TextBox* txtICycHex = nullptr;
+    forms::TextBox* txtICYCDec = nullptr;
 
     // Interrupt area.
-    QLineEdit* txtIUpperLimit = nullptr;
-    QLineEdit* txtILowerLimit = nullptr;
+    forms::TextBox* txtIUpperLimit = nullptr;
+    forms::TextBox* txtILowerLimit = nullptr;
     forms::ControlArray<QLabel> lblUH;  // 0, 1
     QPushButton* cmdSetIntHigh = nullptr;
     QPushButton* cmdSetIntLow = nullptr;
@@ -195,7 +196,7 @@ public:
     forms::Shape* ShpINt = nullptr;
     forms::Shape* ShpINTexternal = nullptr;
     forms::Shape* ShpISample = nullptr;
-    QLineEdit* txtPbInt = nullptr;
+    forms::TextBox* txtPbInt = nullptr;
 
     // Recording.
     QGroupBox* frmRecord = nullptr;

@@ -32,7 +32,7 @@ uint8_t readAddr() {
 }
 
 // A register box's value: the low byte of HexToInt; a text too long to convert writes 0.
-uint8_t boxValue(const QLineEdit* box) {
+uint8_t boxValue(const forms::TextBox* box) {
     return static_cast<uint8_t>(lnk::HexToInt(box->text()).value_or(0) & 0xFF);
 }
 
@@ -231,7 +231,7 @@ void LightOnlyWindow::txtRegHex_KeyPress(int Index, int& KeyAscii) {
         case 2:
         case 3: {
             // The limit box shows what the register receives: its low byte, in counts.
-            QLineEdit* limit = Index == 2 ? txtIUpperLimit : txtILowerLimit;
+            forms::TextBox* limit = Index == 2 ? txtIUpperLimit : txtILowerLimit;
             limit->setText(QString::number(LimitFromByte(boxValue(txtRegHex[Index]))));
             if (Index == 2)
                 cmdSetIntHigh_Click();
@@ -466,7 +466,7 @@ void LightOnlyWindow::limitKeyPress(bool high, int& KeyAscii) {
     // A key in the box cancels a queued write of this limit until Enter queues it again.
     pending = false;
     if (KeyAscii != 13) return;
-    QLineEdit* box = high ? txtIUpperLimit : txtILowerLimit;
+    forms::TextBox* box = high ? txtIUpperLimit : txtILowerLimit;
     const Limit which = high ? Limit::High : Limit::Low;
     const int32_t ceiling = chip_.limitCeiling;
     if (IsNumeric(box->text())) {

@@ -24,6 +24,7 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/shape.h"
 #include "platform/forms/timer.h"
+#include "platform/forms/widgets.h"
 
 namespace panels::lp {
 
@@ -128,7 +129,7 @@ public:
     QGroupBox* Frame5 = nullptr;
     forms::OptionArray OptExtTime;
     forms::CheckArray ChkEOC1;  // 0: "Delay to first Sync"
-    forms::ControlArray<QLineEdit> txtSync1Delay;
+    forms::ControlArray<forms::TextBox> txtSync1Delay;
     QGroupBox* Frame4 = nullptr;
     forms::OptionArray OptMeasMode;
     // Frame8, Frame13, Frame15, frmadccontrol, frGain, Frame6, Frame7 and their options: SharedOptionFrames.
@@ -142,9 +143,9 @@ public:
     QPushButton* cmdSetControl = nullptr;
     QPushButton* cmdSetCommand = nullptr;
 
-    QGroupBox* Frame9 = nullptr;                // the paired measurement's hex boxes
-    QGroupBox* Frame10 = nullptr;               // "Prox-IR"
-    forms::ControlArray<QLineEdit> txtProx_IR;  // 0..6
+    QGroupBox* Frame9 = nullptr;                     // the paired measurement's hex boxes
+    QGroupBox* Frame10 = nullptr;                    // "Prox-IR"
+    forms::ControlArray<forms::TextBox> txtProx_IR;  // 0..6
     forms::ControlArray<forms::Shape> ShpOVRange;
     QGroupBox* FrProxIRStab = nullptr;  // "Prox-IR Stability"
     QGroupBox* fraPROXADJ = nullptr;    // "Prox ADJ"
@@ -152,42 +153,42 @@ public:
     QGroupBox* Frame14 = nullptr;       // "Auto-Gain Switch%"
     // The stability check's and the adjusted reading's boxes.
     forms::CheckBox* ChStab = nullptr;  // "Stability Enable"
-    QLineEdit* txtStabDif = nullptr;
-    QLineEdit* txtStabDelay = nullptr;
-    QLineEdit* txtProxConstant = nullptr;
-    QLineEdit* txtCorrectThreshold = nullptr;
-    QLineEdit* txtCorrectionConstant = nullptr;
-    QLineEdit* txtProxADJ = nullptr;
-    QLineEdit* txtProxHighLimit = nullptr;
-    QLineEdit* txtProxLowLimit = nullptr;
-    QLineEdit* txtProxDelta = nullptr;
-    QLineEdit* txtMaxChange = nullptr;
-    QLineEdit* txtProxGrossDelta = nullptr;
+    forms::TextBox* txtStabDif = nullptr;
+    forms::TextBox* txtStabDelay = nullptr;
+    forms::TextBox* txtProxConstant = nullptr;
+    forms::TextBox* txtCorrectThreshold = nullptr;
+    forms::TextBox* txtCorrectionConstant = nullptr;
+    forms::TextBox* txtProxADJ = nullptr;
+    forms::TextBox* txtProxHighLimit = nullptr;
+    forms::TextBox* txtProxLowLimit = nullptr;
+    forms::TextBox* txtProxDelta = nullptr;
+    forms::TextBox* txtMaxChange = nullptr;
+    forms::TextBox* txtProxGrossDelta = nullptr;
     QLabel* lblProxOvercount = nullptr;
-    QLineEdit* txtProx_Weight = nullptr;
-    forms::ControlArray<QLineEdit> txtPROXGross;  // 0..2, hidden until a weighted value
-    QLineEdit* txtHighThreshold = nullptr;
-    QLineEdit* txtLowThreshold = nullptr;
-    forms::ControlArray<QLineEdit> txtGainTrip;
+    forms::TextBox* txtProx_Weight = nullptr;
+    forms::ControlArray<forms::TextBox> txtPROXGross;  // 0..2, hidden until a weighted value
+    forms::TextBox* txtHighThreshold = nullptr;
+    forms::TextBox* txtLowThreshold = nullptr;
+    forms::ControlArray<forms::TextBox> txtGainTrip;
 
     QGroupBox* Frame3 = nullptr;  // "Loop On Measurement"
     QPushButton* cmdSample = nullptr;
     QPushButton* cmdEndSampling = nullptr;
     QPushButton* cmdAbort = nullptr;
-    QLineEdit* txtSampling_Delay = nullptr;
+    forms::TextBox* txtSampling_Delay = nullptr;
     QLabel* Label9_0 = nullptr;  // Label9(0)
     QLabel* Label3_0 = nullptr;  // Label3(0)
-    QLineEdit* txtADHex = nullptr;
-    QLineEdit* txtADDec = nullptr;
-    forms::ControlArray<QLineEdit> txtSampleByte;  // 0..2
+    forms::TextBox* txtADHex = nullptr;
+    forms::TextBox* txtADDec = nullptr;
+    forms::ControlArray<forms::TextBox> txtSampleByte;  // 0..2
 
     QLabel* Label16 = nullptr;
-    QLineEdit* txtReading = nullptr;
+    forms::TextBox* txtReading = nullptr;
     QLabel* Label17 = nullptr;  // "TB"
-    QLineEdit* txtReading2 = nullptr;
-    QLineEdit* txtReading3 = nullptr;
+    forms::TextBox* txtReading2 = nullptr;
+    forms::TextBox* txtReading3 = nullptr;
     QLabel* Label36 = nullptr;
-    QLineEdit* txtADCRaw = nullptr;
+    forms::TextBox* txtADCRaw = nullptr;
     QLabel* lblRange = nullptr;
 
     ChartPanel* Chart = nullptr;
@@ -201,10 +202,10 @@ public:
     QPushButton* cmdBatchShow = nullptr;  // "Run Script"
     QPushButton* cbSend = nullptr;        // "Send All"
     QLabel* lblGraphMultiple = nullptr;
-    QLineEdit* txtDriverHandle = nullptr;
+    forms::TextBox* txtDriverHandle = nullptr;
 
     QGroupBox* frmDataRecord = nullptr;
-    QLineEdit* txtFilePath = nullptr;
+    forms::TextBox* txtFilePath = nullptr;
     forms::CheckBox* chkAppend = nullptr;
     QPushButton* cmdBrowse = nullptr;
     forms::ControlArray<QPushButton> cmdStartRec;  // 0: "Write to Disk"

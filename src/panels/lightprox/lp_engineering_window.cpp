@@ -24,8 +24,8 @@ using forms::MakeShape;
 namespace {
 
 // A box whose text the steps read from PanelState: every edit is copied there.
-QLineEdit* stepBox(QObject* owner, const char* name, QString PanelStateRec::*field, int width = 50) {
-    QLineEdit* box = MakeEdit(QString::fromLatin1(name), PanelState().*field, width);
+forms::TextBox* stepBox(QObject* owner, const char* name, QString PanelStateRec::*field, int width = 50) {
+    forms::TextBox* box = MakeEdit(QString::fromLatin1(name), PanelState().*field, width);
     QObject::connect(box, &QLineEdit::textChanged, owner,
                      [field](const QString& t) { PanelState().*field = t; });
     return box;

@@ -28,7 +28,7 @@ namespace {
 constexpr int kStopYields = 100;
 
 // A box of whole milliseconds; a text beyond 32 bits keeps the value it had.
-int32_t boxMs(const QLineEdit* box, int32_t& last) {
+int32_t boxMs(const forms::TextBox* box, int32_t& last) {
     last = LongInBox(*box).value_or(last);
     return last;
 }
@@ -192,7 +192,7 @@ public:
     }
 
     void Pass() override {
-        const SamplePassStart s = passStart([this](const QLineEdit* box) {
+        const SamplePassStart s = passStart([this](const forms::TextBox* box) {
             return w_.SleepForBox(boxMs(box, box == w_.txtSampling_Delay ? samplingDelay_ : syncDelay_));
         });
         if (!StartSamplePass(s)) return;

@@ -25,7 +25,7 @@ constexpr int kProxContinuous = 7;
 constexpr int kAlsContinuous = 5;
 
 // A number box of the window's one width.
-QLineEdit* editBox(const QString& name, const QString& text, const QString& tip = {}) {
+forms::TextBox* editBox(const QString& name, const QString& text, const QString& tip = {}) {
     return forms::MakeEdit(name, text, 60, tip);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "platform/forms/shape.h"
+#include "platform/forms/widgets.h"
 
 class frmTSR63118;
 
@@ -37,9 +38,9 @@ public:
 
     // --- Controls ---------------------------------------------------------------------------
     QGroupBox* Frame1 = nullptr;  // "Case 1: Setting Threshold"
-    QLineEdit* txtIHigh = nullptr;
-    QLineEdit* txtILow = nullptr;
-    QLineEdit* txtLuxThreshold = nullptr;  // read by no procedure
+    forms::TextBox* txtIHigh = nullptr;
+    forms::TextBox* txtILow = nullptr;
+    forms::TextBox* txtLuxThreshold = nullptr;  // read by no procedure
     QPushButton* cmdWriteLimits = nullptr;
 
     QGroupBox* Frame2 = nullptr;                     // "Measurements: Register Save Values"
@@ -66,9 +67,9 @@ public:
     forms::ControlArray<QLabel> lblProx;         // 0, 1
 
     QGroupBox* Frame6 = nullptr;  // "Case 2 Parameters"
-    QLineEdit* txtCase2Sol1Lux = nullptr;
-    QLineEdit* txtDeltaTime = nullptr;
-    QLineEdit* txtDeltaADC = nullptr;
+    forms::TextBox* txtCase2Sol1Lux = nullptr;
+    forms::TextBox* txtDeltaTime = nullptr;
+    forms::TextBox* txtDeltaADC = nullptr;
     forms::ControlArray<QLabel> lblCase21;            // 0..3
     forms::ControlArray<QLabel> lblCase22_Delta;      // 0..3
     forms::ControlArray<forms::Shape> ShpALSCompare;  // 0..3

@@ -29,7 +29,7 @@ QString asText(double v) {
 }
 
 // ScaleMax from a scale box, plus one and rounded; a text out of range keeps the last one.
-void scaleMaxFrom(const QLineEdit* box) {
+void scaleMaxFrom(const forms::TextBox* box) {
     plot::WaveformState& w = plot::Waveform();
     w.ScaleMax = forms::CLng(forms::Val(box->text()) + 1).value_or(w.ScaleMax);
 }

@@ -26,12 +26,12 @@ namespace panels::mf {
 
 namespace {
 
-int32_t boxMs(const QLineEdit* box) {
+int32_t boxMs(const forms::TextBox* box) {
     return LongInBox(*box).value_or(0);
 }
 
 // A delay box's wait; false when a stop cut it short.
-bool sleepBox(MultiFunctionWindow& w, const QLineEdit* box) {
+bool sleepBox(MultiFunctionWindow& w, const forms::TextBox* box) {
     const int32_t ms = boxMs(box);
     return ms <= 0 || w.SleepForBox(static_cast<uint32_t>(ms));
 }
@@ -244,7 +244,8 @@ public:
 
     void Pass() override {
         PanelStateRec& P = PanelState();
-        if (!StartSamplePass(passStart([this](const QLineEdit* box) { return sleepBox(w_, box); }))) return;
+        if (!StartSamplePass(passStart([this](const forms::TextBox* box) { return sleepBox(w_, box); })))
+            return;
         if (P.CoverGlassMode) {
             // The cover-glass reading is stored below, once it is measured.
         } else if (P.ProxIrMode) {

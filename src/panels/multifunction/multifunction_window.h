@@ -192,7 +192,7 @@ public:
     QGroupBox* Frame5 = nullptr;
     forms::OptionArray OptExtTime;
     forms::CheckArray ChkEOC1;  // 0: "Delay to first Sync"
-    forms::ControlArray<QLineEdit> txtSync1Delay;
+    forms::ControlArray<forms::TextBox> txtSync1Delay;
     QGroupBox* Frame4 = nullptr;
     forms::OptionArray OptMeasMode;
     QGroupBox* frItime = nullptr;
@@ -221,8 +221,8 @@ public:
     QGroupBox* fraLimits = nullptr;       // the thresholds' own frame, where they are not in fraINT
     forms::ControlArray<QLabel> Label38;  // 0 "Upper ", 1 "Lower " (thresholds in fraINT)
     QLabel* Label15 = nullptr;            // "Interrupt Limits" (thresholds in fraINT)
-    QLineEdit* txtILow = nullptr;
-    QLineEdit* txtIHigh = nullptr;
+    forms::TextBox* txtILow = nullptr;
+    forms::TextBox* txtIHigh = nullptr;
     QPushButton* cmdReadILimits = nullptr;
     QPushButton* cmdWrtILimits = nullptr;
     QPushButton* cmdSampleIIIntr = nullptr;
@@ -237,7 +237,7 @@ public:
     QPushButton* cmdEndSampling = nullptr;
     QPushButton* cmdAbort = nullptr;
     QPushButton* cmdClearHist = nullptr;
-    QLineEdit* txtSampling_Delay = nullptr;
+    forms::TextBox* txtSampling_Delay = nullptr;
     QLabel* Label9_0 = nullptr;  // Label9(0)
     forms::TextBox* txtADHex = nullptr;
     forms::TextBox* txtADDec = nullptr;
@@ -247,13 +247,13 @@ public:
 
     QGroupBox* Frame9 = nullptr;
     QGroupBox* Frame10 = nullptr;
-    forms::ControlArray<forms::TextBox> txtProx_IR;  // 0..6
-    QGroupBox* Frame12 = nullptr;                    // "Cover in place WorkBook"
-    forms::ControlArray<QLineEdit> txtRatio_Limit;   // 0
-    forms::ControlArray<QLabel> lblCoverRdgs;        // 0..4
+    forms::ControlArray<forms::TextBox> txtProx_IR;      // 0..6
+    QGroupBox* Frame12 = nullptr;                        // "Cover in place WorkBook"
+    forms::ControlArray<forms::TextBox> txtRatio_Limit;  // 0
+    forms::ControlArray<QLabel> lblCoverRdgs;            // 0..4
     QLabel* lblCoverlimits = nullptr;
-    QGroupBox* Frame14 = nullptr;                // "Auto-Gain Switch%"
-    forms::ControlArray<QLineEdit> txtGainTrip;  // 0, 1
+    QGroupBox* Frame14 = nullptr;                     // "Auto-Gain Switch%"
+    forms::ControlArray<forms::TextBox> txtGainTrip;  // 0, 1
 
     // Readings and statistics.
     QLabel* Label16 = nullptr;
@@ -264,7 +264,7 @@ public:
     QLabel* Label36 = nullptr;
     forms::TextBox* txtADCRaw = nullptr;
     QGroupBox* FrmMeasureDetails = nullptr;
-    forms::ControlArray<QLineEdit> txtADMax;  // 0..5, and 6, 7 where the layout has a fourth row
+    forms::ControlArray<forms::TextBox> txtADMax;  // 0..5, and 6, 7 where the layout has a fourth row
     QLabel* Label18 = nullptr;
     QLabel* lblRange = nullptr;
 
@@ -280,7 +280,7 @@ public:
     QPushButton* cmdIntr1 = nullptr;
 
     QGroupBox* frmDataRecord = nullptr;
-    QLineEdit* txtFilePath = nullptr;
+    forms::TextBox* txtFilePath = nullptr;
     forms::CheckBox* chkAppend = nullptr;
     QPushButton* cmdBrowse = nullptr;
     QPushButton* cmdStartRec = nullptr;

@@ -18,6 +18,7 @@
 #include "platform/forms/picturebox.h"
 #include "platform/forms/shape.h"
 #include "platform/forms/timer.h"
+#include "platform/forms/widgets.h"
 
 class frmTSR63101 : public panels::LightChartWindow {
     Q_OBJECT
@@ -59,15 +60,15 @@ public:
     QGroupBox* frmadccontrol = nullptr;
     QListWidget* Lst63101_Mode = nullptr;
     QPushButton* cmdSetMode = nullptr;
-    QLineEdit* txtModeByte = nullptr;
+    forms::TextBox* txtModeByte = nullptr;
     QLabel* lblRegSet = nullptr;
     QPushButton* cbReset = nullptr;
-    QLineEdit* txthDriver = nullptr;
+    forms::TextBox* txthDriver = nullptr;
 
     QLabel* Label16 = nullptr;  // "A/D Count"
-    QLineEdit* txtReading = nullptr;
+    forms::TextBox* txtReading = nullptr;
     QLabel* Label17 = nullptr;  // "Integration Counter"
-    QLineEdit* txtReading2 = nullptr;
+    forms::TextBox* txtReading2 = nullptr;
 
     QPushButton* cmdStartRec = nullptr;
     QPushButton* CommandButton1 = nullptr;  // "Exit"

@@ -265,12 +265,12 @@ QWidget* frmTSR63120::buildLayout() {
     mid->addWidget(Frame6);
     {
         auto* g = new QGridLayout(Frame7);
-        const std::pair<const char*, QLineEdit*> rows[] = {{"FOSC kHz", txtFOSC_Freq},
-                                                           {"Period mSec", txtFoscPeriod},
-                                                           {"2^N", txt2N},
-                                                           {"Clock Counts", txtClockCounts2},
-                                                           {"Integration mSec", txtCalcITIme},
-                                                           {"Full Scale Lux", txtFSR}};
+        const std::pair<const char*, forms::TextBox*> rows[] = {{"FOSC kHz", txtFOSC_Freq},
+                                                                {"Period mSec", txtFoscPeriod},
+                                                                {"2^N", txt2N},
+                                                                {"Clock Counts", txtClockCounts2},
+                                                                {"Integration mSec", txtCalcITIme},
+                                                                {"Full Scale Lux", txtFSR}};
         int r = 0;
         for (const auto& [caption, box] : rows) {
             g->addWidget(MakeLabel(QString(), QString::fromLatin1(caption)), r / 2, (r % 2) * 2);

@@ -22,6 +22,7 @@
 #include "platform/forms/picturebox.h"
 #include "platform/forms/shape.h"
 #include "platform/forms/timer.h"
+#include "platform/forms/widgets.h"
 
 namespace panels::t120 {
 class Tsr63120Collect;
@@ -72,8 +73,8 @@ public:
     // "Device Registers": write box 0; read-back boxes 0 and 4-7; ShpInd 0 the write, 4 the
     // read-back, 8/9 the ADC bytes, 10/11 the time-base bytes, 12 the sync.
     QGroupBox* Frame2 = nullptr;
-    forms::ControlArray<QLineEdit> txtRegHex;
-    forms::ControlArray<QLineEdit> txtRegRd;
+    forms::ControlArray<forms::TextBox> txtRegHex;
+    forms::ControlArray<forms::TextBox> txtRegRd;
     forms::ControlArray<forms::Shape> ShpInd;
     QPushButton* cmdSetCommand = nullptr;
     QPushButton* cmdSetControl = nullptr;
@@ -102,44 +103,44 @@ public:
 
     // Calculations and the resistor.
     QGroupBox* Frame7 = nullptr;  // "Integration Time Calculations "
-    QLineEdit* txtFOSC_Freq = nullptr;
-    QLineEdit* txtFoscPeriod = nullptr;
-    QLineEdit* txtClockCounts2 = nullptr;
-    QLineEdit* txt2N = nullptr;
-    QLineEdit* txtCalcITIme = nullptr;
-    QLineEdit* txtFSR = nullptr;
+    forms::TextBox* txtFOSC_Freq = nullptr;
+    forms::TextBox* txtFoscPeriod = nullptr;
+    forms::TextBox* txtClockCounts2 = nullptr;
+    forms::TextBox* txt2N = nullptr;
+    forms::TextBox* txtCalcITIme = nullptr;
+    forms::TextBox* txtFSR = nullptr;
     QGroupBox* Frame5 = nullptr;  // "Lux Calculation"
-    QLineEdit* txtFSR2 = nullptr;
-    QLineEdit* txtLFactor = nullptr;
+    forms::TextBox* txtFSR2 = nullptr;
+    forms::TextBox* txtLFactor = nullptr;
     QGroupBox* Frame6 = nullptr;  // "REXT"
     forms::OptionArray OptREXT;
-    QLineEdit* txtREXT = nullptr;
-    QLineEdit* txtRREF = nullptr;
+    forms::TextBox* txtREXT = nullptr;
+    forms::TextBox* txtRREF = nullptr;
 
     // Mode and timing (OptMode's element 2 is "Test Comm"; the base's "Terminate" acts only
     // through Exit).
     forms::CheckArray ChkExternalTime;  // element 2
     forms::CheckBox* ChkOneShot = nullptr;
-    QLineEdit* txtOneShotDelay = nullptr;
+    forms::TextBox* txtOneShotDelay = nullptr;
     forms::CheckArray ChkSync;  // 0, 1
-    forms::ControlArray<QLineEdit> txtDelaySync;
+    forms::ControlArray<forms::TextBox> txtDelaySync;
     QGroupBox* frmGraphSelect = nullptr;
     forms::OptionArray OptGraph;
 
     // Readings of the sampling loop ("Frame3") and of the collection.
     QGroupBox* Frame3 = nullptr;
-    QLineEdit* txtICycHex = nullptr;
-    QLineEdit* txtICYCDec = nullptr;
-    QLineEdit* txtADC_Reading = nullptr;
+    forms::TextBox* txtICycHex = nullptr;
+    forms::TextBox* txtICYCDec = nullptr;
+    forms::TextBox* txtADC_Reading = nullptr;
     QLabel* Label28 = nullptr;  // "Calc Lux"
-    QLineEdit* txtCaclulated_Lux = nullptr;
+    forms::TextBox* txtCaclulated_Lux = nullptr;
     QLabel* Label16 = nullptr;  // "Time Base"
-    QLineEdit* txtTimeBaseReading = nullptr;
+    forms::TextBox* txtTimeBaseReading = nullptr;
     QLabel* Label11 = nullptr;  // "Captured Readings"
 
     // Chart.
-    QLineEdit* txtScale2 = nullptr;
-    QLineEdit* txtScaleMin2 = nullptr;
+    forms::TextBox* txtScale2 = nullptr;
+    forms::TextBox* txtScaleMin2 = nullptr;
 
     // Recording.
     QGroupBox* frmDataRecord = nullptr;

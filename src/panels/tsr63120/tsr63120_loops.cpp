@@ -25,7 +25,7 @@ using namespace panels::t120;
 
 namespace {
 
-uint32_t boxMs(const QLineEdit* box) {
+uint32_t boxMs(const forms::TextBox* box) {
     return static_cast<uint32_t>(std::max(0, LongInBox(*box).value_or(0)));
 }
 
@@ -169,7 +169,7 @@ public:
     QLabel* Status() override { return w_.Label18; }
 
 private:
-    bool delay(const QLineEdit* box) {
+    bool delay(const forms::TextBox* box) {
         const uint32_t ms = boxMs(box);
         return ms == 0 || WaitDelay(ms, {w_.cmdStopData, w_.cmdEndSampling});
     }

@@ -38,7 +38,7 @@ bool writesQueued() {
     return S.CollectRunning || (S.AbortRequested && LoopRunning());
 }
 
-void showTwoDigits(QLineEdit* box, uint8_t value) {
+void showTwoDigits(forms::TextBox* box, uint8_t value) {
     box->setText(lnk::Hex2(value));
 }
 

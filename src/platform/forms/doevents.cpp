@@ -18,6 +18,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/forms/form.h"
+#include "platform/forms/widgets.h"
 #include "platform/usbkit/usbkit.h"
 
 namespace forms {
@@ -146,7 +147,10 @@ public:
     bool eventFilter(QObject* receiver, QEvent* e) override {
         if (e->type() != QEvent::UpdateRequest) return false;
         auto* w = qobject_cast<Form*>(receiver);
-        if (!w) return false;
+        if (!w) {
+            if (receiver->isWidgetType()) ShowHeldTexts(static_cast<QWidget*>(receiver));
+            return false;
+        }
         Window& st = windowOf(w);
         const auto now = Steady::now();
         if (st.forced || (gPaintHold == 0 && (!st.painted || now - st.last >= kFrame))) {
@@ -154,6 +158,8 @@ public:
             st.deferred = false;
             st.painted = true;
             st.last = now;
+            // The boxes' held texts join this repaint: one text layout per box and frame.
+            ShowHeldTexts(w);
             return false;
         }
         st.deferred = true;

@@ -2,9 +2,12 @@
 
 #include <QAbstractButton>
 #include <QFontMetrics>
+#include <QMetaMethod>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QValidator>
+#include <algorithm>
+#include <vector>
 
 namespace forms {
 
@@ -53,12 +56,112 @@ QString SingleLine(const QString& text) {
     return out;
 }
 
+namespace {
+int gPacedDepth = 0;
+// The boxes holding a text their widget does not show yet; a handful at most.
+std::vector<TextBox*> gHeld;
+
+void forget(TextBox* box) {
+    gHeld.erase(std::remove(gHeld.begin(), gHeld.end(), box), gHeld.end());
+}
+}  // namespace
+
 TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
-    setValidator(new SingleLineValidator(this));
+    auto* v = new SingleLineValidator(this);
+    ownValidator_ = v;
+    setValidator(v);
 }
 
 TextBox::TextBox(const QString& text, QWidget* parent) : TextBox(parent) {
     QLineEdit::setText(text);
+}
+
+TextBox::~TextBox() {
+    if (pending_) forget(this);
+}
+
+bool TextBox::mayHold(const QString& text) const {
+    static const QMetaMethod change = QMetaMethod::fromSignal(&QLineEdit::textChanged);
+    // A Change handler sees every set when it is made; a text the box would clean or cut, or a
+    // box the user is in, takes the set the way QLineEdit does it.
+    return gPacedDepth > 0 && !isSignalConnected(change) && !hasFocus() && validator() == ownValidator_ &&
+           inputMask().isEmpty() && text.size() <= maxLength() &&
+           std::none_of(text.begin(), text.end(), breaksTheLine);
+}
+
+void TextBox::setText(const QString& text) {
+    if (text == this->text()) return;
+    if (!mayHold(text)) {
+        dropHeld();
+        QLineEdit::setText(text);
+        return;
+    }
+    const QString shown = QLineEdit::text();
+    if (text == shown) {
+        dropHeld();
+        return;
+    }
+    if (!pending_) {
+        gHeld.push_back(this);
+        update();  // the window's next repaint, at its frame, brings the text in
+    }
+    shownAtHold_ = shown;
+    pending_ = text;
+}
+
+void TextBox::dropHeld() {
+    if (!pending_) return;
+    pending_.reset();
+    forget(this);
+}
+
+void TextBox::ShowHeldText() {
+    if (!pending_) return;
+    const QString text = *pending_;
+    dropHeld();
+    if (QLineEdit::text() == shownAtHold_) QLineEdit::setText(text);
+}
+
+void TextBox::showEvent(QShowEvent* e) {
+    ShowHeldText();
+    QLineEdit::showEvent(e);
+}
+
+void TextBox::focusInEvent(QFocusEvent* e) {
+    // The user edits the text the program knows.
+    ShowHeldText();
+    QLineEdit::focusInEvent(e);
+}
+
+void TextBox::paintEvent(QPaintEvent* e) {
+    // A repaint that came some other way than the window's (a grab, say) shows the text too.
+    ShowHeldText();
+    QLineEdit::paintEvent(e);
+}
+
+QString TextOf(const QLineEdit* box) {
+    if (const auto* t = dynamic_cast<const TextBox*>(box)) return t->text();
+    return box->text();
+}
+
+PacedTexts::PacedTexts() {
+    ++gPacedDepth;
+}
+
+PacedTexts::~PacedTexts() {
+    if (--gPacedDepth == 0) ShowHeldTexts();
+}
+
+void ShowHeldTexts(const QWidget* window) {
+    if (gHeld.empty()) return;
+    const std::vector<TextBox*> held = gHeld;
+    for (TextBox* box : held)
+        if (box->isVisible() && box->window() == window) box->ShowHeldText();
+}
+
+void ShowHeldTexts() {
+    const std::vector<TextBox*> held = gHeld;
+    for (TextBox* box : held) box->ShowHeldText();
 }
 
 QGroupBox* MakeGroup(const QString& name, const QString& caption) {

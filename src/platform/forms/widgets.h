@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+#include <optional>
 
 #include "platform/forms/shape.h"
 
@@ -18,7 +19,15 @@ QString SingleLine(const QString& text);
 
 // A text box whose text set from code is left alone when it already shows that text: such a set
 // raises no Change, and would still lay the text out and repaint the box, which a loop setting
-// its boxes every pass pays for each time. Calls through a plain QLineEdit pointer set as usual.
+// its boxes every pass pays for each time. Calls through a plain QLineEdit pointer set and read
+// the widget itself; TextOf below reads either kind of box.
+//
+// While a PacedTexts scope exists (a running loop), a text set from code is the box's text at
+// once for text() and every reader through this class, and reaches the widget (its layout and
+// its pixels) only when the window next repaints, at most once per frame, or when the box is
+// shown, takes the focus, or the last scope ends. A hidden box thus lays out nothing while the
+// loop runs. A box with a Change listener, a box with the focus, and a text the box would
+// clean or cut, are set at once as ever, so every Change and every key comes as before.
 //
 // It holds one line: whatever reaches it (a paste, a dropped text, a typed key, an input
 // method's text, a set from code) loses its control characters first, so a spreadsheet cell
@@ -28,10 +37,48 @@ class TextBox : public QLineEdit {
 public:
     explicit TextBox(QWidget* parent = nullptr);
     explicit TextBox(const QString& text, QWidget* parent = nullptr);
-    void setText(const QString& text) {
-        if (text != QLineEdit::text()) QLineEdit::setText(text);
+    ~TextBox() override;
+    QString text() const {
+        // A change through QLineEdit itself (a key, a plain set) after the held text wins.
+        return pending_ && QLineEdit::text() == shownAtHold_ ? *pending_ : QLineEdit::text();
     }
+    void setText(const QString& text);
+    void clear() { setText(QString()); }
+    // Whether a text set from code still waits for the widget.
+    bool TextHeld() const { return pending_.has_value(); }
+    // The held text to the widget now.
+    void ShowHeldText();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    bool mayHold(const QString& text) const;
+    void dropHeld();
+
+    std::optional<QString> pending_;
+    QString shownAtHold_;
+    const QValidator* ownValidator_ = nullptr;
 };
+
+// The box's text as the program knows it (a held text included), whatever its kind.
+QString TextOf(const QLineEdit* box);
+
+// While one exists, text boxes hold the texts set from code as TextBox says; when the last one
+// ends every held text reaches its widget. Nests.
+class PacedTexts {
+public:
+    PacedTexts();
+    ~PacedTexts();
+    PacedTexts(const PacedTexts&) = delete;
+    PacedTexts& operator=(const PacedTexts&) = delete;
+};
+// The held texts of the shown boxes in window to their widgets (its repaint is going out).
+void ShowHeldTexts(const QWidget* window);
+// Every held text to its widget, shown or hidden.
+void ShowHeldTexts();
 
 // An empty name leaves the object unnamed; an empty tip sets none.
 QGroupBox* MakeGroup(const QString& name, const QString& caption);
