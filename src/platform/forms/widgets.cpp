@@ -6,6 +6,8 @@
 #include <QStyleOptionButton>
 #include <QValidator>
 
+#include "platform/forms/own_background.h"
+
 namespace forms {
 
 namespace {
@@ -55,6 +57,7 @@ QString SingleLine(const QString& text) {
 
 TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
     setValidator(new SingleLineValidator(this));
+    PaintOwnBackground(this);
 }
 
 TextBox::TextBox(const QString& text, QWidget* parent) : TextBox(parent) {
@@ -78,7 +81,9 @@ QPushButton* MakeButton(const QString& name, const QString& caption, const QStri
 }
 
 QLabel* MakeLabel(const QString& name, const QString& caption, const QString& tip) {
-    return named(new QLabel(caption), name, tip);
+    auto* l = named(new QLabel(caption), name, tip);
+    PaintOwnBackground(l);
+    return l;
 }
 
 Shape* MakeShape(const QString& name, int size) {
