@@ -49,6 +49,13 @@ void renderPart(QWidget* src, const QRect& part, const QPoint& origin, QPixmap& 
     src->render(&copy, inside.topLeft() - origin, QRegion(inside), flags);
 }
 
+// The control's parents, from its own up to its window.
+std::vector<QWidget*> parentsOf(const QWidget* w) {
+    std::vector<QWidget*> out;
+    for (QWidget* p = w->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget()) out.push_back(p);
+    return out;
+}
+
 class OwnBackgroundsFilter : public QObject {
 public:
     void add(QWidget* w) {
@@ -61,7 +68,7 @@ public:
 
     void setAll() {
         for (auto& [w, e] : controls_) {
-            e.overlapped = false;
+            e.parentsPaint = false;
             adopt(w, e);
             if (w->isVisible()) w->update();
         }
@@ -92,19 +99,31 @@ private:
     struct Entry {
         QPixmap copy;
         bool valid = false;
-        bool overlapped = false;  // another control lies under it: its parents paint there
+        // Another control lies under it, or a parent fills its background with a pattern or a
+        // gradient, which the window lines up with itself, not with a copy: its parents paint there.
+        bool parentsPaint = false;
     };
 
+    // A background the window lines up with itself (a gradient, a pattern, a picture), not with
+    // a copy taken at the control's place.
+    static bool fillsWithPattern(const QWidget* a) {
+        const QBrush& fill = a->palette().brush(a->isWindow() ? QPalette::Window : a->backgroundRole());
+        return (a->isWindow() || a->autoFillBackground()) && fill.style() != Qt::SolidPattern;
+    }
+
     static bool owns(const QWidget* w, const Entry& e) {
-        return gOn && !w->isWindow() && !w->autoFillBackground() && !e.overlapped;
+        return gOn && !w->isWindow() && !w->autoFillBackground() && !e.parentsPaint;
     }
 
     // Whether the control paints its own background, and its parents watched.
     void adopt(QWidget* w, Entry& e) {
         e.valid = false;
         e.copy = QPixmap();
+        const std::vector<QWidget*> parents = parentsOf(w);
+        for (QWidget* p : parents)
+            if (fillsWithPattern(p)) e.parentsPaint = true;
         w->setAttribute(Qt::WA_OpaquePaintEvent, owns(w, e));
-        for (QWidget* p = w->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget())
+        for (QWidget* p : parents)
             p->installEventFilter(this);  // once: installing again only moves it to the front
     }
 
@@ -112,9 +131,7 @@ private:
     // background, each parent from the window down, and any control stacked below the path
     // that reaches under it, each as the window would paint it.
     void take(QWidget* w, Entry& e) {
-        std::vector<QWidget*> chain;
-        for (QWidget* p = w->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget())
-            chain.push_back(p);
+        const std::vector<QWidget*> chain = parentsOf(w);
         const qreal dpr = w->devicePixelRatioF();
         e.copy = QPixmap(w->size() * dpr);
         e.copy.setDevicePixelRatio(dpr);
@@ -122,6 +139,7 @@ private:
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             QWidget* a = *it;
             QWidget* next = it + 1 != chain.rend() ? *(it + 1) : w;
+            if (fillsWithPattern(a)) e.parentsPaint = true;
             const QPoint at = w->mapTo(a, QPoint(0, 0));
             const QRect place(at, w->size());
             renderPart(a, place, at, e.copy,
@@ -132,7 +150,7 @@ private:
                 if (!below || below->isWindow() || !below->isVisible() ||
                     !below->geometry().intersects(place))
                     continue;
-                e.overlapped = true;
+                e.parentsPaint = true;
                 renderPart(below, place.translated(-below->pos()), at - below->pos(), e.copy,
                            QWidget::DrawChildren);
             }
@@ -150,10 +168,16 @@ private:
             w->setAttribute(Qt::WA_OpaquePaintEvent, false);
             return;
         }
-        if (!e.valid) take(w, e);
+        // A copy of another size or pixel ratio (a new screen) is stale whatever told us.
+        if (!e.valid || e.copy.deviceIndependentSize() != QSizeF(w->size()) ||
+            e.copy.devicePixelRatio() != w->devicePixelRatioF())
+            take(w, e);
         p.drawPixmap(0, 0, e.copy);
-        // A control stacked under it changes without telling: leave that part to the parents.
-        if (e.overlapped) w->setAttribute(Qt::WA_OpaquePaintEvent, false);
+        // What lies under it changes without telling, or would not line up: leave it to the parents.
+        if (e.parentsPaint) {
+            w->setAttribute(Qt::WA_OpaquePaintEvent, false);
+            w->update();
+        }
     }
 
     std::unordered_map<QWidget*, Entry> controls_;
