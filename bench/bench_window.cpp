@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QTemporaryFile>
+#include <cmath>
 #include <memory>
 
 #include "link/link_state.h"
@@ -66,6 +67,9 @@ void BM_RunningWindow(benchmark::State& state) {
     w.Chart->txtInterval->setText(QString::number(kInterval));
     w.setUpdatesEnabled(painting);
     QApplication::processEvents();
+    // The plain program right before and right after the window's run, in the same process: the
+    // machine's load drifts over seconds, and the mean of the two halves sees what the run saw.
+    const double floorBeforeUs = painting ? FloorCpuPerPass(kWarmup, kMeasured, kInterval) : 0;
 
     double cpuPerPass = 0, spacingMs = 0;
     for (auto _ : state) {
@@ -91,9 +95,10 @@ void BM_RunningWindow(benchmark::State& state) {
     }
     state.counters["cpu_per_pass_us"] = cpuPerPass;
     if (painting) {
-        // The plain program in the same process right after, so one run gives the ratio.
-        const double floorUs = FloorCpuPerPass(kWarmup, kMeasured, kInterval);
+        const double floorAfterUs = FloorCpuPerPass(kWarmup, kMeasured, kInterval);
+        const double floorUs = (floorBeforeUs + floorAfterUs) / 2;
         state.counters["floor_cpu_per_pass_us"] = floorUs;
+        state.counters["floor_spread"] = floorUs > 0 ? std::abs(floorAfterUs - floorBeforeUs) / floorUs : 0;
         state.counters["floor_ratio"] = floorUs > 0 ? cpuPerPass / floorUs : 0;
     }
     state.counters["spacing_ms"] = spacingMs;
