@@ -2,7 +2,7 @@
 // the view the load shows (the compact view where the window has one), the interval the load
 // puts in its box, the simulated board at its full-speed timing and the real clock; Collect
 // clicked, two seconds let pass, then five seconds measured. Beside it, in the same process
-// right after, the plain program of plain_floor.h at the same pass rate.
+// right after, the plain program of plain_floor.h at the same pass rate (twice, the mean taken).
 //
 // Counters per window: `passes_per_s`, `cpu_percent` (process CPU time, user + system, per wall
 // time, in % of one core), `cpu_per_pass_us`, `floor_cpu_per_pass_us` and `floor_ratio`
@@ -147,8 +147,11 @@ void BM_PersonRun(benchmark::State& state, const QString& entry, bool ownBackgro
         const double perPass = cpuUs / passes;
         const double spacingMs = wallMs / passes;
         const int floorPasses = std::max(20, int(kMeasuredMs / spacingMs));
-        const double floorUs =
-            benchfloor::FloorCpuPerPass(floorPasses / 4, floorPasses, std::max(4, int(std::lround(spacingMs))));
+        // Twice, and the mean: one floor run alone strays by a third on this machine.
+        const int floorMs = std::max(4, int(std::lround(spacingMs)));
+        const double floorUs = (benchfloor::FloorCpuPerPass(floorPasses / 4, floorPasses, floorMs) +
+                                benchfloor::FloorCpuPerPass(floorPasses / 4, floorPasses, floorMs)) /
+                               2;
         state.counters["passes_per_s"] = passes * 1000.0 / wallMs;
         state.counters["cpu_percent"] = cpuUs / (wallMs * 10.0);
         state.counters["cpu_per_pass_us"] = perPass;
