@@ -24,6 +24,7 @@
 #include "panels/common/panel_state.h"
 #include "panels/tsr63120/frmTSR63120.h"
 #include "plain_floor.h"
+#include "sim_runtime.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/doevents.h"
 #include "platform/forms/form.h"
@@ -33,8 +34,6 @@
 #include "windows/frmI2C_General.h"
 
 namespace {
-
-forms::ScriptedDialogs gDialogs;
 
 constexpr int kWarmupMs = 2000;
 constexpr int kMeasuredMs = 5000;
@@ -81,15 +80,7 @@ public:
 // plain Qt controls do, to show what their own backgrounds save.
 void BM_PersonRun(benchmark::State& state, const QString& entry, bool ownBackgrounds) {
     forms::SetOwnBackgrounds(ownBackgrounds);
-    forms::ResetRuntime();
-    usbkit::ResetKitForTests();
-    auto backend = std::make_shared<sim::SimBackend>(0x1234);
-    backend->setTransferTimeUs(sim::SimBackend::kDefaultTransferTimeUs);
-    usbkit::SetBackend(backend);
-    lnk::ResetLinkState();
-    panels::ResetSharedState();
-    lnk::Link().VendorIdSetting = 0x1234;
-    forms::SetDialogs(&gDialogs);
+    auto backend = benchsim::FreshBoard();
     frmI2C_General::Default().Hide();
 
     bool opened = false;
@@ -160,9 +151,7 @@ void BM_PersonRun(benchmark::State& state, const QString& entry, bool ownBackgro
         state.counters["frame_paints_per_pass"] = double(frames.paints) / passes;
         state.counters["frame_px_per_pass"] = frames.pixels / passes;
     }
-    forms::ResetRuntime();
-    usbkit::ResetKitForTests();
-    usbkit::SetBackend(nullptr);
+    benchsim::EndRuntime();
     forms::SetOwnBackgrounds(true);
 }
 

@@ -23,6 +23,7 @@
 #include "sim/scene.h"
 #include "sim/simbackend.h"
 #include "plain_floor.h"
+#include "sim_runtime.h"
 #include "sim/tsr63118.h"
 #include "windows/frmI2C_General.h"
 
@@ -32,18 +33,8 @@ using benchfloor::cpuPerWakeUs;
 using benchfloor::FloorCpuPerPass;
 using benchfloor::processCpuUs;
 
-forms::ScriptedDialogs gDialogs;
-
 frmTSR63118& openWindow(std::shared_ptr<sim::SimBackend>& backend) {
-    forms::ResetRuntime();
-    usbkit::ResetKitForTests();
-    backend = std::make_shared<sim::SimBackend>(0x1234);
-    backend->setTransferTimeUs(sim::SimBackend::kDefaultTransferTimeUs);
-    usbkit::SetBackend(backend);
-    lnk::ResetLinkState();
-    panels::ResetSharedState();
-    lnk::Link().VendorIdSetting = 0x1234;
-    forms::SetDialogs(&gDialogs);
+    backend = benchsim::FreshBoard();
     // The bench scene moves (noise and drift), so the chart and the boxes change every pass.
     backend->board()->mount(0x44, std::make_shared<sim::Tsr63118>(sim::Scene::bench()));
     frmI2C_General::Default().Hide();
@@ -106,9 +97,7 @@ void BM_RunningWindow(benchmark::State& state) {
     state.counters["cpu_per_wake_us"] = cpuPerWakeUs();
     state.counters["painting"] = painting ? 1 : 0;
     state.counters["full_view"] = fullView ? 1 : 0;
-    forms::ResetRuntime();
-    usbkit::ResetKitForTests();
-    usbkit::SetBackend(nullptr);
+    benchsim::EndRuntime();
 }
 // Arguments: painting (1 as usual, 0 switched off), view (0 compact, 1 full).
 BENCHMARK(BM_RunningWindow)
