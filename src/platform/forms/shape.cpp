@@ -2,8 +2,6 @@
 
 #include <QPainter>
 
-#include "platform/forms/own_background.h"
-
 namespace forms {
 
 QColor PaletteColor(int index) {
@@ -14,10 +12,7 @@ QColor PaletteColor(int index) {
     return kPalette[index & 15];
 }
 
-Shape::Shape(QWidget* parent, int width, int height) : QWidget(parent) {
-    setFixedSize(width, height);
-    PaintOwnBackground(this);  // a light that blinks every pass repaints no frame under it
-}
+Shape::Shape(QWidget* parent, int width, int height) : QWidget(parent) { setFixedSize(width, height); }
 
 void Shape::setFillColorIndex(int index) {
     if (index == index_) return;

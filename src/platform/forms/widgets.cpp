@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/forms/own_background.h"
-
 namespace forms {
 
 namespace {
@@ -72,7 +70,6 @@ TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
     auto* v = new SingleLineValidator(this);
     ownValidator_ = v;
     setValidator(v);
-    PaintOwnBackground(this);
 }
 
 TextBox::TextBox(const QString& text, QWidget* parent) : TextBox(parent) {
@@ -184,9 +181,7 @@ QPushButton* MakeButton(const QString& name, const QString& caption, const QStri
 }
 
 QLabel* MakeLabel(const QString& name, const QString& caption, const QString& tip) {
-    auto* l = named(new QLabel(caption), name, tip);
-    PaintOwnBackground(l);
-    return l;
+    return named(new QLabel(caption), name, tip);
 }
 
 Shape* MakeShape(const QString& name, int size) {
