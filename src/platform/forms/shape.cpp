@@ -35,7 +35,11 @@ void Shape::paintEvent(QPaintEvent*) {
         return;
     }
     p.fillRect(rect(), fillColor());
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    // The outline as four filled edges: a drawn rectangle loses its last corner pixel where the
+    // window clips the light at its edge (a scrolled window showing it in part).
+    const int w = width(), h = height();
+    for (const QRect& edge : {QRect(0, 0, w, 1), QRect(0, h - 1, w, 1), QRect(0, 0, 1, h), QRect(w - 1, 0, 1, h)})
+        p.fillRect(edge, Qt::black);
 }
 
 }  // namespace forms
