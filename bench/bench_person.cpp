@@ -11,7 +11,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryFile>
 #include <cmath>
 #include <memory>
@@ -21,11 +24,12 @@
 #include "panels/common/panel_state.h"
 #include "panels/tsr63120/frmTSR63120.h"
 #include "plain_floor.h"
+#include "sim_runtime.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/doevents.h"
 #include "platform/forms/form.h"
+#include "platform/forms/own_background.h"
 #include "sim/simbackend.h"
-#include "sim_runtime.h"
 #include "windows/chip_table.h"
 #include "windows/frmI2C_General.h"
 
@@ -46,7 +50,36 @@ QWidget* shownSensorWindow() {
     return nullptr;
 }
 
-void BM_PersonRun(benchmark::State& state, const QString& entry) {
+// The repaints the window's frames get (its group boxes, the scrolling content and its viewport,
+// the window itself) and the pixels they paint: what a box that lets its parents show through
+// costs them each time it changes.
+class FrameRepaints : public QObject {
+public:
+    explicit FrameRepaints(QWidget& window) {
+        window.installEventFilter(this);
+        for (auto* frame : window.findChildren<QGroupBox*>()) frame->installEventFilter(this);
+        for (auto* area : window.findChildren<QScrollArea*>()) {
+            area->viewport()->installEventFilter(this);
+            if (area->widget()) area->widget()->installEventFilter(this);
+        }
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && counting) {
+            ++paints;
+            for (const QRect& r : static_cast<QPaintEvent*>(e)->region())
+                pixels += double(r.width()) * r.height();
+        }
+        return false;
+    }
+    bool counting = false;
+    int paints = 0;
+    double pixels = 0;
+};
+
+// ownBackgrounds false: the boxes, labels and lights let their parents paint under them, as
+// plain Qt controls do, to show what their own backgrounds save.
+void BM_PersonRun(benchmark::State& state, const QString& entry, bool ownBackgrounds) {
+    forms::SetOwnBackgrounds(ownBackgrounds);
     auto backend = benchsim::FreshBoard();
     frmI2C_General::Default().Hide();
 
@@ -68,6 +101,7 @@ void BM_PersonRun(benchmark::State& state, const QString& entry) {
     auto* stop = w->findChild<QPushButton*>(QStringLiteral("cmdStopData"));
     QApplication::processEvents();
 
+    FrameRepaints frames(*w);
     double cpuUs = 0, wallMs = 0;
     int passes = 0;
     for (auto _ : state) {
@@ -86,11 +120,13 @@ void BM_PersonRun(benchmark::State& state, const QString& entry) {
                 cpu0 = benchfloor::processCpuUs();
                 count0 = panels::PanelState().SampleCount;
                 measured.start();
+                frames.counting = true;
             } else if (measuring && measured.elapsed() >= kMeasuredMs) {
                 stopped = true;
                 cpuUs = benchfloor::processCpuUs() - cpu0;
                 wallMs = double(measured.nsecsElapsed()) / 1e6;
                 passes = panels::PanelState().SampleCount - count0;
+                frames.counting = false;
                 stop->click();
             }
         });
@@ -112,8 +148,11 @@ void BM_PersonRun(benchmark::State& state, const QString& entry) {
         state.counters["cpu_per_pass_us"] = perPass;
         state.counters["floor_cpu_per_pass_us"] = floorUs;
         state.counters["floor_ratio"] = floorUs > 0 ? perPass / floorUs : 0;
+        state.counters["frame_paints_per_pass"] = double(frames.paints) / passes;
+        state.counters["frame_px_per_pass"] = frames.pixels / passes;
     }
     benchsim::EndRuntime();
+    forms::SetOwnBackgrounds(true);
 }
 
 }  // namespace
@@ -123,12 +162,17 @@ int main(int argc, char** argv) {
     benchfloor::UseFullHdScreen(screen);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    // One benchmark per row of the start window's list.
-    for (const win::ChipRow& row : app::ChipRows(nullptr)) {
-        benchmark::RegisterBenchmark(("BM_PersonRun/" + row.entry).toStdString().c_str(),
-                                     [entry = row.entry](benchmark::State& s) { BM_PersonRun(s, entry); })
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
+    // One benchmark per row of the start window's list, and each again with the parents painting
+    // under the boxes.
+    for (bool own : {true, false}) {
+        for (const win::ChipRow& row : app::ChipRows(nullptr)) {
+            const QString name = (own ? "BM_PersonRun/" : "BM_PersonRunParentsUnderBoxes/") + row.entry;
+            benchmark::RegisterBenchmark(
+                name.toStdString().c_str(),
+                [entry = row.entry, own](benchmark::State& s) { BM_PersonRun(s, entry, own); })
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "platform/forms/own_background.h"
+
 namespace forms {
 
 QColor PaletteColor(int index) {
@@ -12,7 +14,10 @@ QColor PaletteColor(int index) {
     return kPalette[index & 15];
 }
 
-Shape::Shape(QWidget* parent, int width, int height) : QWidget(parent) { setFixedSize(width, height); }
+Shape::Shape(QWidget* parent, int width, int height) : QWidget(parent) {
+    setFixedSize(width, height);
+    PaintOwnBackground(this);  // a light that blinks every pass repaints no frame under it
+}
 
 void Shape::setFillColorIndex(int index) {
     if (index == index_) return;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/forms/own_background.h"
+
 namespace forms {
 
 namespace {
@@ -70,6 +72,7 @@ TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
     auto* v = new SingleLineValidator(this);
     ownValidator_ = v;
     setValidator(v);
+    PaintOwnBackground(this);
 }
 
 TextBox::TextBox(const QString& text, QWidget* parent) : TextBox(parent) {
@@ -181,7 +184,9 @@ QPushButton* MakeButton(const QString& name, const QString& caption, const QStri
 }
 
 QLabel* MakeLabel(const QString& name, const QString& caption, const QString& tip) {
-    return named(new QLabel(caption), name, tip);
+    auto* l = named(new QLabel(caption), name, tip);
+    PaintOwnBackground(l);
+    return l;
 }
 
 Shape* MakeShape(const QString& name, int size) {
