@@ -70,8 +70,13 @@ void PictureBox::paintEvent(QPaintEvent* e) {
     // Only the parts asked for: the rest of the box already shows the image.
     for (const QRect& r : e->region()) {
         const QRect part = r & image_.rect();
-        if (!part.isEmpty()) p.drawImage(part.topLeft(), image_, part);
+        if (part.isEmpty()) continue;
+        // Clipped to the one part, the image is copied straight in; under the whole region's
+        // clip the painter blends it span by span (and hands big blends to other threads).
+        p.setClipRect(part);
+        p.drawImage(part.topLeft(), image_, part);
     }
+    p.setClipping(false);
     // An image smaller than the box (replaced from outside) leaves the rest in the back colour.
     if (image_.width() < width() || image_.height() < height()) {
         const QRegion rest = (e->region() & rect()) - QRegion(image_.rect());
