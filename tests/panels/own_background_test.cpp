@@ -66,8 +66,8 @@ protected:
         testsupport::Settle();
     }
 
-    // The window in both views as it opens, and after a run (in the view it opens in, which
-    // shows the Stop button).
+    // The window in both views as it opens, after a run in the view it opens in, and after a
+    // run in the other view.
     std::vector<QImage> shots(bool own) {
         startOver();
         clock = platform::FakeClock();  // the chip's scene drifts with the time: both runs read alike
@@ -81,6 +81,14 @@ protected:
         out.push_back(onScreen(w));
         otherView(w);
         out.push_back(onScreen(w));
+        // Opened again, switched to the other view and run there.
+        startOver();
+        clock = platform::FakeClock();
+        forms::SetOwnBackgrounds(own);
+        QWidget& again = openKind();
+        otherView(again);
+        collect(again, 30);
+        out.push_back(onScreen(again));
         return out;
     }
 };
@@ -108,7 +116,8 @@ std::string Difference(const QImage& a, const QImage& b, QWidget& w) {
 TEST_P(OwnBackground, TheWindowShowsTheSamePixelsAsWhenItsParentsPaintUnderTheBoxes) {
     const std::vector<QImage> plain = shots(false);
     const std::vector<QImage> own = shots(true);
-    const char* when[] = {"opened", "in the other view", "after a run", "in the other view after a run"};
+    const char* when[] = {"opened", "in the other view", "after a run", "in the other view after a run",
+                          "after a run in the other view"};
     ASSERT_EQ(plain.size(), own.size());
     for (size_t i = 0; i < plain.size(); ++i) {
         ASSERT_FALSE(plain[i].isNull());
@@ -140,10 +149,14 @@ public:
 };
 
 TEST_P(OwnBackground, APassThatChangesTheBoxesRepaintsNoFrameUnderThem) {
-    for (bool own : {false, true}) {
+    for (bool own : {false, true})
+    for (bool otherFirst : {false, true}) {
+        SCOPED_TRACE(otherFirst ? "in the other view" : "in the view it opens in");
         startOver();
         forms::SetOwnBackgrounds(own);
         QWidget& w = openKind();
+        // A view switch moves the controls about; none may keep its parents painting under it.
+        if (otherFirst) otherView(w);
         FramePaints frames;
         // The frames, and the scrolling content and its viewport under them.
         for (auto* frame : w.findChildren<QGroupBox*>()) frame->installEventFilter(&frames);

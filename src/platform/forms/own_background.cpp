@@ -68,7 +68,7 @@ public:
 
     void setAll() {
         for (auto& [w, e] : controls_) {
-            e.parentsPaint = false;
+            e.patterned = e.stacked = false;
             adopt(w, e);
             if (w->isVisible()) w->update();
         }
@@ -78,7 +78,12 @@ public:
         const QEvent::Type t = e->type();
         if (t == QEvent::Paint) {
             auto it = controls_.find(static_cast<QWidget*>(o));
-            if (it != controls_.end()) paintUnder(it->first, it->second, static_cast<QPaintEvent*>(e));
+            if (it != controls_.end()) {
+                // A control the parents painted under this time takes its own from the next paint.
+                const bool own = it->first->testAttribute(Qt::WA_OpaquePaintEvent);
+                recheckStacking(it->first, it->second);
+                if (own) paintUnder(it->first, it->second, static_cast<QPaintEvent*>(e));
+            }
             return false;
         }
         if (!changesWhatIsUnder(t) || !o->isWidgetType()) return false;
@@ -92,8 +97,11 @@ public:
             } else {
                 entry.valid = false;
                 // Moved over another control: the parents paint there from the next paint on.
-                if (!entry.parentsPaint && c->isVisible() && stackedOver(c)) {
-                    entry.parentsPaint = true;
+                // A layout moves its controls one by one, so an overlap seen now may be gone
+                // when it is done: the next paint looks again.
+                entry.recheck = true;
+                if (!entry.stacked && c->isVisible() && stackedOver(c)) {
+                    entry.stacked = true;
                     c->setAttribute(Qt::WA_OpaquePaintEvent, false);
                 }
             }
@@ -105,9 +113,13 @@ private:
     struct Entry {
         QPixmap copy;
         bool valid = false;
-        // Another control lies under it, or a parent fills its background with a pattern or a
-        // gradient, which the window lines up with itself, not with a copy: its parents paint there.
-        bool parentsPaint = false;
+        // A parent fills its background with a pattern or a gradient, which the window lines up
+        // with itself, not with a copy, or another control lies under it: its parents paint there.
+        bool patterned = false;
+        bool stacked = false;
+        // Something moved since the stacking was last looked at.
+        bool recheck = false;
+        bool parentsPaint() const { return patterned || stacked; }
     };
 
     // A background the window lines up with itself (a gradient, a pattern, a picture), not with
@@ -135,7 +147,7 @@ private:
     }
 
     static bool owns(const QWidget* w, const Entry& e) {
-        return gOn && !w->isWindow() && !w->autoFillBackground() && !e.parentsPaint;
+        return gOn && !w->isWindow() && !w->autoFillBackground() && !e.parentsPaint();
     }
 
     // Whether the control paints its own background, and its parents watched.
@@ -144,9 +156,10 @@ private:
         e.copy = QPixmap();
         const std::vector<QWidget*> parents = parentsOf(w);
         for (QWidget* p : parents)
-            if (fillsWithPattern(p)) e.parentsPaint = true;
+            if (fillsWithPattern(p)) e.patterned = true;
         // Known before its first paint, so no frame shows a copy of what lies under it.
-        if (w->isVisible() && stackedOver(w)) e.parentsPaint = true;
+        if (w->isVisible() && stackedOver(w)) e.stacked = true;
+        e.recheck = false;
         w->setAttribute(Qt::WA_OpaquePaintEvent, owns(w, e));
         for (QWidget* p : parents)
             p->installEventFilter(this);  // once: installing again only moves it to the front
@@ -164,7 +177,7 @@ private:
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             QWidget* a = *it;
             QWidget* next = it + 1 != chain.rend() ? *(it + 1) : w;
-            if (fillsWithPattern(a)) e.parentsPaint = true;
+            if (fillsWithPattern(a)) e.patterned = true;
             const QPoint at = w->mapTo(a, QPoint(0, 0));
             const QRect place(at, w->size());
             renderPart(a, place, at, e.copy,
@@ -175,12 +188,23 @@ private:
                 if (!below || below->isWindow() || !below->isVisible() ||
                     !below->geometry().intersects(place))
                     continue;
-                e.parentsPaint = true;
+                e.stacked = true;
                 renderPart(below, place.translated(-below->pos()), at - below->pos(), e.copy,
                            QWidget::DrawChildren);
             }
         }
         e.valid = true;
+    }
+
+    // A control that no longer lies over another once its layout settled paints its own
+    // background again.
+    void recheckStacking(QWidget* w, Entry& e) {
+        if (!e.recheck) return;
+        e.recheck = false;
+        if (!e.stacked || stackedOver(w)) return;
+        e.stacked = false;
+        e.valid = false;
+        if (owns(w, e)) w->setAttribute(Qt::WA_OpaquePaintEvent, true);
     }
 
     void paintUnder(QWidget* w, Entry& e, QPaintEvent* pe) {
@@ -199,7 +223,7 @@ private:
             take(w, e);
         p.drawPixmap(0, 0, e.copy);
         // What lies under it changes without telling, or would not line up: leave it to the parents.
-        if (e.parentsPaint) {
+        if (e.parentsPaint()) {
             w->setAttribute(Qt::WA_OpaquePaintEvent, false);
             w->update();
         }
