@@ -9,8 +9,9 @@
 // differ: the control or one of its parents moved or resized, changed palette, style, font,
 // enabled state or direction, the window was activated or deactivated, or a parent changed.
 // Where a copy would not give the window's own pixels, the parents paint under the control as
-// usual: a control stacked over another one, or a parent whose background is a gradient or a
-// pattern (the window lines those up with itself). A parent that draws a gradient in its own
+// usual: a control stacked over another one (looked at again at its next paint after it or a
+// parent moved, since a layout moving its controls one by one passes through overlaps), or a
+// parent whose background is a gradient or a pattern (the window lines those up with itself). A parent that draws a gradient in its own
 // paint event would differ in the last bit of some pixels, as the raster engine steps a gradient
 // along each span it paints; none of our frames does (group boxes draw a picture's parts).
 #pragma once
