@@ -63,7 +63,11 @@ public:
             if (area->widget()) area->widget()->installEventFilter(this);
         }
     }
-    bool eventFilter(QObject*, QEvent* e) override {
+    bool eventFilter(QObject* o, QEvent* e) override {
+        // The window's repaints that go out to the screen: one per frame it shows.
+        if (e->type() == QEvent::UpdateRequest && counting && o->isWidgetType() &&
+            static_cast<QWidget*>(o)->isWindow())
+            ++frames;
         if (e->type() == QEvent::Paint && counting) {
             ++paints;
             for (const QRect& r : static_cast<QPaintEvent*>(e)->region())
@@ -72,6 +76,7 @@ public:
         return false;
     }
     bool counting = false;
+    int frames = 0;
     int paints = 0;
     double pixels = 0;
 };
@@ -149,6 +154,7 @@ void BM_PersonRun(benchmark::State& state, const QString& entry, bool ownBackgro
         state.counters["floor_cpu_per_pass_us"] = floorUs;
         state.counters["floor_ratio"] = floorUs > 0 ? perPass / floorUs : 0;
         state.counters["frame_paints_per_pass"] = double(frames.paints) / passes;
+        state.counters["frames_per_pass"] = double(frames.frames) / passes;
         state.counters["frame_px_per_pass"] = frames.pixels / passes;
     }
     benchsim::EndRuntime();
