@@ -32,6 +32,47 @@
 
 namespace everywin {
 
+// The user's double click on the view label, through the window: the other view.
+inline void SwitchView(QWidget& w) {
+    auto* toggle = w.findChild<QWidget*>(QStringLiteral("Label13"));
+    ASSERT_NE(toggle, nullptr) << "no view label";
+    testsupport::Reveal(toggle);
+    testsupport::WindowDoubleClick(toggle);
+    testsupport::Settle();
+}
+
+// The user switches to the view that shows the control where the one open hides it.
+inline void Showing(QWidget& w, QWidget* c) {
+    if (c->isVisible()) return;
+    SwitchView(w);
+    EXPECT_TRUE(c->isVisible()) << c->objectName().toStdString();
+}
+
+// A button pressed and released through the top-level window on the part of it the window
+// shows, as a hand clicks it. A button that does not show, or that another control covers
+// there, fails the test and is not pressed: its handler would run under click() all the same.
+inline bool UserClick(QAbstractButton* b) {
+    if (!b) {
+        ADD_FAILURE() << "no button";
+        return false;
+    }
+    if (!b->isVisible()) {
+        ADD_FAILURE() << '"' << b->text().toStdString() << "\" is hidden: no hand can click it";
+        return false;
+    }
+    testsupport::Reveal(b);
+    const QPoint at = testsupport::ShownPoint(b);
+    QWidget* hit = testsupport::HitAt(b, at);
+    if (hit != b && !b->isAncestorOf(hit)) {
+        ADD_FAILURE() << '"' << b->text().toStdString() << "\" is covered by "
+                      << (hit ? hit->objectName().toStdString() : std::string("nothing of the window"));
+        return false;
+    }
+    testsupport::WindowPress(b, at);
+    testsupport::WindowRelease(b, at);
+    return true;
+}
+
 struct WindowKind {
     const char* name;   // the start window's entry
     const char* label;  // for test names
@@ -89,14 +130,7 @@ protected:
     }
 
     // The user switches to the view that shows the control where the one open hides it.
-    static void showing(QWidget& w, QWidget* c) {
-        if (c->isVisible()) return;
-        auto* toggle = control<QWidget>(w, "Label13");
-        testsupport::Reveal(toggle);
-        testsupport::WindowDoubleClick(toggle);
-        testsupport::Settle();
-        EXPECT_TRUE(c->isVisible()) << c->objectName().toStdString();
-    }
+    static void showing(QWidget& w, QWidget* c) { Showing(w, c); }
     // A click into the box (in the view that shows it), everything in it selected, the text
     // typed in its place.
     static void typeInto(QWidget& w, QLineEdit* box, const QString& text) {

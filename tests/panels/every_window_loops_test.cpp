@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <array>
@@ -17,6 +16,7 @@
 #include <string>
 
 #include "app/chip_table.h"
+#include "every_window.h"
 #include "link/log.h"
 #include "panels/common/collect_loop.h"
 #include "panels/common/panel_state.h"
@@ -50,7 +50,6 @@ struct Loops {
     QLineEdit* path = nullptr;
     QPushButton* write = nullptr;
     QLineEdit* interval = nullptr;
-    std::function<void()> viewSwitch;  // a double click on the view label
 };
 
 QPushButton* first(QPushButton* b) {
@@ -70,9 +69,8 @@ QLineEdit* intervalOf(W& w) {
 
 template <class W>
 Loops loopsOf(W& w) {
-    return {w.cmdCollectData,     w.cmdStopData, w.cmdSample,
-            w.cmdEndSampling,     w.Label18,     w.txtFilePath,
-            first(w.cmdStartRec), intervalOf(w), [&w] { w.Label13_DblClick(); }};
+    return {w.cmdCollectData, w.cmdStopData, w.cmdSample,          w.cmdEndSampling,
+            w.Label18,        w.txtFilePath, first(w.cmdStartRec), intervalOf(w)};
 }
 
 struct Window {
@@ -105,6 +103,53 @@ const std::vector<Window>& windows() {
     return all;
 }
 
+// The sample count of the run a click starts. Until the run resets it, a yield (one inside the
+// press's own handling, or in the run's preparation) still sees the previous run's.
+class RunCount {
+public:
+    RunCount() : before_(panels::PanelState().SampleCount), fresh_(before_ == 0) {}
+    // The count, or -1 while it is still the previous run's.
+    int now() {
+        const int c = panels::PanelState().SampleCount;
+        fresh_ = fresh_ || c < before_;
+        return fresh_ ? c : -1;
+    }
+
+private:
+    int before_;
+    bool fresh_;
+};
+
+// Clicks the stop button as the user does; a click that is lost (the button hidden, covered or
+// deaf) fails the test, and the handler then ends the run so that the test does not hang.
+class Stopping {
+public:
+    explicit Stopping(QPushButton* stop) : stop_(stop) {}
+    void click(int count) {
+        if (at_ >= 0) return;
+        at_ = count;
+        if (!everywin::UserClick(stop_)) endRun();
+    }
+    // Called at each yield after the click: a run that counts on has not seen it.
+    void check(int count) {
+        if (at_ < 0 || ended_ || count < at_ + kLostAfter) return;
+        ADD_FAILURE() << "the run went on " << kLostAfter << " samples past the click on \""
+                      << stop_->text().toStdString() << '"';
+        endRun();
+    }
+    bool clicked() const { return at_ >= 0; }
+
+private:
+    static constexpr int kLostAfter = 20;
+    void endRun() {
+        ended_ = true;
+        stop_->click();
+    }
+    QPushButton* stop_;
+    int at_ = -1;
+    bool ended_ = false;
+};
+
 class EveryWindow : public sensortest::SensorTraceFixture {
 protected:
     // The start window's steps for the chip's row: its model on the board, the console hidden,
@@ -124,22 +169,26 @@ protected:
         return {};
     }
 
-    // Runs the button's loop, calling onYield(SampleCount) at each yield outside a transfer;
-    // a loop still running after `limit` samples is stopped, and the result says so.
+    // Runs the button's loop as the user starts it, through the window in the view that shows
+    // the button, calling onYield(SampleCount) at each yield outside a transfer once the run
+    // counts; a loop still running after `limit` samples is stopped with a click on its stop
+    // button, and the result says so.
     bool runLoop(const Loops& l, bool collection, int limit, const std::function<void(int)>& onYield) {
-        bool forced = false;
+        QPushButton* start = collection ? l.collect : l.sample;
+        everywin::Showing(*start->window(), start);
+        Stopping stop(collection ? l.stop : l.endSampling);
+        RunCount count;
         forms::SetYieldHook([&] {
             if (forms::TransferInFlight()) return;
-            const int c = panels::PanelState().SampleCount;
+            const int c = count.now();
+            if (c < 0) return;
+            stop.check(c);
             if (onYield) onYield(c);
-            if (c >= limit && !forced) {
-                forced = true;
-                (collection ? l.stop : l.endSampling)->click();
-            }
+            if (c >= limit) stop.click(c);
         });
-        (collection ? l.collect : l.sample)->click();
+        everywin::UserClick(start);
         forms::SetYieldHook(nullptr);
-        return !forced;
+        return !stop.clicked();
     }
 };
 
@@ -151,22 +200,25 @@ TEST_P(StoppedCollection, TheFilesQtyFollowsTheDataReads) {
     const Window& win = GetParam();
     const Loops l = open(win);
     ASSERT_TRUE(l.collect);
-    bool stopped = false;
+    Stopping stop(l.stop);
+    RunCount count;
     clearTrace();
     int reads = 0;
     // Counted before each clear: the run's reads up to the stop, then the stopped pass's.
     forms::SetYieldHook([&] {
-        if (forms::TransferInFlight() || stopped) return;
-        if (panels::PanelState().SampleCount >= 25 && lnk::Shared().CollectRunning) {
-            stopped = true;
+        if (forms::TransferInFlight()) return;
+        const int c = count.now();
+        stop.check(c);
+        if (stop.clicked()) return;
+        if (c >= 25 && lnk::Shared().CollectRunning) {
             reads += int(lines(win.dataRead).size());
             clearTrace();
-            l.stop->click();
+            stop.click(c);
         }
     });
-    l.collect->click();
+    everywin::UserClick(l.collect);
     forms::SetYieldHook(nullptr);
-    ASSERT_TRUE(stopped);
+    ASSERT_TRUE(stop.clicked());
     reads += int(lines(win.dataRead).size());
     ASSERT_FALSE(lnk::Shared().CollectRunning);
 
@@ -174,7 +226,9 @@ TEST_P(StoppedCollection, TheFilesQtyFollowsTheDataReads) {
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("Data.txt");
     l.path->setText(path);
-    l.write->click();
+    // The compact view of some windows hides "Write to Disk": the user shows it first.
+    everywin::Showing(*l.collect->window(), l.write);
+    ASSERT_TRUE(everywin::UserClick(l.write));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << dialogs.prompts().size();
     const QString header = QString::fromLatin1(f.readLine());
@@ -334,7 +388,6 @@ INSTANTIATE_TEST_SUITE_P(EveryWindowLoopAndFault, LoopFault, ::testing::ValuesIn
 
 // How a stop reaches a loop that waits in a delay box's delay.
 enum class Stopper {
-    StopButton,     // the stop button's handler, as any stop request is made
     WindowClick,    // a press and release on the stop button through the top-level window
     Terminate,      // "Terminate": ends a sampling loop's delay, not a collection's
     TitleBarClose,  // the window closed from its title bar: as Exit
@@ -396,8 +449,7 @@ struct DelayStop {
 std::vector<DelayStop> delayStops() {
     std::vector<DelayStop> out;
     for (const DelayCase& d : delayCases())
-        for (Stopper s :
-             {Stopper::StopButton, Stopper::WindowClick, Stopper::Terminate, Stopper::TitleBarClose})
+        for (Stopper s : {Stopper::WindowClick, Stopper::Terminate, Stopper::TitleBarClose})
             out.push_back({d, s});
     return out;
 }
@@ -405,8 +457,6 @@ std::vector<DelayStop> delayStops() {
 std::string delayStopName(const ::testing::TestParamInfo<DelayStop>& info) {
     std::string n = info.param.delay.name;
     switch (info.param.stopper) {
-        case Stopper::StopButton:
-            return n + "_StopButton";
         case Stopper::WindowClick:
             return n + "_StopClickedThroughTheWindow";
         case Stopper::Terminate:
@@ -452,15 +502,6 @@ TEST_P(DelayStopTest, TheDelayEndsAtTheStopAndItsPassStoresNothing) {
     int countAtStop = -1;
     size_t traceAtStop = 0;
     QPushButton* stopButton = c.delay.collection ? l.stop : l.endSampling;
-    // A user clicks a button that shows: the sampling run's buttons are in the full view.
-    if (c.stopper == Stopper::WindowClick && !c.delay.collection && !l.sample->isVisible()) {
-        auto* toggle = form->findChild<QWidget*>(QStringLiteral("Label13"));
-        ASSERT_TRUE(toggle);
-        testsupport::Reveal(toggle);
-        testsupport::WindowDoubleClick(toggle);
-        testsupport::Settle();
-        ASSERT_TRUE(l.sample->isVisible()) << "the full view shows the sampling run";
-    }
     ticker_.setInterval(0);
     QObject::connect(&ticker_, &QTimer::timeout, [&] {
         const bool inDelay = lnk::Shared().KeepConnected && forms::TransferInFlight();
@@ -471,7 +512,7 @@ TEST_P(DelayStopTest, TheDelayEndsAtTheStopAndItsPassStoresNothing) {
             if (terminateOnly && finalStopAt < 0 && now >= delayFrom + kDelayMs + 1) {
                 stillRunning = lnk::Shared().CollectRunning && panels::CollectDepth() > 0;
                 finalStopAt = now;
-                l.stop->click();
+                everywin::UserClick(l.stop);
             }
             return;
         }
@@ -482,11 +523,8 @@ TEST_P(DelayStopTest, TheDelayEndsAtTheStopAndItsPassStoresNothing) {
         countAtStop = panels::PanelState().SampleCount;
         traceAtStop = trace().size();
         switch (c.stopper) {
-            case Stopper::StopButton:
-                stopButton->click();
-                break;
             case Stopper::WindowClick:
-                testsupport::ClickShown(stopButton);
+                everywin::UserClick(stopButton);
                 break;
             case Stopper::Terminate:
                 ASSERT_TRUE(terminate);
@@ -585,22 +623,17 @@ TEST_P(IntervalBoxLeft, ARunStoppedByLeavingTheIntervalBoxShowsItHalted) {
     ASSERT_TRUE(l.interval && l.path);
     QWidget* top = l.collect->window();
     // The compact views of some windows hide the box: the full view shows it.
-    if (!l.interval->isVisible()) l.viewSwitch();
+    everywin::Showing(*top, l.interval);
     QApplication::setActiveWindow(top);
     testsupport::Settle();
     ASSERT_TRUE(l.interval->isVisible());
-    // Where the screen is smaller than the window, the user scrolls to the boxes first.
-    auto reach = [](QWidget* w) {
-        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-            if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(w);
-    };
-    reach(l.interval);
-    testsupport::Settle();
     bool left = false;
     const bool endedByItself = runLoop(l, true, 40, [&](int n) {
         if (left || n < 5 || !lnk::Shared().CollectRunning) return;
         left = true;
-        testsupport::WindowClick(l.interval);
+        // Where the screen is smaller than the window, the user scrolls to the box first: the
+        // start button may lie elsewhere.
+        testsupport::ClickShown(l.interval);
         ASSERT_TRUE(l.interval->hasFocus());
         // Tab takes the focus on to the next control.
         testsupport::WindowKey(l.interval, Qt::Key_Tab);

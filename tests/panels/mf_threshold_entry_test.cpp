@@ -27,8 +27,8 @@ protected:
     }
     // Scheme 0 through "IR Cont", scheme 1 through "Prox. Cont"; 16 or 12 bits.
     static void choose(MultiFunctionWindow& w, int scheme, int bits) {
-        w.OptITime[bits == 16 ? 0 : 1]->click();
-        w.OptMeasure[scheme == 1 ? 7 : 6]->click();
+        ti::ClickShown(w.OptITime[bits == 16 ? 0 : 1]);
+        ti::ClickShown(w.OptMeasure[scheme == 1 ? 7 : 6]);
         ti::Settle();
     }
     // A click into the box, everything selected, the text typed.
@@ -83,7 +83,7 @@ TEST_P(MfThresholdEntry, TheNamedLimitIsWrittenAndOnlyWhatTheRegistersCannotHold
             EXPECT_TRUE(dialogs.prompts().empty());
             EXPECT_EQ(requests(), std::vector<std::string>{write(c.bytes)});
             // What the chip holds reads back as the value typed.
-            w.cmdReadILimits->click();
+            ti::ClickShown(w.cmdReadILimits);
             EXPECT_EQ(w.txtILow->text(), c.low);
             EXPECT_EQ(w.txtIHigh->text(), c.high);
             EXPECT_TRUE(dialogs.prompts().empty());

@@ -59,12 +59,7 @@ protected:
         testsupport::Settle();
     }
 
-    static void otherView(QWidget& w) {
-        auto* toggle = control<QWidget>(w, "Label13");
-        testsupport::Reveal(toggle);
-        testsupport::WindowDoubleClick(toggle);
-        testsupport::Settle();
-    }
+    static void otherView(QWidget& w) { everywin::SwitchView(w); }
 
     // The window in both views as it opens, after a run in the view it opens in, and after a
     // run in the other view.

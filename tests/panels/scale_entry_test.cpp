@@ -36,7 +36,8 @@ protected:
         forms::SetYieldHook([&] {
             if (stopped || forms::TransferInFlight() || !lnk::Shared().CollectRunning) return;
             stopped = true;
-            stop->click();
+            // A stop the hand cannot give has failed the case: the handler ends the run.
+            if (!everywin::UserClick(stop)) stop->click();
         });
         ti::ClickShown(button);
         ti::Settle();

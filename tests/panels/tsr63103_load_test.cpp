@@ -2,6 +2,7 @@
 // as it stands afterwards (its start window row: start_rows_test.cpp).
 #include "lightonly_fixture.h"
 #include "plot/modwaveform_als.h"
+#include "support/reveal.h"
 
 namespace lotest {
 namespace {
@@ -92,7 +93,7 @@ TEST_F(Tsr63103Load, WritesNothingOpensNoLinkAndShowsTheDefaults) {
 
 TEST_F(Tsr63103Load, FirstReadBackShowsWhatTheChipHeldBefore) {
     frmTSR63103& w = open();
-    w.cmdRead_All->click();
+    testsupport::ClickShown(w.cmdRead_All);
     EXPECT_EQ(i2c(), (std::vector<std::string>{"OUT 2 02 89 02", "IN 130 02 FF 00", "OUT 2 02 89 00",
                                                "IN 130 02 00 00"}));
     EXPECT_EQ(opens(), 1);

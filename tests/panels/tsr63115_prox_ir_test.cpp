@@ -3,6 +3,7 @@
 // transfer and the conversion wait of its delay box.
 #include "lightprox_fixture.h"
 #include "panels/common/indicators.h"
+#include "support/reveal.h"
 
 using lptest::kLightGreen;
 using lptest::kLightRed;
@@ -21,7 +22,7 @@ protected:
 TEST_P(LightProxPair, OnePairShowsBothCountsAndTheirDifference) {
     panels::lp::LightProxWindow& w = opened();
     w.Label13_DblClick();
-    w.cmdProx_IR->click();
+    testsupport::ClickShown(w.cmdProx_IR);
     EXPECT_EQ(requests(),
               (std::vector<std::string>{"OUT 2 00 89 00 60", "OUT 2 02 89 02", "OUT 2 00 89 00 40",
                                         "OUT 2 02 89 02", "OUT 2 00 89 00 00"}));

@@ -4,6 +4,7 @@
 
 #include "link/log.h"
 #include "panel_fixture.h"
+#include "support/reveal.h"
 #include "windows/chip_table.h"
 #include "windows/frmStartup.h"
 
@@ -89,7 +90,7 @@ TEST_F(Tsr63118Views, TheStartWindowLoadsTheOffsetTableBeforeTheWindow) {
 
 TEST_F(Tsr63118Views, ExitStopsAndEndsTheProgramThroughTheConsole) {
     frmTSR63118& w = open();
-    w.Command4->click();
+    testsupport::ClickShown(w.Command4);
     EXPECT_TRUE(lnk::Shared().AbortRequested);
     EXPECT_FALSE(lnk::Shared().CollectRunning);
     EXPECT_TRUE(w.cmdAbort->isHidden());

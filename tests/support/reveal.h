@@ -20,12 +20,25 @@ inline void Reveal(QWidget* w) {
     QCoreApplication::processEvents();
 }
 
-// A click on the part of the control the window shows (its whole, where it all shows).
-inline void ClickShown(QWidget* w) {
-    Reveal(w);
+// Where a click on a revealed control lands: on the part of it the window shows (its whole,
+// where it all shows).
+inline QPoint ShownPoint(const QWidget* w) {
     QPoint at = HitPoint(w);
     const QRect shown = w->visibleRegion().boundingRect();
     if (!shown.isEmpty() && !shown.contains(at)) at = shown.center();
+    return at;
+}
+
+// The control a click at the point lands on in the window: the control itself, one inside it,
+// or whatever covers it there (null where nothing of the window shows).
+inline QWidget* HitAt(QWidget* w, QPoint local) {
+    return w->window()->childAt(InWindow(w, local));
+}
+
+// A click on the part of the control the window shows.
+inline void ClickShown(QWidget* w) {
+    Reveal(w);
+    const QPoint at = ShownPoint(w);
     WindowPress(w, at);
     WindowRelease(w, at);
 }

@@ -329,7 +329,7 @@ protected:
             checked = true;
             forms::SetYieldHook(nullptr);
             expectFits(w, idle, std::string("while ") + what + " runs");
-            stop->click();
+            click(stop);
         });
         click(start);
         forms::SetYieldHook(nullptr);
