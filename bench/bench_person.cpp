@@ -37,6 +37,9 @@ namespace {
 
 constexpr int kWarmupMs = 2000;
 constexpr int kMeasuredMs = 5000;
+// A window at ten passes a second takes 50 in five seconds, too few for a steady figure: its
+// span is as long as it takes to reach this many.
+constexpr int kLeastPasses = 150;
 
 // What a person does before Collect where a window needs it to read anything.
 void prepare(const QString& entry) {
@@ -126,7 +129,8 @@ void BM_PersonRun(benchmark::State& state, const QString& entry, bool ownBackgro
                 count0 = panels::PanelState().SampleCount;
                 measured.start();
                 frames.counting = true;
-            } else if (measuring && measured.elapsed() >= kMeasuredMs) {
+            } else if (measuring && measured.elapsed() >= kMeasuredMs &&
+                       panels::PanelState().SampleCount - count0 >= kLeastPasses) {
                 stopped = true;
                 cpuUs = benchfloor::processCpuUs() - cpu0;
                 wallMs = double(measured.nsecsElapsed()) / 1e6;
@@ -142,7 +146,7 @@ void BM_PersonRun(benchmark::State& state, const QString& entry, bool ownBackgro
     if (passes > 0 && wallMs > 0) {
         const double perPass = cpuUs / passes;
         const double spacingMs = wallMs / passes;
-        const int floorPasses = std::max(20, int(kMeasuredMs / spacingMs));
+        const int floorPasses = std::max(kLeastPasses, int(kMeasuredMs / spacingMs));
         // Twice, and the mean: one floor run alone strays by a third on this machine.
         const int floorMs = std::max(4, int(std::lround(spacingMs)));
         const double floorUs = (benchfloor::FloorCpuPerPass(floorPasses / 4, floorPasses, floorMs) +
