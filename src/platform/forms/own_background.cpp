@@ -96,14 +96,9 @@ public:
                 adopt(c, entry);
             } else {
                 entry.valid = false;
-                // Moved over another control: the parents paint there from the next paint on.
-                // A layout moves its controls one by one, so an overlap seen now may be gone
-                // when it is done: the next paint looks again.
+                // Whether it now lies over another control is looked at when it paints: a layout
+                // moves its controls one by one, so an overlap seen now may be gone when it is done.
                 entry.recheck = true;
-                if (!entry.stacked && c->isVisible() && stackedOver(c)) {
-                    entry.stacked = true;
-                    c->setAttribute(Qt::WA_OpaquePaintEvent, false);
-                }
             }
         }
         return false;
@@ -196,15 +191,17 @@ private:
         e.valid = true;
     }
 
-    // A control that no longer lies over another once its layout settled paints its own
-    // background again.
+    // Over another control since it or a parent moved: this paint's copy takes in what lies
+    // under it and the parents paint there from then on. No longer over one: it paints its own
+    // background again from its next paint.
     void recheckStacking(QWidget* w, Entry& e) {
         if (!e.recheck) return;
         e.recheck = false;
-        if (!e.stacked || stackedOver(w)) return;
-        e.stacked = false;
+        const bool now = stackedOver(w);
+        if (now == e.stacked) return;
+        e.stacked = now;
         e.valid = false;
-        if (owns(w, e)) w->setAttribute(Qt::WA_OpaquePaintEvent, true);
+        if (!now && owns(w, e)) w->setAttribute(Qt::WA_OpaquePaintEvent, true);
     }
 
     void paintUnder(QWidget* w, Entry& e, QPaintEvent* pe) {
